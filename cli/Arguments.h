@@ -1,0 +1,64 @@
+// The command line of jumelix-cli, parsed into plain values.
+#pragma once
+
+#include "ent/EntFilter.h"
+#include "merge/ComparisonKey.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+/// A mistake in the command line: exit status 2 with a short usage text.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct EntChoices {
+    EntFilterSettings settings;
+    bool cancel = false;
+};
+
+struct ShowCommand {
+    std::string file;
+    std::optional<std::string> output;
+    bool tsv = false;
+    std::optional<std::string> sortField;
+    bool addHeader = false;
+};
+
+struct KeyPair {
+    std::string field1;
+    std::string field2;
+};
+
+enum class AmbiguityPolicy { Skip, First };
+
+struct MergeCommand {
+    std::string table1;
+    std::string table2;
+    std::vector<KeyPair> keys;
+    std::optional<std::vector<std::string>> add1; // none = every field
+    std::optional<std::vector<std::string>> add2;
+    KeyOptions options;
+    AmbiguityPolicy ambiguous = AmbiguityPolicy::Skip;
+    std::optional<std::string> merged;
+    std::optional<std::string> unmerged1;
+    std::optional<std::string> unmerged2;
+    bool addHeader1 = false;
+    bool addHeader2 = false;
+};
+
+struct Command {
+    std::optional<ShowCommand> show;
+    std::optional<MergeCommand> merge;
+    EntChoices ent;
+    bool help = false;
+};
+
+/// Parses argv (without the program name). Throws UsageError.
+Command ParseArguments(const std::vector<std::string>& args);
+
+/// The usage text, in French.
+extern const char* const kUsage;

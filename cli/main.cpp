@@ -1,0 +1,196 @@
+// jumelix-cli: the scriptable front end. It loads, sorts, merges and saves tables exactly as the
+// window does for the same choices, so a merge can run from a script or a scheduled job.
+#include "cli/Arguments.h"
+#include "files/Cp1252.h"
+#include "files/DelimitedReader.h"
+#include "files/JumelixError.h"
+#include "files/TableExport.h"
+#include "files/TableLoad.h"
+#include "merge/CompareSlots.h"
+#include "merge/MergeRun.h"
+#include "table/SortGridByColumn.h"
+
+#include <charconv>
+#include <clocale>
+#include <iostream>
+
+namespace {
+
+/// Column widths mean nothing here: a byte counts one.
+int byteWidth(std::string_view text) {
+    return static_cast<int>(text.size());
+}
+
+class ConsoleFeedback final : public LoadFeedback {
+public:
+    void showMessage(const std::string& message) override { std::cerr << message << '\n'; }
+};
+
+AskEntSettings entAnswer(const EntChoices& ent) {
+    return [ent]() -> std::optional<EntFilterSettings> {
+        if (ent.cancel) {
+            return std::nullopt;
+        }
+        return ent.settings;
+    };
+}
+
+TableGrid loadTable(const std::string& path, const EntChoices& ent, bool addHeader) {
+    TableGrid grid;
+    ConsoleFeedback feedback;
+    LoadTableFromFile(grid, path, feedback, entAnswer(ent), byteWidth);
+    if (addHeader) {
+        AddGenericHeader(grid, byteWidth);
+    }
+    return grid;
+}
+
+/// The column a field name designates: its header text (typed in UTF-8), else #N.
+int resolveField(const TableGrid& grid, const std::string& name, int table) {
+    if (const auto bytes = Utf8ToCp1252(name)) {
+        for (int c = 1; c < grid.colCount(); ++c) {
+            if (grid.cell(c, 0) == *bytes) {
+                return c;
+            }
+        }
+    }
+    if (name.size() > 1 && name[0] == '#') {
+        int column = 0;
+        const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), column);
+        if (error == std::errc() && end == name.data() + name.size() && column >= 1) {
+            return column;
+        }
+    }
+    throw UsageError("champ inconnu dans la table " + std::to_string(table) + " : " + name);
+}
+
+std::vector<FieldItem> fieldItems(const TableGrid& grid,
+                                  const std::optional<std::vector<std::string>>& ticked, int table) {
+    std::vector<FieldItem> items;
+    for (auto& name : FieldNames(grid)) {
+        items.push_back({std::move(name), !ticked.has_value()});
+    }
+    if (ticked) {
+        for (const auto& name : *ticked) {
+            const int column = resolveField(grid, name, table);
+            if (column - 1 < static_cast<int>(items.size())) {
+                items[static_cast<size_t>(column - 1)].ticked = true;
+            }
+        }
+    }
+    return items;
+}
+
+void writeTable(const TableGrid& grid, const std::optional<std::string>& path, bool tsv) {
+    if (path) {
+        SaveGridAsCsv(grid, *path);
+    } else if (tsv) {
+        WriteGridAsClipboardText(grid, 1);
+    } else {
+        WriteGridAsCsv(grid, 1);
+    }
+}
+
+int runShow(const ShowCommand& show, const EntChoices& ent) {
+    TableGrid grid = loadTable(show.file, ent, show.addHeader);
+    if (show.sortField) {
+        SortGridByColumn(grid, resolveField(grid, *show.sortField, 1));
+    }
+    if (show.output && show.tsv) {
+        // The clipboard form into a file: written as is, without the safe-replace dance.
+        const std::string text = FormatGridForClipboard(grid);
+        FILE* file = std::fopen(show.output->c_str(), "wb");
+        if (file == nullptr) {
+            throw JumelixError::fromOpenErrno(errno, *show.output);
+        }
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        const int cause = errno;
+        if (std::fclose(file) != 0 || !written) {
+            throw JumelixError::fromErrno(written ? errno : cause);
+        }
+        return 0;
+    }
+    writeTable(grid, show.output, show.tsv);
+    return 0;
+}
+
+int runMerge(const MergeCommand& merge, const EntChoices& ent) {
+    TableGrid table1 = loadTable(merge.table1, ent, merge.addHeader1);
+    TableGrid table2 = loadTable(merge.table2, ent, merge.addHeader2);
+
+    CompareSlots slots;
+    for (size_t k = 0; k < merge.keys.size(); ++k) {
+        const int column1 = resolveField(table1, merge.keys[k].field1, 1);
+        const int column2 = resolveField(table2, merge.keys[k].field2, 2);
+        // The k-th pair is slot k, as double-clicks in turn on the two tables give it.
+        slots.names[k] = {std::string(table1.cell(column1, 0)), std::string(table2.cell(column2, 0))};
+        slots.table1Fields[k] = column1;
+        slots.table2Fields[k] = column2;
+        if (k == 0) {
+            SortGridByColumn(table1, column1);
+            SortGridByColumn(table2, column2);
+        }
+    }
+
+    MergeInputs inputs{table1,
+                       table2,
+                       slots.table1Fields,
+                       slots.table2Fields,
+                       fieldItems(table1, merge.add1, 1),
+                       fieldItems(table2, merge.add2, 2),
+                       merge.options};
+    TableGrid merged;
+    TableGrid unmerged1;
+    TableGrid unmerged2;
+    ResolveAmbiguity resolve;
+    if (merge.ambiguous == AmbiguityPolicy::First) {
+        resolve = [](int, std::span<const int> candidates) -> std::optional<int> {
+            return candidates.front();
+        };
+    }
+    const MergeSummary summary =
+        RunMerge(inputs, MergeResults{merged, unmerged1, unmerged2}, resolve, byteWidth);
+    if (merge.merged) {
+        SaveGridAsCsv(merged, *merge.merged);
+    }
+    if (merge.unmerged1) {
+        SaveGridAsCsv(unmerged1, *merge.unmerged1);
+    }
+    if (merge.unmerged2) {
+        SaveGridAsCsv(unmerged2, *merge.unmerged2);
+    }
+    std::cerr << "fusionn\u00e9es : " << summary.mergedRows
+              << ", non fusionn\u00e9es table 1 : " << summary.unmergedRows1
+              << ", non fusionn\u00e9es table 2 : " << summary.unmergedRows2
+              << ", ambigu\u00ebs : " << summary.ambiguousRows << '\n';
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The user's locale decides the sort order, as in the window.
+    std::setlocale(LC_ALL, "");
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        const Command command = ParseArguments(args);
+        if (command.help) {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (command.show) {
+            return runShow(*command.show, command.ent);
+        }
+        return runMerge(*command.merge, command.ent);
+    } catch (const UsageError& error) {
+        std::cerr << "jumelix-cli : " << error.what() << '\n' << kUsage;
+        return 2;
+    } catch (const JumelixError& error) {
+        std::cerr << WithFinalFullStop(error.what()) << '\n';
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << WithFinalFullStop(error.what()) << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,141 @@
+#include "ent/EntFilter.h"
+
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// Columns of the export that the passes read.
+constexpr int kUidColumn = 2;
+constexpr int kProfileColumn = 4;
+constexpr int kFirstNameColumn = 5;
+constexpr int kLastNameColumn = 6;
+constexpr int kConnectionColumn = 8;
+constexpr int kGuardian1Column = 10;
+constexpr int kGuardian2Column = 11;
+
+constexpr std::string_view kTeacher = "Enseignant";
+constexpr std::string_view kStaff = "Personnel";
+constexpr std::string_view kPupil = "Eleve";
+constexpr std::string_view kTutor = "Tuteur";
+constexpr std::string_view kUsedAccount = ">>>>";
+
+bool keepsProfile(EntProfile profile, std::string_view text) {
+    switch (profile) {
+    case EntProfile::None:
+        return true;
+    case EntProfile::Teachers:
+        return text == kTeacher;
+    case EntProfile::NonTeachingStaff:
+        return text == kStaff;
+    case EntProfile::TeachersAndStaff:
+        return text == kTeacher || text == kStaff;
+    case EntProfile::Pupils:
+        return text == kPupil;
+    case EntProfile::Tutors:
+        return text == kTutor;
+    }
+    return true;
+}
+
+// Every pass below walks from the last row up: a deletion only moves rows already examined, so
+// each row is judged as it was read, and the marked rows are removed in one compaction.
+
+void profilePass(TableGrid& grid, EntProfile profile, int maximum, LoadFeedback& progress) {
+    std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
+    for (int r = grid.rowCount() - 1; r >= 1; --r) {
+        progress.progressPosition(maximum - r);
+        remove[static_cast<size_t>(r)] = !keepsProfile(profile, grid.cell(kProfileColumn, r));
+    }
+    grid.deleteRows(remove);
+}
+
+void linkTutors(TableGrid& grid, int maximum, LoadFeedback& progress) {
+    const int first = grid.colCount();
+    grid.setColCount(first + 3);
+    grid.setCell(first, 0, "Nom eleve");
+    grid.setCell(first + 1, 0, "Pr\xE9nom eleve"); // Prénom eleve
+    grid.setCell(first + 2, 0, "UID eleve");
+
+    auto isProfile = [&](int row, std::string_view profile) {
+        return grid.cell(kProfileColumn, row) == profile;
+    };
+    auto lists = [&](int pupil, std::string_view uid) {
+        return grid.cell(kGuardian1Column, pupil) == uid ||
+               grid.cell(kGuardian2Column, pupil) == uid;
+    };
+
+    std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
+    for (int r = grid.rowCount() - 1; r >= 1; --r) {
+        progress.progressPosition(maximum - r);
+        if (!isProfile(r, kTutor)) {
+            remove[static_cast<size_t>(r)] = true;
+            continue;
+        }
+        const std::string_view uid = grid.cell(kUidColumn, r);
+        int pupil = -1;
+        if (isProfile(r - 1, kPupil) && lists(r - 1, uid)) {
+            pupil = r - 1;
+        } else if (r >= 2 && isProfile(r - 2, kPupil) && isProfile(r - 1, kTutor) &&
+                   lists(r - 2, uid)) {
+            pupil = r - 2;
+        }
+        if (pupil < 0) {
+            remove[static_cast<size_t>(r)] = true;
+            continue;
+        }
+        // Copies first: writing a cell may move the row's storage the views point into.
+        const std::string lastName(grid.cell(kLastNameColumn, pupil));
+        const std::string firstName(grid.cell(kFirstNameColumn, pupil));
+        const std::string pupilUid(grid.cell(kUidColumn, pupil));
+        grid.setCell(first, r, lastName);
+        grid.setCell(first + 1, r, firstName);
+        grid.setCell(first + 2, r, pupilUid);
+    }
+    grid.deleteRows(remove);
+}
+
+void connectionPass(TableGrid& grid, EntConnection connection, LoadFeedback& progress) {
+    const int maximum = grid.rowCount();
+    progress.progressMaximum(maximum);
+    progress.progressShow();
+    std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
+    for (int r = grid.rowCount() - 1; r >= 1; --r) {
+        progress.progressPosition(maximum - r);
+        const bool used = grid.cell(kConnectionColumn, r).starts_with(kUsedAccount);
+        remove[static_cast<size_t>(r)] =
+            connection == EntConnection::NeverConnected ? used : !used;
+    }
+    grid.deleteRows(remove);
+}
+
+void duplicatePass(TableGrid& grid) {
+    // Going down, the first row of each identifier stays and every later one goes.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(static_cast<size_t>(grid.rowCount()));
+    std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        remove[static_cast<size_t>(r)] = !seen.insert(grid.cell(kUidColumn, r)).second;
+    }
+    grid.deleteRows(remove);
+}
+
+} // namespace
+
+void FilterEntTable(TableGrid& grid, const EntFilterSettings& settings, LoadFeedback& progress) {
+    const int maximum = grid.rowCount();
+    progress.progressMaximum(maximum);
+    progress.progressShow();
+    if (settings.Profile == EntProfile::Tutors && settings.LinkTutors) {
+        linkTutors(grid, maximum, progress);
+    } else if (settings.Profile != EntProfile::None) {
+        profilePass(grid, settings.Profile, maximum, progress);
+    }
+    if (settings.Connection != EntConnection::All) {
+        connectionPass(grid, settings.Connection, progress);
+    }
+    if (settings.RemoveDuplicateUids) {
+        duplicatePass(grid);
+    }
+}

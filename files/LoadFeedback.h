@@ -1,0 +1,17 @@
+// What a load needs of the screen: a message box and the progress bar. The window shows them;
+// the command line and the tests supply their own.
+#pragma once
+
+#include <string>
+
+class LoadFeedback {
+public:
+    virtual ~LoadFeedback() = default;
+    /// Shows a message (UTF-8) and returns once the user has read it; the load goes on.
+    virtual void showMessage(const std::string& message) { (void)message; }
+    virtual void progressShow() {}
+    virtual void progressHide() {}
+    virtual void progressMaximum(int maximum) { (void)maximum; }
+    /// Called once per line or row; the receiver decides how often to repaint.
+    virtual void progressPosition(int position) { (void)position; }
+};

@@ -1,0 +1,33 @@
+// Loading a table the way the window does: read the file, give a user list its header row,
+// filter an ENT export, then number the rows and fit the widths. Also "Ajouter entête".
+#pragma once
+
+#include "ent/EntFilter.h"
+#include "files/LoadFeedback.h"
+#include "table/GridOperations.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// Asked when the path names an ENT export: the filter settings, or none to load unfiltered.
+using AskEntSettings = std::function<std::optional<EntFilterSettings>()>;
+
+/// Path marks of the two special kinds of file (exact, case-sensitive, anywhere in the path).
+inline constexpr const char* kUserListMark = "usersNT.txt";
+inline constexpr const char* kEntExportMark = "ENT-Identifiants";
+
+/// Empties the grid, reads the file and applies both hooks, renumbers the rows and fits the
+/// widths; returns the header texts of columns 1.. for the field list. On a read failure the
+/// exception leaves the grid emptied.
+std::vector<std::string> LoadTableFromFile(TableGrid& grid, const std::string& path,
+                                           LoadFeedback& feedback, const AskEntSettings& askEnt,
+                                           const TextMeasure& measure);
+
+/// "Ajouter entête": the header row becomes data row 1 and the header reads champ_1, champ_2,
+/// ...; returns the new field names.
+std::vector<std::string> AddGenericHeader(TableGrid& grid, const TextMeasure& measure);
+
+/// The header texts of columns 1 to the last, in order: the items of a field list.
+[[nodiscard]] std::vector<std::string> FieldNames(const TableGrid& grid);

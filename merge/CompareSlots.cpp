@@ -1,0 +1,33 @@
+#include "merge/CompareSlots.h"
+
+#include "table/SortGridByColumn.h"
+
+int ChooseCompareField(CompareSlots& slots, int side, TableGrid& table, int column) {
+    int slot = 4;
+    if (column == 0) {
+        slot = 1;
+    } else {
+        for (int s = 1; s <= 3; ++s) {
+            if (slots.names[static_cast<size_t>(s - 1)][static_cast<size_t>(side)].empty()) {
+                slot = s;
+                break;
+            }
+        }
+    }
+    slots.names[static_cast<size_t>(slot - 1)][static_cast<size_t>(side)] =
+        std::string(table.cell(column, 0));
+    slots.fieldsOf(side)[static_cast<size_t>(slot - 1)] = column;
+    if (slot == 1) {
+        SortGridByColumn(table, column);
+    }
+    return slot;
+}
+
+void ClearCompareField(CompareSlots& slots, int side, int slot) {
+    slots.names[static_cast<size_t>(slot - 1)][static_cast<size_t>(side)].clear();
+    slots.fieldsOf(side)[static_cast<size_t>(slot - 1)] = 0;
+}
+
+bool StartAllowed(bool tableLoaded, const CompareSlots& slots) {
+    return tableLoaded && !slots.names[0][0].empty() && !slots.names[0][1].empty();
+}

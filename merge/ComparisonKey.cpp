@@ -1,0 +1,79 @@
+#include "merge/ComparisonKey.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<unsigned char, 256> makeReplacementTable() {
+    std::array<unsigned char, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        table[i] = static_cast<unsigned char>(i);
+    }
+    table[0xE8] = 'e'; // è
+    table[0xE9] = 'e'; // é
+    table[0xE0] = 'a'; // à
+    table[0xE7] = 'c'; // ç
+    table[0xE2] = 'a'; // â
+    table[0xEB] = 'e'; // ë
+    table[0xF9] = 'u'; // ù
+    table[0xF4] = 'o'; // ô
+    table[0xEE] = 'i'; // î
+    table[0xEF] = 'i'; // ï
+    table['_'] = ' ';
+    table['-'] = ' ';
+    table['"'] = ' ';
+    return table;
+}
+
+constexpr auto kReplacement = makeReplacementTable();
+
+} // namespace
+
+unsigned char ReplacementOf(unsigned char byte) noexcept {
+    return kReplacement[byte];
+}
+
+std::string ReplaceSpecialChars(std::string text, const KeyOptions& options) {
+    if (options.ReplaceSpecial) {
+        for (char& c : text) {
+            c = static_cast<char>(kReplacement[static_cast<unsigned char>(c)]);
+        }
+    }
+    return text;
+}
+
+std::string UpperCaseAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 0x20);
+        }
+    }
+    return text;
+}
+
+std::string KeepFirstWord(std::string text, int slot, const KeyOptions& options) {
+    if (!options.FirstWordSlot2 || slot != 2) {
+        return text;
+    }
+    const size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos) {
+        return {};
+    }
+    const size_t end = text.find(' ', begin);
+    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+std::string RemoveSpaces(std::string text, const KeyOptions& options) {
+    if (options.SuppressSpaces) {
+        std::erase(text, ' ');
+    }
+    return text;
+}
+
+std::string BuildComparisonKey(std::string_view text, int slot, const KeyOptions& options) {
+    return RemoveSpaces(
+        KeepFirstWord(UpperCaseAscii(ReplaceSpecialChars(std::string(text), options)), slot,
+                      options),
+        options);
+}

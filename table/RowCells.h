@@ -1,0 +1,63 @@
+// The cells of one grid row, packed in a single allocation: a count, the end offset of each
+// cell, then the bytes of all cells. A table of a million rows costs one allocation a row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class RowCells {
+public:
+    RowCells() = default;
+    RowCells(const RowCells& other);
+    RowCells& operator=(const RowCells& other);
+    RowCells(RowCells&&) noexcept = default;
+    RowCells& operator=(RowCells&&) noexcept = default;
+
+    /// A row holding these cells, in column order from column 0.
+    [[nodiscard]] static RowCells fromCells(const std::vector<std::string_view>& cells);
+
+    /// Number of cells stored; cells from here on read as empty. Trailing empty cells are never
+    /// stored.
+    [[nodiscard]] size_t size() const noexcept;
+    [[nodiscard]] bool empty() const noexcept { return size() == 0; }
+    /// The text of column c, empty when not stored.
+    [[nodiscard]] std::string_view cell(size_t c) const noexcept;
+    /// Stores text in column c (the empty text empties it).
+    void setCell(size_t c, std::string_view text);
+    /// Drops every cell from column n on.
+    void truncate(size_t n);
+    /// Columns 0..n-1 from head, columns n.. from tail.
+    [[nodiscard]] static RowCells splice(const RowCells& head, size_t n, const RowCells& tail);
+    /// Whole row as the list of its stored cells.
+    [[nodiscard]] std::vector<std::string_view> cells() const;
+    /// Bytes used by the row, for memory estimates.
+    [[nodiscard]] size_t byteSize() const noexcept;
+
+private:
+    friend class RowBuilder;
+    [[nodiscard]] const uint32_t* header() const noexcept {
+        return reinterpret_cast<const uint32_t*>(data_.get());
+    }
+    std::unique_ptr<char[]> data_;
+};
+
+/// Builds rows cell by cell without intermediate allocations.
+class RowBuilder {
+public:
+    void clear() {
+        bytes_.clear();
+        ends_.clear();
+    }
+    void add(std::string_view text) {
+        bytes_.append(text);
+        ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+    }
+    [[nodiscard]] RowCells build() const;
+
+private:
+    std::string bytes_;
+    std::vector<uint32_t> ends_;
+};

@@ -1,0 +1,84 @@
+// The in-memory table shared by every part of Jumelix: cells of Windows-1252 text addressed
+// (column, row) from 0, with the size, fixed-header, current-cell and width rules the window
+// shows. Text written outside the extent stays stored until the extent grows over it.
+#pragma once
+
+#include "table/RowCells.h"
+
+#include <map>
+#include <string_view>
+#include <vector>
+
+class TableGrid {
+public:
+    static constexpr int kDefaultColWidth = 64;
+    static constexpr int kDefaultRowHeight = 24;
+
+    TableGrid() = default;
+
+    [[nodiscard]] int colCount() const noexcept { return colCount_; }
+    [[nodiscard]] int rowCount() const noexcept { return rowCount_; }
+    [[nodiscard]] int fixedRows() const noexcept { return fixedRows_; }
+    [[nodiscard]] int fixedCols() const noexcept { return fixedCols_; }
+    [[nodiscard]] int currentCol() const noexcept { return currentCol_; }
+    [[nodiscard]] int currentRow() const noexcept { return currentRow_; }
+
+    /// Sets the extent's columns; below 1 means 1. Shrinking drops the text of the dropped
+    /// columns in every row; growing shows text stored there earlier.
+    void setColCount(int count);
+    /// Sets the extent's rows; below 1 means 1. Shrinking drops the dropped rows' text.
+    void setRowCount(int count);
+    /// Refused when negative or not below RowCount; a new value moves the current cell to
+    /// (FixedCols, FixedRows).
+    void setFixedRows(int count);
+    void setFixedCols(int count);
+    /// Moves the current cell (a user's selection); ignored outside the extent.
+    void setCurrentCell(int col, int row);
+
+    /// Text of a cell, inside or outside the extent; refused for a negative index.
+    [[nodiscard]] std::string_view cell(int col, int row) const;
+    /// Stores text, also outside the extent; refused for a negative index.
+    void setCell(int col, int row, std::string_view text);
+
+    [[nodiscard]] int colWidth(int col) const;
+    /// Refused for a column outside the extent.
+    void setColWidth(int col, int width);
+
+    /// Moves column `from` to position `to` in every row, its width with it (a user's drag).
+    void moveColumn(int from, int to);
+
+    // Row-level access for the bulk operations of the core.
+    /// Stored cells of a row inside the extent.
+    [[nodiscard]] const RowCells& row(int r) const { return rows_[static_cast<size_t>(r)]; }
+    /// Replaces the stored cells of a row inside the extent (outside columns included).
+    void setRow(int r, RowCells cells) { rows_[static_cast<size_t>(r)] = std::move(cells); }
+    /// Moves the stored cells of a row inside the extent out, leaving the row empty.
+    [[nodiscard]] RowCells takeRow(int r) { return std::move(rows_[static_cast<size_t>(r)]); }
+    /// Adds a row at the bottom of the extent holding exactly these cells.
+    void appendRow(RowCells cells);
+    /// Reserves room for rows about to be appended.
+    void reserveRows(size_t rows) { rows_.reserve(rows); }
+    /// Removes the rows marked true (row 0 never), with exactly the outcome of deleting them one
+    /// at a time: the extent's part of every row below moves up, text stored outside the extent
+    /// stays on its row index, and the count, fixed rows and current cell follow the size rules.
+    void deleteRows(const std::vector<bool>& remove);
+    /// Adds a row and moves every row's extent part down by one; row 0 keeps its text.
+    void insertRowAtTop();
+    /// Removes every text of the grid, stored outside the extent included.
+    void clearAllText();
+
+private:
+    void clampCurrentCell();
+    [[nodiscard]] bool anyTextOutsideColumns(size_t fromRow) const;
+
+    int colCount_ = 1;
+    int rowCount_ = 1;
+    int fixedRows_ = 0;
+    int fixedCols_ = 0;
+    int currentCol_ = 0;
+    int currentRow_ = 0;
+    std::vector<RowCells> rows_ = std::vector<RowCells>(1);
+    std::vector<int> colWidths_ = std::vector<int>(1, kDefaultColWidth);
+    // Rows below the extent that hold text written there; rare, so a map serves.
+    std::map<int, RowCells> rowsBelow_;
+};
