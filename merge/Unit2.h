@@ -1,0 +1,59 @@
+// The "Ambiguités" dialog: shows a table-1 row beside the table-2 rows that all match it and lets
+// the user pick one of them or leave the row unmerged. Created once at start-up and reused; its
+// grids keep their current row from one question to the next.
+#pragma once
+
+#include "table/TableGrid.h"
+
+#include <QDialog>
+
+#include <optional>
+#include <span>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+class TOKBottomDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TOKBottomDlg(QWidget* parent = nullptr);
+    ~TOKBottomDlg() override;
+
+    /// Fills the dialog for table-1 row table1Row and the candidate table-2 rows, shows it
+    /// modally; the chosen table-2 row on OK, none otherwise.
+    std::optional<int> ResolveAmbiguity(const TableGrid& table1, const TableGrid& table2,
+                                        int table1Row, std::span<const int> candidates);
+
+    /// The tables the two grids show: the table-1 row (left) and the candidates (right).
+    [[nodiscard]] const TableGrid& LeftTable() const { return leftTable_; }
+    [[nodiscard]] const TableGrid& RightTable() const { return rightTable_; }
+
+    QLabel* Label4 = nullptr;
+    QLabel* Label1 = nullptr;
+    /// Left grid: the table-1 row under table 1's header.
+    QTableView* StringGrid1 = nullptr;
+    /// Right grid: the candidates under table 2's header; its current row is the choice.
+    QTableView* StringGrid2 = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class GridModel;
+
+    void RefreshGrids();
+
+    TableGrid leftTable_;
+    TableGrid rightTable_;
+    GridModel* leftModel_ = nullptr;
+    GridModel* rightModel_ = nullptr;
+    // Set while a Shift-click, a drag or a Shift-key widens the highlight: the current row stays.
+    bool extendingHighlight_ = false;
+    // Set while the grids are reloaded, whose view-side cursor moves are not the user's.
+    bool refreshing_ = false;
+};
