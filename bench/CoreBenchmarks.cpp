@@ -1,0 +1,255 @@
+// Benchmarks of the core commands on generated tables: reading, saving, comparison keys, the
+// sort, the merge run and the ENT filter passes (the last at three sizes, to show it linear).
+#include "bench/BenchData.h"
+
+#include "ent/EntFilter.h"
+#include "files/DelimitedReader.h"
+#include "files/TableExport.h"
+#include "merge/ComparisonKey.h"
+#include "merge/MergeRun.h"
+#include "table/SortGridByColumn.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+int byteWidth(std::string_view text) {
+    return static_cast<int>(text.size());
+}
+
+/// Generated once per size and kept for every benchmark that needs it.
+const MergeTablesText& mergeTables(size_t rows) {
+    static std::map<size_t, MergeTablesText> cache;
+    auto found = cache.find(rows);
+    if (found == cache.end()) {
+        found = cache.emplace(rows, GenerateMergeTables(rows, kBenchSeed)).first;
+    }
+    return found->second;
+}
+
+const std::string& entExport(size_t rows) {
+    static std::map<size_t, std::string> cache;
+    auto found = cache.find(rows);
+    if (found == cache.end()) {
+        found = cache.emplace(rows, GenerateEntExport(rows, kBenchSeed)).first;
+    }
+    return found->second;
+}
+
+TableGrid readGrid(std::string_view bytes) {
+    TableGrid grid;
+    LoadFeedback quiet;
+    LoadDelimitedBytes(grid, bytes, quiet, byteWidth);
+    return grid;
+}
+
+/// Table 1 or 2 of the generated pair, read and sorted by its name column as choosing slot 1
+/// does.
+const TableGrid& sortedTable(size_t rows, int table) {
+    static std::map<std::pair<size_t, int>, TableGrid> cache;
+    auto found = cache.find({rows, table});
+    if (found == cache.end()) {
+        const MergeTablesText& text = mergeTables(rows);
+        TableGrid grid = readGrid(table == 1 ? text.table1 : text.table2);
+        SortGridByColumn(grid, 1);
+        found = cache.emplace(std::pair{rows, table}, std::move(grid)).first;
+    }
+    return found->second;
+}
+
+void setPerRowCounters(benchmark::State& state, size_t rows) {
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rows));
+    state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+void BM_ReadDelimited(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const std::string& bytes = mergeTables(rows).table1;
+    for (auto _ : state) {
+        TableGrid grid = readGrid(bytes);
+        benchmark::DoNotOptimize(grid.rowCount());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+    setPerRowCounters(state, rows);
+}
+BENCHMARK(BM_ReadDelimited)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_FormatGridAsCsv(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const TableGrid grid = readGrid(mergeTables(rows).table1);
+    size_t written = 0;
+    for (auto _ : state) {
+        const std::string text = FormatGridAsCsv(grid);
+        written = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(written));
+    setPerRowCounters(state, rows);
+}
+BENCHMARK(BM_FormatGridAsCsv)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveGridAsCsv(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const std::string& bytes = mergeTables(rows).table1;
+    const TableGrid grid = readGrid(bytes);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("jumelix-bench-save-" + std::to_string(getpid()) + ".csv"))
+                                 .string();
+    for (auto _ : state) {
+        SaveGridAsCsv(grid, path);
+    }
+    std::error_code ignored;
+    const auto written = std::filesystem::file_size(path, ignored);
+    std::filesystem::remove(path, ignored);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(written));
+    setPerRowCounters(state, rows);
+}
+BENCHMARK(BM_SaveGridAsCsv)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+/// Keys of the table-2 names (every spelling variant), Nom in slot 1 and Prénom in slot 2.
+void BM_ComparisonKey(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const TableGrid grid = readGrid(mergeTables(rows).table2);
+    const KeyOptions defaults;
+    size_t bytes = 0;
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        bytes += grid.cell(1, r).size() + grid.cell(2, r).size();
+    }
+    for (auto _ : state) {
+        for (int r = 1; r < grid.rowCount(); ++r) {
+            std::string nom = BuildComparisonKey(grid.cell(1, r), 1, defaults);
+            std::string prenom = BuildComparisonKey(grid.cell(2, r), 2, defaults);
+            benchmark::DoNotOptimize(nom.data());
+            benchmark::DoNotOptimize(prenom.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(2 * (grid.rowCount() - 1)));
+}
+BENCHMARK(BM_ComparisonKey)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+/// Sorting by Nom, as the first compared field does; collation follows the environment's
+/// locale (run with LC_ALL=fr_FR.UTF-8 for a French user).
+void BM_SortGridByColumn(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const TableGrid read = readGrid(mergeTables(rows).table1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TableGrid grid = read;
+        state.ResumeTiming();
+        SortGridByColumn(grid, 1);
+        benchmark::DoNotOptimize(grid.cell(1, 1).data());
+        state.PauseTiming();
+        grid = TableGrid();
+        state.ResumeTiming();
+    }
+    setPerRowCounters(state, rows);
+}
+BENCHMARK(BM_SortGridByColumn)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+/// The merge on Nom + Prénom with the default options, every field ticked, ambiguous rows left
+/// unmerged; both tables already sorted by their slot-1 field.
+void BM_RunMerge(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const TableGrid& table1 = sortedTable(rows, 1);
+    const TableGrid& table2 = sortedTable(rows, 2);
+    auto tickedItems = [](const TableGrid& grid) {
+        std::vector<FieldItem> items;
+        for (int c = 1; c < grid.colCount(); ++c) {
+            items.push_back({std::string(grid.cell(c, 0)), true});
+        }
+        return items;
+    };
+    const MergeInputs inputs{table1,
+                             table2,
+                             SlotColumns{1, 2, 0, 0},
+                             SlotColumns{1, 2, 0, 0},
+                             tickedItems(table1),
+                             tickedItems(table2),
+                             KeyOptions{}};
+    MergeSummary summary;
+    for (auto _ : state) {
+        TableGrid merged;
+        TableGrid unmerged1;
+        TableGrid unmerged2;
+        summary = RunMerge(inputs, MergeResults{merged, unmerged1, unmerged2}, ResolveAmbiguity(),
+                           byteWidth);
+        benchmark::DoNotOptimize(merged.rowCount());
+        state.PauseTiming();
+        merged = TableGrid();
+        unmerged1 = TableGrid();
+        unmerged2 = TableGrid();
+        state.ResumeTiming();
+    }
+    setPerRowCounters(state, 2 * rows);
+    state.counters["merged"] = summary.mergedRows;
+    state.counters["ambiguous"] = summary.ambiguousRows;
+}
+BENCHMARK(BM_RunMerge)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+/// Reading an ENT export: the yardstick the filter passes must stay under.
+void BM_ReadEntExport(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const std::string& bytes = entExport(rows);
+    for (auto _ : state) {
+        TableGrid grid = readGrid(bytes);
+        benchmark::DoNotOptimize(grid.rowCount());
+        state.PauseTiming();
+        grid = TableGrid();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+    setPerRowCounters(state, rows);
+    state.SetComplexityN(static_cast<int64_t>(rows));
+}
+BENCHMARK(BM_ReadEntExport)
+    ->RangeMultiplier(2)
+    ->Range(250000, 1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+/// Every pass on: tutors linked to their pupils, accounts already used, repeated UIDs removed.
+void BM_FilterEntTable(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const TableGrid read = readGrid(entExport(rows));
+    const EntFilterSettings everyPass{EntProfile::Tutors, true, EntConnection::AlreadyConnected,
+                                      true};
+    LoadFeedback quiet;
+    int kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TableGrid grid = read;
+        state.ResumeTiming();
+        FilterEntTable(grid, everyPass, quiet);
+        kept = grid.rowCount() - 1;
+        state.PauseTiming();
+        grid = TableGrid();
+        state.ResumeTiming();
+    }
+    setPerRowCounters(state, rows);
+    state.counters["kept"] = kept;
+    state.SetComplexityN(static_cast<int64_t>(rows));
+}
+BENCHMARK(BM_FilterEntTable)
+    ->RangeMultiplier(2)
+    ->Range(250000, 1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

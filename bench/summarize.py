@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""Prints the figures of bench/run-benchmarks.sh as a Markdown table, each against its bar.
+
+usage: summarize.py DATA_DIR   (the folder holding the tables and results/)
+
+Times are hyperfine means over the runs (wall clock); since the machine may be shared, the
+ratio of CPU time (user + system) is shown beside the wall-clock ratio.
+"""
+import json
+import os
+import sys
+
+
+def load(path):
+    with open(path) as file:
+        return json.load(file)
+
+
+def by_name(path):
+    return {r["command"]: r for r in load(path)["results"]}
+
+
+def cpu(result):
+    return result["user"] + result["system"]
+
+
+def seconds(result):
+    return f"{result['mean']:.2f} ± {result['stddev'] or 0:.2f} s (cpu {cpu(result):.2f} s)"
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def main(data):
+    results = os.path.join(data, "results")
+    rows = []
+
+    def rss(name):
+        with open(os.path.join(results, name + ".rss")) as file:
+            return int(file.read().split()[-1]) * 1024
+
+    def row(what, figure, ratio_wall, ratio_cpu, bar, ok):
+        rows.append((what, figure, f"{ratio_wall:.2f}x", f"{ratio_cpu:.2f}x", bar, verdict(ok)))
+
+    mib = 1024 * 1024
+    big = os.path.getsize(os.path.join(data, "big.csv"))
+    show = by_name(os.path.join(results, "show.json"))
+    ratio = show["show"]["mean"] / show["cp"]["mean"]
+    ratio_cpu = cpu(show["show"]) / cpu(show["cp"])
+    row("show big.csv vs cp", f"{seconds(show['show'])} vs {seconds(show['cp'])}", ratio,
+        ratio_cpu, "<= 8x", ratio <= 8)
+    peak = rss("show")
+    rows.append(("show peak RSS / file size", f"{peak / mib:.0f} MiB / {big / mib:.0f} MiB",
+                 f"{peak / big:.2f}x", "", "<= 2.5x", verdict(peak / big <= 2.5)))
+    ratio = show["show-sort"]["mean"] / show["show"]["mean"]
+    ratio_cpu = cpu(show["show-sort"]) / cpu(show["show"])
+    row("show --sort Nom vs show", f"{seconds(show['show-sort'])} vs {seconds(show['show'])}",
+        ratio, ratio_cpu, "<= 2x", ratio <= 2)
+
+    merge = by_name(os.path.join(results, "merge.json"))
+    speedup = merge["pandas"]["mean"] / merge["jumelix"]["mean"]
+    speedup_cpu = cpu(merge["pandas"]) / cpu(merge["jumelix"])
+    row("merge: pandas time / jumelix time",
+        f"{seconds(merge['jumelix'])} vs {seconds(merge['pandas'])}", speedup, speedup_cpu,
+        ">= 5x", speedup >= 5)
+    inputs = sum(os.path.getsize(os.path.join(data, t)) for t in ("t1.csv", "t2.csv"))
+    peak = rss("merge")
+    rows.append(("merge peak RSS / inputs", f"{peak / mib:.0f} MiB / {inputs / mib:.0f} MiB "
+                 f"(pandas {rss('pandas') / mib:.0f} MiB)", f"{peak / inputs:.2f}x", "",
+                 "<= 3x", verdict(peak / inputs <= 3)))
+
+    ent = by_name(os.path.join(results, "ent.json"))
+    filtering = ent["filter"]["mean"] - ent["read"]["mean"]
+    filtering_cpu = cpu(ent["filter"]) - cpu(ent["read"])
+    rows.append(("ENT show: every pass vs --ent-cancel",
+                 f"{seconds(ent['filter'])} vs {seconds(ent['read'])}",
+                 f"{ent['filter']['mean'] / ent['read']['mean']:.2f}x",
+                 f"{cpu(ent['filter']) / cpu(ent['read']):.2f}x",
+                 "passes < reading", f"passes add {filtering:+.2f} s (cpu {filtering_cpu:+.2f} s)"))
+
+    core_path = os.path.join(results, "core.json")
+    core = load(core_path)["benchmarks"] if os.path.exists(core_path) else []
+    times = {b["name"]: b for b in core if b.get("run_type", "iteration") == "iteration"}
+    for size in ("250000", "500000", "1000000"):
+        filt = times.get(f"BM_FilterEntTable/{size}")
+        read = times.get(f"BM_ReadEntExport/{size}")
+        if filt and read:
+            share = filt["real_time"] / read["real_time"]
+            rows.append((f"FilterEntTable vs reading, {int(size) // 1000}k rows",
+                         f"{filt['real_time']:.0f} ms vs {read['real_time']:.0f} ms; "
+                         f"{filt['per_row'] * 1e9:.0f} ns/row vs {read['per_row'] * 1e9:.0f} "
+                         "ns/row", f"{share:.2f}x", "", "< 1x, ns/row flat", verdict(share < 1)))
+
+    print("| Measure | Figures | Ratio (wall) | Ratio (cpu) | Bar | Verdict |")
+    print("|---|---|---|---|---|---|")
+    for r in rows:
+        print("| " + " | ".join(r) + " |")
+    if core:
+        print()
+        print("| Core benchmark | Time | Throughput |")
+        print("|---|---|---|")
+        for b in core:
+            rate = []
+            if "bytes_per_second" in b:
+                rate.append(f"{b['bytes_per_second'] / mib:.0f} MiB/s")
+            if "items_per_second" in b:
+                rate.append(f"{b['items_per_second'] / 1e6:.2f} M items/s")
+            if "per_row" in b:
+                rate.append(f"{b['per_row'] * 1e9:.0f} ns/row")
+            if b.get("run_type") == "aggregate" or b["name"].endswith(("_BigO", "_RMS")):
+                unit = b.get("time_unit", "")
+                value = b.get("real_time", b.get("rms", 0))
+                print(f"| {b['name']} | {value:.3g} {unit} | {b.get('big_o', '')} |")
+                continue
+            print(f"| {b['name']} | {b['real_time']:.1f} {b['time_unit']} | {', '.join(rate)} |")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    main(sys.argv[1])
