@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,18 +13,55 @@
 
 namespace {
 
+// A click anywhere on a radio button or check box counts, not only on its mark and caption.
+class WholeRadioButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+class WholeCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 template <typename Control>
 Control* Place(Control* control, int left, int top, int width, int height) {
     control->setGeometry(left, top, width, height);
     return control;
 }
 
+// The dialog's small sans-serif face; the nearest installed one stands in when it is missing.
+QFont DialogFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans Condensed")});
+    font.setPixelSize(11);
+    return font;
+}
+
+// A caption wider in the stand-in face than in the original one widens its control to the
+// right, so no word is cut; the control never shrinks below its design size.
+void WidenToCaption(QWidget& control) {
+    const int needed = control.sizeHint().width();
+    if (needed > control.width())
+        control.resize(needed, control.height());
+}
+
 void CentreOnScreen(QWidget& window) {
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    const QRect area = screen->availableGeometry();
-    window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+    // The frame, title bar included, is what sits in the middle of the screen.
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
 }
 
 } // namespace
@@ -34,36 +72,43 @@ TOKBottomDlg1::TOKBottomDlg1(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(795, 279);
+    setFont(DialogFont());
 
     // Created in the order of declaration so the focus chain starts on "OK".
     OKBtn = Place(new QPushButton(QStringLiteral("OK"), this), 303, 228, 75, 25);
     CancelBtn = Place(new QPushButton(QStringLiteral("Annuler"), this), 519, 228, 75, 25);
     Bevel1 = Place(new QFrame(this), 8, 8, 489, 209);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    RadioButton1 = Place(new QRadioButton(QStringLiteral("Enseignants"), this), 56, 32, 113, 17);
-    RadioButton2 = Place(new QRadioButton(QStringLiteral("Personnels non enseignants"), this), 56,
-                         64, 169, 17);
-    RadioButton3 = Place(new QRadioButton(QStringLiteral("Elèves"), this), 56, 128, 113, 17);
-    RadioButton4 = Place(new QRadioButton(QStringLiteral("Tuteurs"), this), 56, 168, 113, 17);
+    RadioButton1 =
+        Place(new WholeRadioButton(QStringLiteral("Enseignants"), this), 56, 32, 113, 17);
+    RadioButton2 = Place(new WholeRadioButton(QStringLiteral("Personnels non enseignants"), this),
+                         56, 64, 169, 17);
+    RadioButton3 = Place(new WholeRadioButton(QStringLiteral("Elèves"), this), 56, 128, 113, 17);
+    RadioButton4 = Place(new WholeRadioButton(QStringLiteral("Tuteurs"), this), 56, 168, 113, 17);
     CheckBox1 = Place(
-        new QCheckBox(QStringLiteral("Seulement 2 responsables légaux + nom, prenom et UID élève"),
-                      this),
+        new WholeCheckBox(
+            QStringLiteral("Seulement 2 responsables légaux + nom, prenom et UID élève"), this),
         152, 176, 329, 17);
     Panel1 = Place(new QFrame(this), 520, 24, 185, 153);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Label1 = Place(new QLabel(QStringLiteral("Prendre avec le critère suivant"), Panel1), 16, 8,
                    144, 13);
-    RadioButton5 = Place(new QRadioButton(QStringLiteral("Tous"), Panel1), 32, 40, 113, 17);
+    RadioButton5 = Place(new WholeRadioButton(QStringLiteral("Tous"), Panel1), 32, 40, 113, 17);
     RadioButton6 =
-        Place(new QRadioButton(QStringLiteral("Jamais connectés"), Panel1), 32, 72, 113, 17);
+        Place(new WholeRadioButton(QStringLiteral("Jamais connectés"), Panel1), 32, 72, 113, 17);
     RadioButton7 =
-        Place(new QRadioButton(QStringLiteral("déjà connectés"), Panel1), 32, 104, 113, 17);
-    CheckBox2 = Place(new QCheckBox(QStringLiteral("Supprimer doublons avec le même UID"), this),
-                      152, 192, 225, 17);
-    RadioButton8 =
-        Place(new QRadioButton(QStringLiteral("Enseignants + personnels non enseignants"), this),
-              56, 96, 257, 17);
+        Place(new WholeRadioButton(QStringLiteral("déjà connectés"), Panel1), 32, 104, 113, 17);
+    CheckBox2 =
+        Place(new WholeCheckBox(QStringLiteral("Supprimer doublons avec le même UID"), this), 152,
+              192, 225, 17);
+    RadioButton8 = Place(
+        new WholeRadioButton(QStringLiteral("Enseignants + personnels non enseignants"), this), 56,
+        96, 257, 17);
     Bevel1->lower();
+    for (QWidget* captioned : std::initializer_list<QWidget*>{
+             RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton8, CheckBox1,
+             CheckBox2, Label1, RadioButton5, RadioButton6, RadioButton7})
+        WidenToCaption(*captioned);
 
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
