@@ -37,7 +37,8 @@ private:
 };
 
 template <typename T>
-T choice(const std::string& option, const std::string& value, const std::map<std::string, T>& table) {
+T choice(const std::string& option, const std::string& value,
+         const std::map<std::string, T>& table) {
     const auto it = table.find(value);
     if (it == table.end()) {
         throw UsageError("valeur inconnue pour " + option + " : " + value);
@@ -57,8 +58,8 @@ std::vector<std::string> splitList(const std::string& text) {
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                     : comma - start));
+        parts.push_back(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) {
             return parts;
         }

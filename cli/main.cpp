@@ -56,7 +56,8 @@ int resolveField(const TableGrid& grid, const std::string& name, int table) {
     }
     if (name.size() > 1 && name[0] == '#') {
         int column = 0;
-        const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), column);
+        const auto [end, error] =
+            std::from_chars(name.data() + 1, name.data() + name.size(), column);
         if (error == std::errc() && end == name.data() + name.size() && column >= 1) {
             return column;
         }
@@ -65,7 +66,8 @@ int resolveField(const TableGrid& grid, const std::string& name, int table) {
 }
 
 std::vector<FieldItem> fieldItems(const TableGrid& grid,
-                                  const std::optional<std::vector<std::string>>& ticked, int table) {
+                                  const std::optional<std::vector<std::string>>& ticked,
+                                  int table) {
     std::vector<FieldItem> items;
     for (auto& name : FieldNames(grid)) {
         items.push_back({std::move(name), !ticked.has_value()});
@@ -123,7 +125,8 @@ int runMerge(const MergeCommand& merge, const EntChoices& ent) {
         const int column1 = resolveField(table1, merge.keys[k].field1, 1);
         const int column2 = resolveField(table2, merge.keys[k].field2, 2);
         // The k-th pair is slot k, as double-clicks in turn on the two tables give it.
-        slots.names[k] = {std::string(table1.cell(column1, 0)), std::string(table2.cell(column2, 0))};
+        slots.names[k] = {std::string(table1.cell(column1, 0)),
+                          std::string(table2.cell(column2, 0))};
         slots.table1Fields[k] = column1;
         slots.table2Fields[k] = column2;
         if (k == 0) {

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr size_t kChunkBytes = size_t{1} << 20;
+constexpr size_t kMinChunkBytes = 4096;
 constexpr size_t kMaxLineBytes = 4096;
 // A pipe or a device has no size to check up front; reading one stops here.
 constexpr size_t kMaxStreamBytes = size_t{256} << 20;
@@ -27,14 +28,23 @@ constexpr char kCandidates[] = {';', ',', ':', '\t'};
 /// The raw bytes of the input, readable again from the start.
 class RawSource {
 public:
+    explicit RawSource(unsigned long long totalBytes)
+        : chunkBytes_(static_cast<size_t>(
+              std::clamp<unsigned long long>(totalBytes, kMinChunkBytes, kChunkBytes))) {}
     virtual ~RawSource() = default;
+    /// Bytes read at a time: a megabyte, less for a smaller input, so that loading a small
+    /// table does not pay for clearing and mapping large buffers.
+    [[nodiscard]] size_t chunkBytes() const { return chunkBytes_; }
     /// Reads up to n bytes at offset; 0 at the end.
     virtual size_t readAt(unsigned long long offset, char* out, size_t n) = 0;
+
+private:
+    size_t chunkBytes_;
 };
 
 class MemorySource final : public RawSource {
 public:
-    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    explicit MemorySource(std::string_view bytes) : RawSource(bytes.size()), bytes_(bytes) {}
     size_t readAt(unsigned long long offset, char* out, size_t n) override {
         if (offset >= bytes_.size()) {
             return 0;
@@ -50,7 +60,7 @@ private:
 
 class FileSource final : public RawSource {
 public:
-    explicit FileSource(int fd) : fd_(fd) {}
+    FileSource(int fd, unsigned long long fileBytes) : RawSource(fileBytes), fd_(fd) {}
     size_t readAt(unsigned long long offset, char* out, size_t n) override {
         for (;;) {
             const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
@@ -72,17 +82,18 @@ private:
 class TextStream {
 public:
     TextStream(RawSource& source, bool sixteenBit)
-        : source_(source), sixteenBit_(sixteenBit), raw_(new char[kChunkBytes]) {
+        : source_(source), sixteenBit_(sixteenBit), raw_(new char[source.chunkBytes()]) {
         rewind();
     }
     void rewind() {
         offset_ = sixteenBit_ ? 2 : 0;
         finished_ = false;
     }
-    /// Next bytes of the text into out (capacity kChunkBytes); 0 at the end.
+    /// Next bytes of the text into out (capacity chunkBytes() of the source); 0 at the end.
     size_t next(char* out) {
         while (!finished_) {
-            const size_t got = source_.readAt(offset_, sixteenBit_ ? raw_.get() : out, kChunkBytes);
+            const size_t got =
+                source_.readAt(offset_, sixteenBit_ ? raw_.get() : out, source_.chunkBytes());
             offset_ += got;
             if (got == 0) {
                 finished_ = true;
@@ -120,7 +131,7 @@ private:
 /// What one sweep over the text tells before the table is built.
 struct TextSurvey {
     std::array<bool, 4> firstLineHolds{};
-    unsigned long long textBytes = 0;  // up to the first NUL
+    unsigned long long textBytes = 0; // up to the first NUL
     unsigned long long lines = 0;
     unsigned long long separatorBytes[4] = {};
 };
@@ -188,9 +199,9 @@ TextSurvey surveyText(TextStream& text, char* buffer) {
 /// Cuts the text into lines of at most 4,096 bytes and hands each to a callback.
 template <typename OnLine>
 void forEachLine(TextStream& text, char* buffer, unsigned long long textBytes, OnLine&& onLine) {
-    std::string pending;  // a line cut by a chunk boundary, kept to its first 4,096 bytes
+    std::string pending; // a line cut by a chunk boundary, kept to its first 4,096 bytes
     bool pendingOpen = false;
-    bool skipLf = false;  // the LF of a CR LF split between two chunks
+    bool skipLf = false; // the LF of a CR LF split between two chunks
     unsigned long long remaining = textBytes;
     while (remaining > 0) {
         size_t got = text.next(buffer);
@@ -283,7 +294,7 @@ unsigned long long estimateTableBytes(const TextSurvey& survey, char separator) 
 
 void readInto(TableGrid& grid, RawSource& source, bool sixteenBit, LoadFeedback& feedback,
               const TextMeasure& measure) {
-    auto buffer = std::make_unique<char[]>(kChunkBytes);
+    auto buffer = std::make_unique<char[]>(source.chunkBytes());
     TextStream text(source, sixteenBit);
     const TextSurvey survey = surveyText(text, buffer.get());
 
@@ -311,7 +322,7 @@ void readInto(TableGrid& grid, RawSource& source, bool sixteenBit, LoadFeedback&
     grid.reserveRows(static_cast<size_t>(lineCount));
     RowBuilder builder;
     int index = 0;
-    size_t widest = 0;  // most separators in one line
+    size_t widest = 0; // most separators in one line
     char number[16];
     text.rewind();
     forEachLine(text, buffer.get(), survey.textBytes, [&](std::string_view line) {
@@ -432,9 +443,9 @@ void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& f
     if (S_ISREG(info.st_mode)) {
         char first = 0;
         const int got = readStatusOrThrow(::pread(fd.get(), &first, 1, 0));
-        FileSource source(fd.get());
-        readGuarded(grid, source, got == 1 && static_cast<unsigned char>(first) == 0xFF,
-                    feedback, measure);
+        FileSource source(fd.get(), static_cast<unsigned long long>(info.st_size));
+        readGuarded(grid, source, got == 1 && static_cast<unsigned char>(first) == 0xFF, feedback,
+                    measure);
         return;
     }
     // A pipe or a device: read what it gives, up to a bound, then work from memory.

@@ -53,7 +53,8 @@ JumelixError JumelixError::gridIndexOutOfBounds() {
 }
 
 JumelixError JumelixError::tooManyFixedRows() {
-    return JumelixError("Le nombre de lignes fixes doit \u00eatre inf\u00e9rieur au nombre de lignes");
+    return JumelixError(
+        "Le nombre de lignes fixes doit \u00eatre inf\u00e9rieur au nombre de lignes");
 }
 
 JumelixError JumelixError::tooManyFixedCols() {

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr size_t kFlushBytes = size_t{1} << 20;
+// Bytes of the table's name kept in its temporary file's name: with the dot and the six-letter
+// suffix that stays well under the 255 bytes a name may hold.
+constexpr size_t kTemporaryNameBytes = 200;
 
 void writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -106,8 +109,8 @@ std::string resolveLinks(std::string path) {
         target.resize(static_cast<size_t>(length));
         if (!target.empty() && target[0] != '/') {
             const auto slash = path.find_last_of('/');
-            target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                     target;
+            target =
+                (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
         }
         path = target;
     }
@@ -170,17 +173,16 @@ void SaveGridAsCsv(const TableGrid& grid, const std::string& requestedPath) {
         throw JumelixError::fromErrno(errno);
     }
     const auto slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    TemporaryFile temporary(folder + "." + name + ".XXXXXX");
+    // The temporary name must fit where the table's own name fits, however long that is.
+    const std::string shortName = name.substr(0, kTemporaryNameBytes);
+    TemporaryFile temporary(folder + "." + shortName + ".XXXXXX");
     if (temporary.fd() < 0) {
-        const int cause = errno;
-        if (exists && (cause == EACCES || cause == EPERM)) {
-            // The folder takes no new file but the table itself may be written: do so in place.
-            writeDirectly(grid, path, O_TRUNC);
-            return;
-        }
-        throw JumelixError::fromOpenErrno(cause, path);
+        // A folder that takes no new file refuses the save: writing the table in place instead
+        // would lose it if that write failed half-way.
+        throw JumelixError::fromOpenErrno(errno, path);
     }
     WriteGridAsCsv(grid, temporary.fd());
     if (exists) {

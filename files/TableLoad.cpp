@@ -7,9 +7,8 @@
 namespace {
 
 // The fields of a user list, which comes without a header line.
-const std::array<const char*, 6> kUserListHeader = {
-    "Classe", "Nom", "Pr\xE9nom", // Prénom
-    "Numero", "id_Magret", "serveur"};
+const std::array<const char*, 6> kUserListHeader = {"Classe", "Nom",       "Pr\xE9nom", // Prénom
+                                                    "Numero", "id_Magret", "serveur"};
 
 } // namespace
 

@@ -12,7 +12,9 @@ struct CompareSlots {
     SlotColumns table1Fields{};
     SlotColumns table2Fields{};
 
-    [[nodiscard]] SlotColumns& fieldsOf(int side) { return side == 0 ? table1Fields : table2Fields; }
+    [[nodiscard]] SlotColumns& fieldsOf(int side) {
+        return side == 0 ? table1Fields : table2Fields;
+    }
 };
 
 /// A double-click on column `column` of a table (side 0 or 1): column 0 goes to slot 1,

@@ -122,8 +122,8 @@ std::string_view decimal(char (&buffer)[16], int value) {
 } // namespace
 
 void AppendMergedRow(TableGrid& merged, const TableGrid& table1, int table1Row,
-                     const std::vector<FieldItem>& items1, const TableGrid& table2,
-                     int table2Row, const std::vector<FieldItem>& items2) {
+                     const std::vector<FieldItem>& items1, const TableGrid& table2, int table2Row,
+                     const std::vector<FieldItem>& items2) {
     merged.setRowCount(merged.rowCount() + 1);
     const int m = merged.rowCount() - 1;
     char buffer[16];

@@ -18,8 +18,8 @@ std::unique_ptr<icu::Collator> makeCollator() {
     // The C/POSIX environment gives ICU the en_US_POSIX locale, whose tailoring orders ASCII
     // by code point ("a" after "B"); the root collation is what such a user expects.
     icu::Locale locale = icu::Locale::getDefault();
-    if (std::strcmp(locale.getVariant(), "POSIX") == 0 ||
-        std::strcmp(locale.getName(), "c") == 0 || std::strcmp(locale.getName(), "C") == 0) {
+    if (std::strcmp(locale.getVariant(), "POSIX") == 0 || std::strcmp(locale.getName(), "c") == 0 ||
+        std::strcmp(locale.getName(), "C") == 0) {
         locale = icu::Locale::getRoot();
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -61,9 +61,8 @@ void SortGridByColumn(TableGrid& grid, int column) {
                                       static_cast<int32_t>(composite.size()));
         std::string& key = sortKeys[static_cast<size_t>(r - 1)];
         key.resize(64);
-        int32_t length =
-            collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()),
-                                 static_cast<int32_t>(key.size()));
+        int32_t length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()),
+                                              static_cast<int32_t>(key.size()));
         if (length > static_cast<int32_t>(key.size())) {
             key.resize(static_cast<size_t>(length));
             length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), length);

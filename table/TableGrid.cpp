@@ -222,6 +222,7 @@ void TableGrid::deleteRows(const std::vector<bool>& remove) {
     }
     const size_t deletions = rows_.size() - kept;
     rows_.resize(kept);
+    rowsBelow_.erase(rowsBelow_.lower_bound(static_cast<int>(kept)), rowsBelow_.end());
     // The counts follow each single deletion's size rules.
     for (size_t i = 0; i < deletions; ++i) {
         const int newCount = rowCount_ - 1;

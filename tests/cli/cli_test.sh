@@ -1,1 +1,112 @@
-echo ok
+#!/usr/bin/env bash
+# End-to-end checks of jumelix-cli on real files: outputs compared byte for byte, exit statuses
+# and messages of the failures a script must be able to tell apart.
+set -u
+cli="$1"
+examples="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+expect_bytes() { # name, file, expected bytes (printf format)
+    local expected
+    expected="$(printf "$3" | od -An -tx1)"
+    if [ "$(od -An -tx1 <"$2")" != "$expected" ]; then
+        fail "$1: got $(od -c <"$2" | head -5)"
+    fi
+}
+
+expect_status() { # name, expected status, command...
+    local name="$1" want="$2"
+    shift 2
+    "$@" >"$work/out" 2>"$work/err"
+    local got=$?
+    [ "$got" -eq "$want" ] || fail "$name: status $got, wanted $want ($(head -3 "$work/err"))"
+}
+
+table1="$examples/eleves-vie-scolaire.csv"
+table2="$examples/eleves-cantine.csv"
+
+# show: the table as read, saved without column 0.
+printf 'Nom;Pr\xe9nom;Classe\r\nDupont;;6A\r\nb;a\r\n' >"$work/t.csv"
+expect_status "show to stdout" 0 "$cli" show "$work/t.csv"
+expect_bytes "show to stdout" "$work/out" 'Nom;Pr\xe9nom;Classe\r\nDupont;;6A\r\nb;a;\r\n'
+expect_status "show --tsv" 0 "$cli" show "$work/t.csv" --tsv
+expect_bytes "show --tsv" "$work/out" 'Nom\tPr\xe9nom\tClasse\r\nDupont\t\t6A\r\nb\ta\t\r\n'
+expect_status "show -o" 0 "$cli" show "$work/t.csv" -o "$work/saved.csv"
+expect_bytes "show -o" "$work/saved.csv" 'Nom;Pr\xe9nom;Classe\r\nDupont;;6A\r\nb;a;\r\n'
+# --sort names the field in UTF-8; empty cells come back as a space.
+expect_status "show --sort" 0 "$cli" show "$work/t.csv" --sort "Prénom"
+expect_bytes "show --sort" "$work/out" 'Nom;Pr\xe9nom;Classe\r\nDupont; ;6A\r\nb;a; \r\n'
+expect_status "show --sort #N" 0 "$cli" show "$work/t.csv" --sort "#1"
+expect_bytes "show --sort #N" "$work/out" 'Nom;Pr\xe9nom;Classe\r\nb;a; \r\nDupont; ;6A\r\n'
+expect_status "show --add-header" 0 "$cli" show "$work/t.csv" --add-header
+expect_bytes "show --add-header" "$work/out" \
+    'champ_1;champ_2;champ_3\r\nNom;Pr\xe9nom;Classe\r\nDupont;;6A\r\nb;a;\r\n'
+
+# A file without separator: the warning on stderr, the load goes on.
+printf 'Nom\r\nDupont\r\n' >"$work/one.csv"
+expect_status "one column" 0 "$cli" show "$work/one.csv"
+grep -q 'table csv  ?  , il faut :  ou ;' "$work/err" || fail "one column: no warning"
+[ -s "$work/out" ] && fail "one column: output should be empty"
+
+# Failures: French message, status 1; usage errors: status 2.
+expect_status "missing file" 1 "$cli" show "$work/missing.csv"
+grep -qx 'Fichier introuvable.' "$work/err" || fail "missing file message: $(cat "$work/err")"
+expect_status "missing folder" 1 "$cli" show "$work/none/t.csv"
+grep -qx 'Nom de fichier incorrect.' "$work/err" || fail "missing folder message"
+: >"$work/empty.csv"
+expect_status "empty file" 1 "$cli" show "$work/empty.csv"
+expect_status "save into a missing folder" 1 "$cli" show "$work/t.csv" -o "$work/none/out.csv"
+grep -qx 'Nom de fichier incorrect.' "$work/err" || fail "save into a missing folder message"
+expect_status "no command" 2 "$cli"
+expect_status "unknown option" 2 "$cli" show "$work/t.csv" --bogus
+expect_status "unknown sort field" 2 "$cli" show "$work/t.csv" --sort Absent
+grep -q 'Absent' "$work/err" || fail "unknown field not named"
+expect_status "five keys" 2 "$cli" merge "$table1" "$table2" --key '#1=#1' --key '#1=#1' \
+    --key '#1=#1' --key '#1=#1' --key '#1=#1'
+expect_status "no key" 2 "$cli" merge "$table1" "$table2"
+expect_status "bad ambiguous" 2 "$cli" merge "$table1" "$table2" --key Nom=NOM --ambiguous maybe
+
+# The example merge, all three results compared with reviewed copies.
+expect_status "example merge" 0 "$cli" merge "$table1" "$table2" --key Nom=NOM \
+    --key "Prénom=PRENOM" --merged "$work/m.csv" --unmerged1 "$work/u1.csv" \
+    --unmerged2 "$work/u2.csv"
+cmp -s "$work/m.csv" "$here/expected/merged.csv" || fail "example merged table differs"
+cmp -s "$work/u1.csv" "$here/expected/unmerged1.csv" || fail "example unmerged 1 differs"
+cmp -s "$work/u2.csv" "$here/expected/unmerged2.csv" || fail "example unmerged 2 differs"
+grep -qF 'fusionnées : 9, non fusionnées table 1 : 5, non fusionnées table 2 : 6, ambiguës : 2' \
+    "$work/err" || fail "summary line: $(cat "$work/err")"
+
+# Ambiguous rows take their first candidate with --ambiguous first; chosen fields only.
+expect_status "first candidate" 0 "$cli" merge "$table1" "$table2" --key '#1=#1' \
+    --key '#2=#2' --add1 'Nom,Classe' --add2 Badge --ambiguous first --merged "$work/f.csv"
+grep -q $'^Gar\xe7on;6B;B1013\r$' "$work/f.csv" || fail "first candidate not taken"
+[ "$(wc -l <"$work/f.csv")" -eq 12 ] || fail "first candidate: 11 merged rows expected"
+
+# No field ticked: one column, so the saved file is empty; a key past the last column reads
+# empty cells on both sides, so every row is a candidate of every row.
+expect_status "no fields" 0 "$cli" merge "$table1" "$table2" --key Nom=NOM --add1 '' \
+    --add2 '' --merged "$work/n.csv"
+[ -s "$work/n.csv" ] && fail "no fields: the merged file should be empty"
+expect_status "key past the last column" 0 "$cli" merge "$table1" "$table2" --key '#40=#40' \
+    --ambiguous first --merged "$work/p.csv"
+grep -qF 'fusionnées : 14, non fusionnées table 1 : 0, non fusionnées table 2 : 1' \
+    "$work/err" || fail "key past the last column: $(cat "$work/err")"
+
+# The same file on both sides merges every row with itself.
+expect_status "same file" 0 "$cli" merge "$table1" "$table1" --key Nom=Nom --key "Prénom=Prénom" \
+    --unmerged1 "$work/s1.csv"
+grep -qF 'fusionnées : 14, non fusionnées table 1 : 0' "$work/err" || fail "same file"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "all command-line checks passed"

@@ -1,1 +1,149 @@
+#include "files/TableExport.h"
+#include "files/DelimitedReader.h"
+#include "files/JumelixError.h"
+#include "support/TestFiles.h"
+
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct ExportCase {
+    const char* name;
+    Rows rows;
+    std::string csv;
+    std::string clipboard;
+};
+
+class ExportCases : public testing::TestWithParam<ExportCase> {};
+
+TEST_P(ExportCases, WritesEveryRowWithoutColumnZero) {
+    const ExportCase& c = GetParam();
+    const TableGrid grid = GridOf(c.rows);
+    EXPECT_EQ(FormatGridAsCsv(grid), c.csv);
+    EXPECT_EQ(FormatGridForClipboard(grid), c.clipboard);
+    TempDir dir;
+    SaveGridAsCsv(grid, dir.file("out.csv"));
+    EXPECT_EQ(ReadBytes(dir.file("out.csv")), c.csv);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableExport, ExportCases,
+    testing::Values(
+        ExportCase{"TwoRows",
+                   {{"0", "Nom", "Pr\xE9nom"}, {"1", "Dupont", "Jean"}, {"2", "Martin", "Luc"}},
+                   "Nom;Pr\xE9nom\r\nDupont;Jean\r\nMartin;Luc\r\n",
+                   "Nom\tPr\xE9nom\r\nDupont\tJean\r\nMartin\tLuc\r\n"},
+        ExportCase{"EmptyCellsKeepTheirSeparators", {{"1", "a", "", ""}}, "a;;\r\n", "a\t\t\r\n"},
+        ExportCase{
+            "SemicolonInACellIsWrittenAsItIs", {{"1", "a;b", "c"}}, "a;b;c\r\n", "a;b\tc\r\n"},
+        ExportCase{"OneDataColumn",
+                   {{"0", "Nom"}, {"1", "Dupont"}},
+                   "Nom\r\nDupont\r\n",
+                   "Nom\r\nDupont\r\n"},
+        ExportCase{"NeverLoadedGrid", {{""}}, "", "\r\n"},
+        ExportCase{"OneColumnManyRows", {{"x"}, {"1"}, {"2"}}, "", "\r\n\r\n\r\n"},
+        ExportCase{"SpacesFromASortStay", {{"1", " ", "b"}}, " ;b\r\n", " \tb\r\n"}),
+    [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
+TEST(TableExport, TextStoredBeyondTheLastColumnIsNotWritten) {
+    TableGrid grid = GridOf({{"0", "a"}});
+    grid.setCell(2, 0, "hidden");
+    grid.setCell(1, 3, "below");
+    EXPECT_EQ(FormatGridAsCsv(grid), "a\r\n");
+}
+
+TEST(TableExport, SavedFileReadsBackAsTheSameTable) {
+    const TableGrid grid = GridOf(
+        {{"0", "Nom", "Pr\xE9nom", "Classe"}, {"1", "Dupont", "", "6A"}, {"2", "", "x", ""}});
+    TempDir dir;
+    SaveGridAsCsv(grid, dir.file("t.csv"));
+    TableGrid back;
+    LoadFeedback quiet;
+    LoadDelimitedFile(back, dir.file("t.csv"), quiet, OnePixelPerByte);
+    EXPECT_EQ(RowsOf(back), RowsOf(grid));
+}
+
+TEST(TableExport, SavingOverAnExistingFileReplacesItAndKeepsItsMode) {
+    TempDir dir;
+    const std::string path = dir.file("t.csv");
+    WriteBytes(path, "old content that is longer than the new one\r\n");
+    ::chmod(path.c_str(), 0640);
+    SaveGridAsCsv(GridOf({{"0", "new"}}), path);
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(TableExport, SavingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("real"));
+    WriteBytes(dir.file("real/t.csv"), "old\r\n");
+    std::filesystem::create_symlink("real/t.csv", dir.file("link.csv"));
+    SaveGridAsCsv(GridOf({{"0", "new"}}), dir.file("link.csv"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.csv")));
+    EXPECT_EQ(ReadBytes(dir.file("real/t.csv")), "new\r\n");
+}
+
+std::string saveError(const TableGrid& grid, const std::string& path) {
+    try {
+        SaveGridAsCsv(grid, path);
+    } catch (const JumelixError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+TEST(TableExportErrors, MissingFolderAndFullDevice) {
+    TempDir dir;
+    EXPECT_EQ(saveError(GridOf({{"0", "a"}}), dir.file("missing/t.csv")),
+              "Nom de fichier incorrect");
+    if (FileExists("/dev/full")) {
+        EXPECT_EQ(saveError(GridOf({{"0", "a"}}), "/dev/full"), "Erreur E/S 28");
+        struct stat info {};
+        ASSERT_EQ(::stat("/dev/full", &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+    }
+}
+
+// A file-size limit makes the write fail for real, half-way: the table saved before must
+// survive whole, and nothing may be left beside it.
+TEST(TableExportErrors, AFailedSaveLeavesTheFormerFileWhole) {
+    TempDir dir;
+    const std::string path = dir.file("t.csv");
+    const std::string former = "Nom;Pr\xE9nom\r\nDupont;Jean\r\n";
+    WriteBytes(path, former);
+    Rows rows{{"0", "Nom"}};
+    for (int r = 1; r < 5000; ++r) {
+        rows.push_back({std::to_string(r), std::string(100, 'x')});
+    }
+    const TableGrid big = GridOf(rows);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {
+            4096, 4096
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string message = saveError(big, path);
+        ::_exit(message == "Erreur E/S 27" ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadBytes(path), former);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+} // namespace

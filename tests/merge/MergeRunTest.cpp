@@ -1,1 +1,347 @@
+#include "merge/MergeRun.h"
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+struct Question {
+    int table1Row;
+    std::vector<int> candidates;
+    bool operator==(const Question&) const = default;
+};
+
+struct MergeOutcome {
+    TableGrid merged;
+    TableGrid unmerged1;
+    TableGrid unmerged2;
+    std::vector<Question> questions;
+};
+
+/// The merge as a plain nested loop over every pair of rows, with keys built afresh each time.
+MergeOutcome oracleMerge(const MergeInputs& in,
+                         const std::function<std::optional<int>(int)>& answer) {
+    MergeOutcome run;
+    for (TableGrid* grid : {&run.merged, &run.unmerged1, &run.unmerged2}) {
+        EmptyGrid(*grid);
+    }
+    for (const auto* items : {&in.items1, &in.items2}) {
+        for (const auto& item : *items) {
+            if (item.ticked) {
+                run.merged.setColCount(run.merged.colCount() + 1);
+                run.merged.setCell(run.merged.colCount() - 1, 0, item.text);
+            }
+        }
+    }
+    std::vector<std::string> availability;
+    for (int n = 0; n < in.table2.rowCount(); ++n) {
+        availability.push_back(std::to_string(n));
+    }
+    auto addMergedRow = [&](int row2, int row1) {
+        run.merged.setRowCount(run.merged.rowCount() + 1);
+        const int m = run.merged.rowCount() - 1;
+        run.merged.setCell(0, m, std::to_string(m));
+        int c = 1;
+        for (size_t i = 0; i < in.items1.size(); ++i) {
+            if (in.items1[i].ticked) {
+                run.merged.setCell(c++, m, in.table1.cell(static_cast<int>(i) + 1, row1));
+            }
+        }
+        availability[static_cast<size_t>(row2)].clear();
+        for (size_t j = 0; j < in.items2.size(); ++j) {
+            if (in.items2[j].ticked) {
+                run.merged.setCell(c++, m, in.table2.cell(static_cast<int>(j) + 1, row2));
+            }
+        }
+    };
+    for (int r1 = 1; r1 < in.table1.rowCount(); ++r1) {
+        std::vector<int> candidates;
+        for (int r2 = 1; r2 < in.table2.rowCount(); ++r2) {
+            if (availability[static_cast<size_t>(r2)].empty()) {
+                continue;
+            }
+            bool match = true;
+            for (int slot = 1; slot <= 4; ++slot) {
+                const int c1 = in.table1Fields[static_cast<size_t>(slot - 1)];
+                const int c2 = in.table2Fields[static_cast<size_t>(slot - 1)];
+                if (c1 != 0 && c2 != 0 &&
+                    BuildComparisonKey(in.table1.cell(c1, r1), slot, in.options) !=
+                        BuildComparisonKey(in.table2.cell(c2, r2), slot, in.options)) {
+                    match = false;
+                }
+            }
+            if (match) {
+                candidates.push_back(r2);
+            }
+        }
+        if (candidates.size() == 1) {
+            addMergedRow(candidates[0], r1);
+        } else if (candidates.empty()) {
+            AppendGridRow(run.unmerged1, in.table1, r1);
+        } else {
+            run.questions.push_back({r1, candidates});
+            const auto picked = answer(static_cast<int>(candidates.size()));
+            if (picked) {
+                addMergedRow(candidates[static_cast<size_t>(*picked)], r1);
+            } else {
+                AppendGridRow(run.unmerged1, in.table1, r1);
+            }
+        }
+    }
+    for (int n = 1; n < in.table2.rowCount(); ++n) {
+        if (!availability[static_cast<size_t>(n)].empty()) {
+            AppendGridRow(run.unmerged2, in.table2, n);
+        }
+    }
+    if (run.merged.rowCount() > 1) {
+        run.merged.setFixedRows(1);
+    }
+    if (run.merged.colCount() > 1) {
+        run.merged.setFixedCols(1);
+    }
+    for (TableGrid* grid : {&run.unmerged1, &run.unmerged2}) {
+        if (grid->rowCount() > 1) {
+            grid->setFixedRows(1);
+        }
+    }
+    CopyGridRow(run.unmerged1, 0, in.table1, 0);
+    CopyGridRow(run.unmerged2, 0, in.table2, 0);
+    for (TableGrid* grid : {&run.merged, &run.unmerged1, &run.unmerged2}) {
+        FitColumnWidths(*grid, OnePixelPerByte);
+    }
+    return run;
+}
+
+MergeOutcome fastMerge(const MergeInputs& in,
+                       const std::function<std::optional<int>(int)>& answer) {
+    MergeOutcome run;
+    // Result grids that held something before: the run must start from scratch.
+    run.merged = GridOf({{"old", "old"}, {"old", "old"}});
+    run.merged.setFixedRows(1);
+    run.unmerged1 = GridOf({{"x", "y", "z"}});
+    run.unmerged2 = GridOf({{"x"}, {"y"}});
+    const ResolveAmbiguity resolve = [&](int row1, std::span<const int> candidates) {
+        run.questions.push_back({row1, std::vector<int>(candidates.begin(), candidates.end())});
+        const auto picked = answer(static_cast<int>(candidates.size()));
+        return picked ? std::optional<int>(candidates[static_cast<size_t>(*picked)]) : std::nullopt;
+    };
+    RunMerge(in, MergeResults{run.merged, run.unmerged1, run.unmerged2}, resolve, OnePixelPerByte);
+    return run;
+}
+
+void expectSameGrid(const TableGrid& a, const TableGrid& b, const std::string& what) {
+    ASSERT_EQ(a.rowCount(), b.rowCount()) << what;
+    ASSERT_EQ(a.colCount(), b.colCount()) << what;
+    EXPECT_EQ(a.fixedRows(), b.fixedRows()) << what;
+    EXPECT_EQ(a.fixedCols(), b.fixedCols()) << what;
+    EXPECT_EQ(a.currentRow(), b.currentRow()) << what;
+    EXPECT_EQ(a.currentCol(), b.currentCol()) << what;
+    for (int c = 0; c < a.colCount(); ++c) {
+        EXPECT_EQ(a.colWidth(c), b.colWidth(c)) << what;
+    }
+    for (int r = 0; r < a.rowCount() + 1; ++r) {
+        for (int c = 0; c < a.colCount() + 2; ++c) {
+            ASSERT_EQ(a.cell(c, r), b.cell(c, r)) << what << " cell " << c << "," << r;
+        }
+    }
+}
+
+TableGrid randomTable(std::mt19937& random, int columns) {
+    static const std::vector<std::string> words = {
+        "Dupont", "DUPONT",     "dupont ",  "Du-pont", "Du_pont",      "H\xE9l\xE8ne",
+        "HELENE", "Hel\xE8ne",  "\xC9lise", "elise",   "Marie Claire", "MARIE",
+        " marie", "\"Martin\"", "",         " ",       "a\tb"};
+    const int rows = static_cast<int>(random() % 12);
+    Rows cells{{"0"}};
+    for (int c = 1; c < columns; ++c) {
+        cells[0].push_back("F" + std::to_string(c));
+    }
+    for (int r = 1; r <= rows; ++r) {
+        std::vector<std::string> row{std::to_string(r)};
+        for (int c = 1; c < columns; ++c) {
+            row.push_back(words[random() % (c <= 2 ? 6 : words.size())]);
+        }
+        cells.push_back(row);
+    }
+    return GridOf(cells);
+}
+
+std::vector<FieldItem> randomItems(std::mt19937& random, const TableGrid& grid) {
+    std::vector<FieldItem> items;
+    for (int c = 1; c < grid.colCount(); ++c) {
+        items.push_back({std::string(grid.cell(c, 0)), random() % 2 == 0});
+    }
+    return items;
+}
+
+TEST(MergeRun, SameResultsAndQuestionsAsTheNestedLoop) {
+    std::mt19937 random(2024);
+    for (int round = 0; round < 2000; ++round) {
+        const TableGrid table1 = randomTable(random, 2 + static_cast<int>(random() % 4));
+        const TableGrid table2 = randomTable(random, 2 + static_cast<int>(random() % 4));
+        SlotColumns fields1{};
+        SlotColumns fields2{};
+        for (size_t slot = 0; slot < 4; ++slot) {
+            if (random() % 2 == 0) {
+                // Sometimes a column past the table's last one: it reads as empty.
+                fields1[slot] =
+                    static_cast<int>(random() % static_cast<unsigned>(table1.colCount() + 1));
+                fields2[slot] =
+                    static_cast<int>(random() % static_cast<unsigned>(table2.colCount() + 1));
+            }
+        }
+        const unsigned optionBits = random() % 8;
+        const KeyOptions options{(optionBits & 1) != 0, (optionBits & 2) != 0,
+                                 (optionBits & 4) != 0};
+        const MergeInputs in{table1,
+                             table2,
+                             fields1,
+                             fields2,
+                             randomItems(random, table1),
+                             randomItems(random, table2),
+                             options};
+        const unsigned seed = static_cast<unsigned>(random());
+        auto answers = [](unsigned s) {
+            return [generator = std::mt19937(s)](int count) mutable -> std::optional<int> {
+                const int pick = static_cast<int>(generator() % static_cast<unsigned>(count + 1));
+                return pick == count ? std::nullopt : std::optional<int>(pick);
+            };
+        };
+        const MergeOutcome expected = oracleMerge(in, answers(seed));
+        const MergeOutcome actual = fastMerge(in, answers(seed));
+        const std::string what = "round " + std::to_string(round);
+        ASSERT_EQ(actual.questions, expected.questions) << what;
+        expectSameGrid(actual.merged, expected.merged, what + " merged");
+        expectSameGrid(actual.unmerged1, expected.unmerged1, what + " unmerged 1");
+        expectSameGrid(actual.unmerged2, expected.unmerged2, what + " unmerged 2");
+        // Every row ends in exactly one place.
+        EXPECT_EQ(actual.merged.rowCount() - 1 + actual.unmerged1.rowCount() - 1,
+                  table1.rowCount() - 1);
+        EXPECT_EQ(actual.merged.rowCount() - 1 + actual.unmerged2.rowCount() - 1,
+                  table2.rowCount() - 1);
+    }
+}
+
+struct Tables {
+    TableGrid table1 = GridOf({{"0", "Nom", "Ville"},
+                               {"1", "Dupont", "Paris"},
+                               {"2", "Martin", "Lyon"},
+                               {"3", "Martin", "Nice"}});
+    TableGrid table2 = GridOf({{"0", "NOM", "Badge"},
+                               {"1", "MARTIN", "B1"},
+                               {"2", "DUPONT", "B2"},
+                               {"3", "MARTIN", "B3"},
+                               {"4", "DURAND", "B4"}});
+    std::vector<FieldItem> items1{{"Nom", true}, {"Ville", true}};
+    std::vector<FieldItem> items2{{"NOM", false}, {"Badge", true}};
+};
+
+TEST(MergeRun, CancellingLeavesTheCandidatesForTheFollowingRows) {
+    Tables t;
+    TableGrid merged, unmerged1, unmerged2;
+    std::vector<int> asked;
+    const auto summary = RunMerge(
+        {t.table1, t.table2, {1, 0, 0, 0}, {1, 0, 0, 0}, t.items1, t.items2, KeyOptions{}},
+        {merged, unmerged1, unmerged2},
+        [&](int row1, std::span<const int> candidates) -> std::optional<int> {
+            asked.push_back(row1);
+            EXPECT_EQ(std::vector<int>(candidates.begin(), candidates.end()),
+                      (std::vector<int>{1, 3}));
+            return std::nullopt;
+        },
+        OnePixelPerByte);
+    EXPECT_EQ(asked, (std::vector<int>{2, 3}));
+    EXPECT_EQ(RowsOf(merged),
+              (Rows{{"", "Nom", "Ville", "Badge"}, {"1", "Dupont", "Paris", "B2"}}));
+    EXPECT_EQ(RowsOf(unmerged1),
+              (Rows{{"0", "Nom", "Ville"}, {"2", "Martin", "Lyon"}, {"3", "Martin", "Nice"}}));
+    EXPECT_EQ(RowsOf(unmerged2), (Rows{{"0", "NOM", "Badge"},
+                                       {"1", "MARTIN", "B1"},
+                                       {"3", "MARTIN", "B3"},
+                                       {"4", "DURAND", "B4"}}));
+    EXPECT_EQ(summary.ambiguousRows, 2);
+    EXPECT_EQ(merged.fixedRows(), 1);
+    EXPECT_EQ(merged.fixedCols(), 1);
+    EXPECT_EQ(merged.currentRow(), 1);
+    EXPECT_EQ(unmerged1.currentRow(), 1);
+}
+
+TEST(MergeRun, AChosenCandidateIsConsumedSoTheNextRowMergesAlone) {
+    Tables t;
+    TableGrid merged, unmerged1, unmerged2;
+    int questions = 0;
+    RunMerge(
+        {t.table1, t.table2, {1, 0, 0, 0}, {1, 0, 0, 0}, t.items1, t.items2, KeyOptions{}},
+        {merged, unmerged1, unmerged2},
+        [&](int, std::span<const int> candidates) -> std::optional<int> {
+            ++questions;
+            return candidates[1];
+        },
+        OnePixelPerByte);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(RowsOf(merged), (Rows{{"", "Nom", "Ville", "Badge"},
+                                    {"1", "Dupont", "Paris", "B2"},
+                                    {"2", "Martin", "Lyon", "B3"},
+                                    {"3", "Martin", "Nice", "B1"}}));
+    EXPECT_EQ(RowsOf(unmerged1), (Rows{{"0"}}));
+    EXPECT_EQ(unmerged1.fixedRows(), 0);
+}
+
+TEST(MergeRun, ASlotFilledOnOneSideIsIgnoredAndNoSlotMakesEveryRowACandidate) {
+    Tables t;
+    TableGrid merged, unmerged1, unmerged2;
+    std::vector<size_t> counts;
+    RunMerge(
+        {t.table1, t.table2, {1, 2, 0, 0}, {0, 0, 0, 2}, t.items1, t.items2, KeyOptions{}},
+        {merged, unmerged1, unmerged2},
+        [&](int, std::span<const int> candidates) -> std::optional<int> {
+            counts.push_back(candidates.size());
+            return std::nullopt;
+        },
+        OnePixelPerByte);
+    EXPECT_EQ(counts, (std::vector<size_t>{4, 4, 4}));
+}
+
+TEST(MergeRun, WithoutTickedFieldsTheMergedTableIsOneColumnWithoutFixedColumn) {
+    Tables t;
+    for (auto& item : t.items1) {
+        item.ticked = false;
+    }
+    for (auto& item : t.items2) {
+        item.ticked = false;
+    }
+    TableGrid merged, unmerged1, unmerged2;
+    RunMerge({t.table1, t.table2, {1, 0, 0, 0}, {1, 0, 0, 0}, t.items1, t.items2, KeyOptions{}},
+             {merged, unmerged1, unmerged2}, nullptr, OnePixelPerByte);
+    EXPECT_EQ(RowsOf(merged), (Rows{{""}, {"1"}}));
+    EXPECT_EQ(merged.fixedRows(), 1);
+    EXPECT_EQ(merged.fixedCols(), 0);
+}
+
+TEST(MergeRun, NoMatchShowsTheHeaderUnfixed) {
+    Tables t;
+    TableGrid merged, unmerged1, unmerged2;
+    const TableGrid empty2 = GridOf({{"0", "NOM", "Badge"}});
+    RunMerge({t.table1, empty2, {1, 0, 0, 0}, {1, 0, 0, 0}, t.items1, t.items2, KeyOptions{}},
+             {merged, unmerged1, unmerged2}, nullptr, OnePixelPerByte);
+    EXPECT_EQ(RowsOf(merged), (Rows{{"", "Nom", "Ville", "Badge"}}));
+    EXPECT_EQ(merged.fixedRows(), 0);
+    EXPECT_EQ(merged.fixedCols(), 1);
+    EXPECT_EQ(unmerged1.rowCount(), 4);
+    EXPECT_EQ(RowsOf(unmerged2), (Rows{{"0"}}));
+    EXPECT_EQ(merged.colWidth(1), 7 + 3);
+}
+
+TEST(MergeRun, AnAnswerThatIsNoCandidateLeavesTheRowUnmerged) {
+    Tables t;
+    TableGrid merged, unmerged1, unmerged2;
+    RunMerge(
+        {t.table1, t.table2, {1, 0, 0, 0}, {1, 0, 0, 0}, t.items1, t.items2, KeyOptions{}},
+        {merged, unmerged1, unmerged2},
+        [](int, std::span<const int>) -> std::optional<int> { return 2; }, OnePixelPerByte);
+    EXPECT_EQ(merged.rowCount(), 2);
+    EXPECT_EQ(unmerged1.rowCount(), 3);
+}
+
+} // namespace

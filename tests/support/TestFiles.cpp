@@ -1,1 +1,73 @@
-#include <gtest/gtest.h>
+#include "support/TestFiles.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+TempDir::TempDir() {
+    std::string pattern = "/tmp/jumelix-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool FileExists(const std::string& path) {
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+TableGrid GridOf(const Rows& rows) {
+    TableGrid grid;
+    size_t columns = 1;
+    for (const auto& row : rows) {
+        columns = std::max(columns, row.size());
+    }
+    grid.setColCount(static_cast<int>(columns));
+    grid.setRowCount(static_cast<int>(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            grid.setCell(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+        }
+    }
+    return grid;
+}
+
+Rows RowsOf(const TableGrid& grid) {
+    Rows rows;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < grid.colCount(); ++c) {
+            row.emplace_back(grid.cell(c, r));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int OnePixelPerByte(std::string_view text) {
+    return static_cast<int>(text.size());
+}

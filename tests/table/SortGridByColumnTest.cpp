@@ -1,1 +1,132 @@
+#include "table/SortGridByColumn.h"
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+namespace {
+
+class SortGridByColumnTest : public testing::Test {
+protected:
+    void SetUp() override {
+        UErrorCode status = U_ZERO_ERROR;
+        saved_ = icu::Locale::getDefault();
+        icu::Locale::setDefault(icu::Locale("fr_FR"), status);
+    }
+    void TearDown() override {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(saved_, status);
+    }
+
+private:
+    icu::Locale saved_;
+};
+
+/// A table whose column 1 holds the keys and column 2 a tag naming the original row.
+TableGrid keyedTable(const std::vector<std::string>& keys) {
+    Rows rows{{"0", "Key", "Tag"}};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        rows.push_back({std::to_string(i + 1), keys[i], "r" + std::to_string(i + 1)});
+    }
+    return GridOf(rows);
+}
+
+std::vector<std::string> column(const TableGrid& grid, int c) {
+    std::vector<std::string> values;
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        values.emplace_back(grid.cell(c, r));
+    }
+    return values;
+}
+
+TEST_F(SortGridByColumnTest, CaseNeverDecides) {
+    TableGrid grid = keyedTable({"B", "a", "C"});
+    SortGridByColumn(grid, 1);
+    EXPECT_EQ(column(grid, 1), (std::vector<std::string>{"a", "B", "C"}));
+    EXPECT_EQ(column(grid, 0), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(SortGridByColumnTest, EqualKeysFollowTheirRowNumberReadAsText) {
+    TableGrid grid = keyedTable(std::vector<std::string>(12, "Dupont"));
+    SortGridByColumn(grid, 1);
+    EXPECT_EQ(column(grid, 2), (std::vector<std::string>{"r1", "r10", "r11", "r12", "r2", "r3",
+                                                         "r4", "r5", "r6", "r7", "r8", "r9"}));
+    EXPECT_EQ(column(grid, 0).back(), "12");
+    // The numbers are new texts now, so a second sort moves rows again.
+    SortGridByColumn(grid, 1);
+    EXPECT_EQ(column(grid, 2), (std::vector<std::string>{"r1", "r7", "r8", "r9", "r10", "r11",
+                                                         "r12", "r2", "r3", "r4", "r5", "r6"}));
+}
+
+TEST_F(SortGridByColumnTest, AccentsOnlyWeighWhenEverythingElseIsEqual) {
+    std::vector<std::string> keys(12, "Zola");
+    keys[2] = "Elise";
+    keys[11] = "\xC9lise"; // Élise
+    TableGrid grid = keyedTable(keys);
+    SortGridByColumn(grid, 1);
+    EXPECT_EQ(column(grid, 2)[0], "r12");
+    EXPECT_EQ(column(grid, 2)[1], "r3");
+}
+
+TEST_F(SortGridByColumnTest, ColumnZeroOrdersByNumberAsText) {
+    TableGrid grid = keyedTable(std::vector<std::string>(21, "x"));
+    SortGridByColumn(grid, 0);
+    const auto tags = column(grid, 2);
+    EXPECT_EQ(std::vector<std::string>(tags.begin(), tags.begin() + 13),
+              (std::vector<std::string>{"r1", "r10", "r11", "r12", "r13", "r14", "r15", "r16",
+                                        "r17", "r18", "r19", "r2", "r20"}));
+    EXPECT_EQ(column(grid, 0)[12], "13");
+}
+
+TEST_F(SortGridByColumnTest, SignsComeBeforeDigitsAndLetters) {
+    TableGrid grid = keyedTable({"Dupont", "", "Dup", "7", "b"});
+    SortGridByColumn(grid, 1);
+    EXPECT_EQ(column(grid, 2), (std::vector<std::string>{"r2", "r4", "r5", "r3", "r1"}));
+}
+
+TEST_F(SortGridByColumnTest, EmptyDataCellsBecomeASpaceAndTheHeaderKeepsItsEmptyCells) {
+    TableGrid grid = GridOf({{"0", "", "H"}, {"1", "b", ""}, {"2", "a", ""}});
+    SortGridByColumn(grid, 1);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"0", "", "H"}, {"1", "a", " "}, {"2", "b", " "}}));
+}
+
+TEST_F(SortGridByColumnTest, SmallTables) {
+    TableGrid headerOnly = GridOf({{"0", "", "H"}});
+    SortGridByColumn(headerOnly, 1);
+    EXPECT_EQ(RowsOf(headerOnly), (Rows{{"0", "", "H"}}));
+    TableGrid oneRow = GridOf({{"0", "A", "B"}, {"9", "", "x"}});
+    SortGridByColumn(oneRow, 2);
+    EXPECT_EQ(RowsOf(oneRow), (Rows{{"0", "A", "B"}, {"1", " ", "x"}}));
+}
+
+TEST_F(SortGridByColumnTest, AnAtSignInTheKeyLeavesTheCellsWhole) {
+    TableGrid grid = keyedTable({"zoe@ecole.fr", "alice@ecole.fr", "marc@ac.fr"});
+    SortGridByColumn(grid, 1);
+    EXPECT_EQ(column(grid, 1),
+              (std::vector<std::string>{"alice@ecole.fr", "marc@ac.fr", "zoe@ecole.fr"}));
+    EXPECT_EQ(column(grid, 2), (std::vector<std::string>{"r2", "r3", "r1"}));
+    EXPECT_EQ(column(grid, 0), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(SortGridByColumnTest, SortingChangesNothingButTheCells) {
+    TableGrid grid = keyedTable({"b", "a"});
+    grid.setColWidth(1, 50);
+    grid.setFixedRows(1);
+    SortGridByColumn(grid, 1);
+    EXPECT_EQ(grid.colCount(), 3);
+    EXPECT_EQ(grid.rowCount(), 3);
+    EXPECT_EQ(grid.fixedRows(), 1);
+    EXPECT_EQ(grid.colWidth(1), 50);
+}
+
+// Under LC_ALL=C ICU's default locale is en_US_POSIX, which orders ASCII by code point; the
+// sort must still ignore case there.
+TEST_F(SortGridByColumnTest, PosixLocaleStillIgnoresCase) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US_POSIX"), status);
+    TableGrid grid = keyedTable({"B", "a", "@x", "1"});
+    SortGridByColumn(grid, 1);
+    EXPECT_EQ(column(grid, 1), (std::vector<std::string>{"@x", "1", "a", "B"}));
+}
+
+} // namespace

@@ -1,1 +1,305 @@
+#include "files/JumelixError.h"
+#include "support/TestFiles.h"
+#include "table/GridOperations.h"
+
 #include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const JumelixError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+TEST(TableGridStorage, TextWrittenOutsideTheExtentShowsOnceTheExtentGrowsOverIt) {
+    TableGrid grid;
+    grid.setCell(1, 0, "field");
+    EXPECT_EQ(grid.colCount(), 1);
+    EXPECT_EQ(RowsOf(grid), (Rows{{""}}));
+    EXPECT_EQ(grid.cell(1, 0), "field");
+    grid.setCell(0, 3, "below");
+    grid.setColCount(2);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"", "field"}}));
+    grid.setRowCount(4);
+    EXPECT_EQ(grid.cell(0, 3), "below");
+}
+
+TEST(TableGridStorage, ShrinkingDropsTextAndGrowingAgainShowsEmptyCells) {
+    TableGrid grid = GridOf({{"0", "a"},
+                             {"1", "b"},
+                             {"2", "c"},
+                             {"3", "d"},
+                             {"4", "e"},
+                             {"5", "f"},
+                             {"6", "g"},
+                             {"7", "h"},
+                             {"8", "i"},
+                             {"9", "j"}});
+    grid.setCell(5, 7, "outside");
+    grid.setRowCount(5);
+    grid.setRowCount(10);
+    for (int r = 5; r < 10; ++r) {
+        EXPECT_EQ(grid.cell(0, r), "");
+        EXPECT_EQ(grid.cell(1, r), "");
+    }
+    EXPECT_EQ(grid.cell(5, 7), "");
+    grid.setColCount(1);
+    grid.setColCount(2);
+    EXPECT_EQ(grid.cell(1, 0), "");
+    EXPECT_EQ(grid.cell(0, 4), "4");
+}
+
+TEST(TableGridStorage, CountsBelowOneBecomeOne) {
+    TableGrid grid = GridOf({{"a", "b"}, {"c", "d"}});
+    grid.setColCount(0);
+    grid.setRowCount(-5);
+    EXPECT_EQ(grid.colCount(), 1);
+    EXPECT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(grid.cell(0, 0), "a");
+}
+
+TEST(TableGridRefusals, BadRequestsAreRefusedWithTheirMessagesAndChangeNothing) {
+    TableGrid grid;
+    EXPECT_EQ(messageOf([&] { grid.setFixedRows(1); }),
+              "Le nombre de lignes fixes doit \u00eatre inf\u00e9rieur au nombre de lignes");
+    EXPECT_EQ(grid.fixedRows(), 0);
+    EXPECT_EQ(messageOf([&] { grid.setFixedCols(1); }),
+              "Le nombre de colonnes fixes doit \u00eatre inf\u00e9rieur au nombre de colonnes");
+    EXPECT_EQ(messageOf([&] { grid.setFixedRows(-1); }), "Indice de grille hors limites");
+    EXPECT_EQ(messageOf([&] { grid.setFixedCols(-2); }), "Indice de grille hors limites");
+    EXPECT_EQ(messageOf([&] { grid.setColWidth(1, 10); }), "Indice de grille hors limites");
+    EXPECT_EQ(messageOf([&] { (void)grid.cell(-1, 0); }), "Indice de liste hors limites (-1)");
+    EXPECT_EQ(messageOf([&] { grid.setCell(0, -3, "x"); }), "Indice de liste hors limites (-3)");
+    EXPECT_EQ(RowsOf(grid), (Rows{{""}}));
+}
+
+TEST(TableGridFixed, NewFixedCountMovesTheCurrentCellAndTheSameCountDoesNot) {
+    TableGrid grid = GridOf({{"a", "b", "c"}, {"d", "e", "f"}, {"g", "h", "i"}});
+    grid.setCurrentCell(2, 2);
+    grid.setFixedRows(0);
+    EXPECT_EQ(grid.currentRow(), 2);
+    grid.setFixedRows(1);
+    EXPECT_EQ(grid.currentCol(), 0);
+    EXPECT_EQ(grid.currentRow(), 1);
+    grid.setFixedCols(1);
+    EXPECT_EQ(grid.currentCol(), 1);
+    EXPECT_EQ(grid.currentRow(), 1);
+    grid.setRowCount(1);
+    EXPECT_EQ(grid.fixedRows(), 0);
+    EXPECT_EQ(grid.currentRow(), 0);
+    grid.setColCount(1);
+    EXPECT_EQ(grid.fixedCols(), 0);
+    EXPECT_EQ(grid.currentCol(), 0);
+}
+
+TEST(TableGridCurrent, ShrinkingPastTheCurrentCellMovesItToTheLastRowAndColumn) {
+    TableGrid grid = GridOf({{"a", "b", "c"}, {"d", "e", "f"}, {"g", "h", "i"}});
+    grid.setCurrentCell(2, 2);
+    grid.setColCount(2);
+    EXPECT_EQ(grid.currentCol(), 1);
+    EXPECT_EQ(grid.currentRow(), 2);
+    grid.setRowCount(2);
+    EXPECT_EQ(grid.currentRow(), 1);
+}
+
+TEST(DeleteGridRow, RowsBelowMoveUpAndKeepTheirOldNumbers) {
+    TableGrid grid =
+        GridOf({{"0", "h"}, {"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}, {"5", "e"}});
+    DeleteGridRow(grid, 3);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"0", "h"}, {"1", "a"}, {"2", "b"}, {"4", "d"}, {"5", "e"}}));
+    EXPECT_EQ(grid.cell(0, 5), "");
+}
+
+TEST(DeleteGridRow, DeletingTheCurrentLastRowMakesTheRowAboveCurrent) {
+    TableGrid grid = GridOf({{"0"}, {"1"}, {"2"}});
+    grid.setCurrentCell(0, 2);
+    DeleteGridRow(grid, 2);
+    EXPECT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(grid.currentRow(), 1);
+}
+
+TEST(DeleteGridRow, TheOnlyDataRowUnderAFixedHeaderLeavesNoFixedRow) {
+    TableGrid grid = GridOf({{"h"}, {"d"}});
+    grid.setFixedRows(1);
+    DeleteGridRow(grid, 1);
+    EXPECT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(grid.fixedRows(), 0);
+    EXPECT_EQ(grid.currentRow(), 0);
+}
+
+TEST(DeleteGridRow, OneRowGridAndRowsPastTheEndChangeNothing) {
+    TableGrid one = GridOf({{"x", "y"}});
+    DeleteGridRow(one, 0);
+    EXPECT_EQ(RowsOf(one), (Rows{{"x", "y"}}));
+    TableGrid two = GridOf({{"a"}, {"b"}});
+    DeleteGridRow(two, 2);
+    EXPECT_EQ(RowsOf(two), (Rows{{"a"}, {"b"}}));
+}
+
+TEST(DeleteGridRow, TextStoredPastTheLastColumnStaysOnItsRowIndex) {
+    TableGrid grid = GridOf({{"0"}, {"1"}, {"2"}, {"3"}});
+    grid.setCell(1, 2, "two");
+    grid.setCell(1, 3, "three");
+    DeleteGridRow(grid, 1);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"0"}, {"2"}, {"3"}}));
+    EXPECT_EQ(grid.cell(1, 2), "two");
+    EXPECT_EQ(grid.cell(1, 1), "");
+}
+
+// Deleting a row the plain way: every row below copied one up, then one row less.
+void deleteByCopying(TableGrid& grid, int row) {
+    for (int r = row; r + 1 < grid.rowCount(); ++r) {
+        CopyGridRow(grid, r, grid, r + 1);
+    }
+    grid.setRowCount(grid.rowCount() - 1);
+}
+
+// The bulk removal must be indistinguishable from deleting the rows one at a time.
+TEST(DeleteGridRows, BulkRemovalEqualsDeletingOneAtATime) {
+    std::mt19937 random(42);
+    for (int round = 0; round < 300; ++round) {
+        const int rows = 1 + static_cast<int>(random() % 9);
+        const int columns = 1 + static_cast<int>(random() % 3);
+        TableGrid grid;
+        grid.setColCount(columns);
+        grid.setRowCount(rows);
+        for (int r = 0; r < rows + 2; ++r) {
+            for (int c = 0; c < columns + 2; ++c) {
+                if (random() % 3 != 0) {
+                    grid.setCell(c, r, std::to_string(r) + ":" + std::to_string(c));
+                }
+            }
+        }
+        if (rows > 1 && random() % 2 == 0) {
+            grid.setFixedRows(static_cast<int>(random() % static_cast<unsigned>(rows)));
+        }
+        grid.setCurrentCell(static_cast<int>(random() % static_cast<unsigned>(columns)),
+                            static_cast<int>(random() % static_cast<unsigned>(rows)));
+        std::vector<bool> remove(static_cast<size_t>(rows), false);
+        for (int r = 1; r < rows; ++r) {
+            remove[static_cast<size_t>(r)] = random() % 2 == 0;
+        }
+        TableGrid oneByOne = grid;
+        for (int r = rows - 1; r >= 1; --r) {
+            if (remove[static_cast<size_t>(r)]) {
+                deleteByCopying(oneByOne, r);
+            }
+        }
+        grid.deleteRows(remove);
+        ASSERT_EQ(grid.rowCount(), oneByOne.rowCount());
+        EXPECT_EQ(grid.fixedRows(), oneByOne.fixedRows());
+        EXPECT_EQ(grid.currentRow(), oneByOne.currentRow());
+        EXPECT_EQ(grid.currentCol(), oneByOne.currentCol());
+        for (int r = 0; r < rows + 2; ++r) {
+            for (int c = 0; c < columns + 2; ++c) {
+                ASSERT_EQ(grid.cell(c, r), oneByOne.cell(c, r)) << "round " << round;
+            }
+        }
+    }
+}
+
+TEST(InsertGridRowAtTop, EveryRowMovesDownAndRowZeroKeepsItsCells) {
+    TableGrid grid = GridOf({{"0", "a", "b"}});
+    InsertGridRowAtTop(grid);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"0", "a", "b"}, {"0", "a", "b"}}));
+    TableGrid three = GridOf({{"h"}, {"1"}, {"2"}});
+    three.setCell(1, 1, "kept on row 1");
+    InsertGridRowAtTop(three);
+    EXPECT_EQ(RowsOf(three), (Rows{{"h"}, {"h"}, {"1"}, {"2"}}));
+    EXPECT_EQ(three.cell(1, 1), "kept on row 1");
+    EXPECT_EQ(three.cell(1, 2), "");
+}
+
+TEST(AppendGridRow, IntoAnEmptiedGridTheRowBecomesRowOneUnderAnEmptyHeader) {
+    const TableGrid source = GridOf({{"0", "N", "P", "C"}, {"7", "a", "b", "c"}});
+    TableGrid target = GridOf({{"x", "y"}, {"z"}});
+    EmptyGrid(target);
+    AppendGridRow(target, source, 1);
+    EXPECT_EQ(RowsOf(target), (Rows{{"", "", "", ""}, {"7", "a", "b", "c"}}));
+}
+
+TEST(AppendGridRow, ANarrowerSourceDropsTheTargetsExtraColumnsEverywhere) {
+    const TableGrid source = GridOf({{"0", "a", "b"}});
+    TableGrid target = GridOf({{"1", "2", "3", "4", "5"}});
+    AppendGridRow(target, source, 0);
+    EXPECT_EQ(RowsOf(target), (Rows{{"1", "2", "3"}, {"0", "a", "b"}}));
+    target.setColCount(5);
+    EXPECT_EQ(target.cell(3, 0), "");
+    EXPECT_EQ(target.cell(4, 0), "");
+}
+
+TEST(CopyGridRow, CopiesAsManyColumnsAsTheNarrowerGridHas) {
+    const TableGrid wide = GridOf({{"a", "b", "", "d", "e"}});
+    TableGrid narrow = GridOf({{"x", "y", "z"}});
+    CopyGridRow(narrow, 0, wide, 0);
+    EXPECT_EQ(RowsOf(narrow), (Rows{{"a", "b", ""}}));
+    const TableGrid three = GridOf({{"1", "2", "3"}});
+    TableGrid five = GridOf({{"a", "b", "c", "d", "e"}});
+    CopyGridRow(five, 0, three, 0);
+    EXPECT_EQ(RowsOf(five), (Rows{{"1", "2", "3", "d", "e"}}));
+}
+
+TEST(FitColumnWidths, SevenPixelsMoreThanTheWidestCellOfTheExtent) {
+    TableGrid grid = GridOf({{"header", ""}, {"1", "abc"}});
+    grid.setCell(1, 5, "very long text below the extent");
+    FitColumnWidths(grid, OnePixelPerByte);
+    EXPECT_EQ(grid.colWidth(0), 13);
+    EXPECT_EQ(grid.colWidth(1), 10);
+    EmptyGrid(grid);
+    FitColumnWidths(grid, OnePixelPerByte);
+    EXPECT_EQ(grid.colWidth(0), 7);
+}
+
+TEST(EmptyGrid, LeavesNoTextOneCellNoFixedAndColumnZerosWidth) {
+    TableGrid grid = GridOf({{"a", "b"}, {"c", "d"}, {"e", "f"}});
+    grid.setFixedRows(1);
+    grid.setFixedCols(1);
+    grid.setColWidth(0, 99);
+    grid.setCell(4, 9, "far");
+    EmptyGrid(grid);
+    EXPECT_EQ(grid.colCount(), 1);
+    EXPECT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(grid.fixedRows(), 0);
+    EXPECT_EQ(grid.fixedCols(), 0);
+    EXPECT_EQ(grid.currentCol(), 0);
+    EXPECT_EQ(grid.currentRow(), 0);
+    EXPECT_EQ(grid.colWidth(0), 99);
+    EXPECT_EQ(grid.cell(0, 0), "");
+    grid.setColCount(5);
+    grid.setRowCount(10);
+    EXPECT_EQ(grid.cell(4, 9), "");
+}
+
+TEST(RenumberRows, DataRowsAreNumberedFromOneAndTheHeaderIsLeftAlone) {
+    TableGrid grid = GridOf({{"0"}, {"7"}, {"3"}, {""}});
+    RenumberRows(grid);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"0"}, {"1"}, {"2"}, {"3"}}));
+}
+
+TEST(MoveColumn, CellsAndWidthMoveWithTheColumnAndTheCurrentCellFollowsIt) {
+    TableGrid grid = GridOf({{"", "A", "B", "C"}, {"1", "a", "b", "c"}});
+    grid.setColWidth(1, 11);
+    grid.setCurrentCell(1, 1);
+    grid.moveColumn(1, 3);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"", "B", "C", "A"}, {"1", "b", "c", "a"}}));
+    EXPECT_EQ(grid.colWidth(3), 11);
+    EXPECT_EQ(grid.currentCol(), 3);
+    grid.moveColumn(3, 1);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"", "A", "B", "C"}, {"1", "a", "b", "c"}}));
+}
+
+TEST(WithFinalFullStop, AddsAFullStopOnlyAfterACharacterAboveIt) {
+    EXPECT_EQ(WithFinalFullStop("Fichier introuvable"), "Fichier introuvable.");
+    EXPECT_EQ(WithFinalFullStop("Erreur E/S 28"), "Erreur E/S 28.");
+    EXPECT_EQ(WithFinalFullStop("Indice de liste hors limites (-1)"),
+              "Indice de liste hors limites (-1)");
+    EXPECT_EQ(WithFinalFullStop("D\u00e9j\u00e0."), "D\u00e9j\u00e0.");
+    EXPECT_EQ(WithFinalFullStop(""), "");
+}
+
+} // namespace
