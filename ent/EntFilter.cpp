@@ -104,8 +104,7 @@ void connectionPass(TableGrid& grid, EntConnection connection, LoadFeedback& pro
     for (int r = grid.rowCount() - 1; r >= 1; --r) {
         progress.progressPosition(maximum - r);
         const bool used = grid.cell(kConnectionColumn, r).starts_with(kUsedAccount);
-        remove[static_cast<size_t>(r)] =
-            connection == EntConnection::NeverConnected ? used : !used;
+        remove[static_cast<size_t>(r)] = connection == EntConnection::NeverConnected ? used : !used;
     }
     grid.deleteRows(remove);
 }
