@@ -152,9 +152,18 @@ GridView::GridView(TableGrid& grid, QWidget* parent)
 }
 
 void GridView::refresh() {
+    beginGridChange();
+    endGridChange();
+}
+
+void GridView::beginGridChange() {
     // Rebuilding the header resizes its sections; those are not the user's widths.
     applyingWidths_ = true;
-    model_->reload();
+    model_->beginChange();
+}
+
+void GridView::endGridChange() {
+    model_->endChange();
     applyHeaders();
     applyColumnWidths();
     applyingWidths_ = false;

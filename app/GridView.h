@@ -52,6 +52,10 @@ public:
 
     /// After any command changed the grid: model reset, headers, widths, current cell.
     void refresh();
+    /// Brackets a command that changes the grid, so the view never reads it half-changed
+    /// through a stale shape; the end does what refresh() does.
+    void beginGridChange();
+    void endGridChange();
     /// Whole rows (grids 5, 6 and the dialog grids): a click selects a row, a drag a run.
     void setWholeRowSelection(bool on);
     /// A rectangular range by dragging, besides the single cell.
