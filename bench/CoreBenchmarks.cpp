@@ -217,8 +217,9 @@ void BM_ReadEntExport(benchmark::State& state) {
     state.SetComplexityN(static_cast<int64_t>(rows));
 }
 BENCHMARK(BM_ReadEntExport)
-    ->RangeMultiplier(2)
-    ->Range(250000, 1000000)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
@@ -245,8 +246,9 @@ void BM_FilterEntTable(benchmark::State& state) {
     state.SetComplexityN(static_cast<int64_t>(rows));
 }
 BENCHMARK(BM_FilterEntTable)
-    ->RangeMultiplier(2)
-    ->Range(250000, 1000000)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 

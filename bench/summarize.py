@@ -86,11 +86,13 @@ def main(data):
         filt = times.get(f"BM_FilterEntTable/{size}")
         read = times.get(f"BM_ReadEntExport/{size}")
         if filt and read:
-            share = filt["real_time"] / read["real_time"]
             rows.append((f"FilterEntTable vs reading, {int(size) // 1000}k rows",
-                         f"{filt['real_time']:.0f} ms vs {read['real_time']:.0f} ms; "
-                         f"{filt['per_row'] * 1e9:.0f} ns/row vs {read['per_row'] * 1e9:.0f} "
-                         "ns/row", f"{share:.2f}x", "", "< 1x, ns/row flat", verdict(share < 1)))
+                         f"{filt['real_time']:.0f} ms vs {read['real_time']:.0f} ms "
+                         f"(cpu {filt['cpu_time']:.0f} ms vs {read['cpu_time']:.0f} ms; "
+                         f"{filt['per_row'] * 1e9:.0f} vs {read['per_row'] * 1e9:.0f} ns/row)",
+                         f"{filt['real_time'] / read['real_time']:.2f}x",
+                         f"{filt['cpu_time'] / read['cpu_time']:.2f}x", "< 1x, ns/row flat",
+                         verdict(filt["cpu_time"] < read["cpu_time"])))
 
     print("| Measure | Figures | Ratio (wall) | Ratio (cpu) | Bar | Verdict |")
     print("|---|---|---|---|---|---|")
@@ -98,9 +100,17 @@ def main(data):
         print("| " + " | ".join(r) + " |")
     if core:
         print()
-        print("| Core benchmark | Time | Throughput |")
-        print("|---|---|---|")
+        print("| Core benchmark | Time (wall) | Time (cpu) | Throughput (cpu) |")
+        print("|---|---|---|---|")
         for b in core:
+            unit = b.get("time_unit", "")
+            if b.get("aggregate_name") == "BigO":
+                print(f"| {b['name']} | {b['real_coefficient']:.4g} {unit} x N | "
+                      f"{b['cpu_coefficient']:.4g} {unit} x N | O({b['big_o']}) fit |")
+                continue
+            if b.get("aggregate_name") == "RMS":
+                print(f"| {b['name']} | {b['rms'] * 100:.0f} % | | fit error |")
+                continue
             rate = []
             if "bytes_per_second" in b:
                 rate.append(f"{b['bytes_per_second'] / mib:.0f} MiB/s")
@@ -108,13 +118,8 @@ def main(data):
                 rate.append(f"{b['items_per_second'] / 1e6:.2f} M items/s")
             if "per_row" in b:
                 rate.append(f"{b['per_row'] * 1e9:.0f} ns/row")
-            if b.get("run_type") == "aggregate" or b["name"].endswith(("_BigO", "_RMS")):
-                unit = b.get("time_unit", "")
-                value = b.get("real_time", b.get("rms", 0))
-                print(f"| {b['name']} | {value:.3g} {unit} | {b.get('big_o', '')} |")
-                continue
-            print(f"| {b['name']} | {b['real_time']:.1f} {b['time_unit']} | {', '.join(rate)} |")
-
+            print(f"| {b['name']} | {b['real_time']:.1f} {unit} | {b['cpu_time']:.1f} {unit} | "
+                  f"{', '.join(rate)} |")
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
