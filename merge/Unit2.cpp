@@ -1,95 +1,38 @@
 #include "merge/Unit2.h"
 
-#include "files/Cp1252.h"
+#include "app/GridView.h"
 #include "table/GridOperations.h"
 
-#include <QAbstractTableModel>
 #include <QFont>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableView>
 
 namespace {
 
-QString ToScreen(std::string_view cp1252) {
-    const std::u16string text = Cp1252ToUtf16(cp1252);
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
+// Bold sans serif, 19 pixels high; the nearest installed face stands in when it is missing.
 QFont CaptionFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans Condensed")});
     font.setPixelSize(19);
     font.setBold(true);
     return font;
 }
 
-} // namespace
-
-// Shows a TableGrid with its fixed header row and column as the view's headers.
-class TOKBottomDlg::GridModel : public QAbstractTableModel {
-public:
-    GridModel(const TableGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : grid_.rowCount() - grid_.fixedRows();
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : grid_.colCount() - grid_.fixedCols();
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::DisplayRole)
-            return {};
-        return ToScreen(
-            grid_.cell(index.column() + grid_.fixedCols(), index.row() + grid_.fixedRows()));
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (role != Qt::DisplayRole || section < 0)
-            return {};
-        if (orientation == Qt::Horizontal && grid_.fixedRows() > 0)
-            return ToScreen(grid_.cell(section + grid_.fixedCols(), 0));
-        if (orientation == Qt::Vertical && grid_.fixedCols() > 0)
-            return ToScreen(grid_.cell(0, section + grid_.fixedRows()));
-        return {};
-    }
-    void refresh() {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    const TableGrid& grid_;
-};
-
-namespace {
-
-QTableView* MakeGrid(QWidget* parent, QAbstractItemModel* model) {
-    auto* view = new QTableView(parent);
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Shift-click and drag widen the highlight; only the current row is the user's choice.
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setTabKeyNavigation(false);
-    view->setWordWrap(false);
-    for (QHeaderView* header : {view->horizontalHeader(), view->verticalHeader()}) {
-        header->setSectionResizeMode(QHeaderView::Fixed);
-        header->setSectionsMovable(false);
-        // The fixed row and column are never selected.
-        header->setSectionsClickable(false);
-        header->setHighlightSections(false);
-    }
-    view->horizontalHeader()->setMinimumSectionSize(1);
-    view->horizontalHeader()->setDefaultSectionSize(TableGrid::kDefaultColWidth);
-    view->horizontalHeader()->setFixedHeight(TableGrid::kDefaultRowHeight);
-    view->verticalHeader()->setMinimumSectionSize(1);
-    view->verticalHeader()->setDefaultSectionSize(TableGrid::kDefaultRowHeight);
-    view->verticalHeader()->setFixedWidth(TableGrid::kDefaultColWidth);
-    return view;
+QLabel* MakeCaption(const QString& text, QWidget* parent, const QRect& place) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(CaptionFont());
+    label->setGeometry(place);
+    // A caption wider in the stand-in face than in the original one grows to the right, so no
+    // word is cut; it never shrinks below its design width.
+    if (label->sizeHint().width() > place.width())
+        label->resize(label->sizeHint().width(), place.height());
+    return label;
 }
 
 void CentreOnScreen(QWidget& window) {
@@ -102,12 +45,13 @@ void CentreOnScreen(QWidget& window) {
     window.move(frame.topLeft());
 }
 
-void PlaceGridCursor(QTableView& view, const TableGrid& grid,
-                     QItemSelectionModel::SelectionFlags how) {
-    const QModelIndex index = view.model()->index(grid.currentRow() - grid.fixedRows(),
-                                                  grid.currentCol() - grid.fixedCols());
-    if (index.isValid())
-        view.selectionModel()->setCurrentIndex(index, how);
+// Puts the view's focus frame back on the grid's current cell without touching the highlight.
+void ShowCurrentCell(GridView& view) {
+    const TableGrid& grid = view.grid();
+    const QModelIndex current = view.model()->index(grid.currentRow() - grid.fixedRows(),
+                                                    grid.currentCol() - grid.fixedCols());
+    if (current.isValid() && current != view.currentIndex())
+        view.selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
 }
 
 } // namespace
@@ -127,15 +71,7 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent) {
         grid->setFixedCols(1);
     }
 
-    Label4 = new QLabel(
-        QStringLiteral("Sélectionner  les 2 lignes pour faire une fusion puis cliquer sur OK"),
-        this);
-    Label4->setGeometry(152, 16, 621, 24);
-    Label4->setFont(CaptionFont());
-    Label1 = new QLabel(QStringLiteral("Sinon cliquer sur Annuler"), this);
-    Label1->setGeometry(328, 48, 240, 24);
-    Label1->setFont(CaptionFont());
-
+    // Created in focus order: "OK", "Annuler", left grid, right grid.
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setGeometry(264, 312, 106, 37);
     OKBtn->setDefault(true);
@@ -144,31 +80,26 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent) {
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-    leftModel_ = new GridModel(leftTable_, this);
-    rightModel_ = new GridModel(rightTable_, this);
-    StringGrid1 = MakeGrid(this, leftModel_);
+    StringGrid1 = new GridView(leftTable_, this);
     StringGrid1->setGeometry(24, 88, 409, 193);
-    StringGrid2 = MakeGrid(this, rightModel_);
+    StringGrid2 = new GridView(rightTable_, this);
     StringGrid2->setGeometry(448, 88, 425, 193);
-
-    const std::pair<QTableView*, TableGrid*> grids[] = {{StringGrid1, &leftTable_},
-                                                        {StringGrid2, &rightTable_}};
-    for (const auto& [view, grid] : grids) {
+    for (GridView* view : {StringGrid1, StringGrid2}) {
+        view->setWholeRowSelection(true);
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
-        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this, grid = grid](const QModelIndex& current) {
-                    if (refreshing_ || extendingHighlight_ || !current.isValid())
-                        return;
-                    grid->setCurrentCell(current.column() + grid->fixedCols(),
-                                         current.row() + grid->fixedRows());
-                });
+        view->refresh();
     }
+
+    Label4 = MakeCaption(
+        QStringLiteral("Sélectionner  les 2 lignes pour faire une fusion puis cliquer sur OK"),
+        this, QRect(152, 16, 621, 24));
+    Label1 =
+        MakeCaption(QStringLiteral("Sinon cliquer sur Annuler"), this, QRect(328, 48, 240, 24));
 
     setTabOrder(OKBtn, CancelBtn);
     setTabOrder(CancelBtn, StringGrid1);
     setTabOrder(StringGrid1, StringGrid2);
-    RefreshGrids();
 }
 
 TOKBottomDlg::~TOKBottomDlg() = default;
@@ -178,14 +109,16 @@ std::optional<int> TOKBottomDlg::ResolveAmbiguity(const TableGrid& table1, const
     const int candidateCount = static_cast<int>(candidates.size());
     leftTable_.setColCount(table1.colCount());
     rightTable_.setColCount(table2.colCount());
-    // The current row is kept; a shorter list moves it to the last candidate.
+    // The current row is kept from the last question; a shorter list moves it to the last
+    // candidate.
     rightTable_.setRowCount(candidateCount + 1);
     CopyGridRow(leftTable_, 0, table1, 0);
     CopyGridRow(rightTable_, 0, table2, 0);
     CopyGridRow(leftTable_, 1, table1, table1Row);
     for (int j = 0; j < candidateCount; ++j)
         CopyGridRow(rightTable_, j + 1, table2, candidates[static_cast<size_t>(j)]);
-    RefreshGrids();
+    StringGrid1->refresh();
+    StringGrid2->refresh();
 
     if (exec() != QDialog::Accepted)
         return std::nullopt;
@@ -196,52 +129,22 @@ std::optional<int> TOKBottomDlg::ResolveAmbiguity(const TableGrid& table1, const
     return candidates[static_cast<size_t>(chosen)];
 }
 
-void TOKBottomDlg::RefreshGrids() {
-    refreshing_ = true;
-    leftModel_->refresh();
-    rightModel_->refresh();
-    PlaceGridCursor(*StringGrid1, leftTable_,
-                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    PlaceGridCursor(*StringGrid2, rightTable_,
-                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    refreshing_ = false;
-}
-
 bool TOKBottomDlg::eventFilter(QObject* watched, QEvent* event) {
-    QTableView* view = nullptr;
-    for (QTableView* grid : {StringGrid1, StringGrid2}) {
+    GridView* view = nullptr;
+    for (GridView* grid : {StringGrid1, StringGrid2}) {
         if (grid != nullptr && (watched == grid || watched == grid->viewport()))
             view = grid;
     }
     if (view == nullptr)
         return QDialog::eventFilter(watched, event);
-    const TableGrid& grid = view == StringGrid1 ? leftTable_ : rightTable_;
 
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        extendingHighlight_ =
-            static_cast<QMouseEvent*>(event)->modifiers().testFlag(Qt::ShiftModifier);
-        break;
-    case QEvent::MouseMove:
-        if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton)
-            extendingHighlight_ = true;
-        break;
-    case QEvent::MouseButtonRelease:
-        // The focus frame goes back to the current row, from which the arrows move.
-        if (extendingHighlight_)
-            PlaceGridCursor(*view, grid, QItemSelectionModel::NoUpdate);
-        break;
-    case QEvent::KeyPress: {
-        extendingHighlight_ =
-            static_cast<QKeyEvent*>(event)->modifiers().testFlag(Qt::ShiftModifier);
-        if (!extendingHighlight_)
-            PlaceGridCursor(*view, grid, QItemSelectionModel::NoUpdate);
-        break;
-    }
-    default:
-        break;
-    }
+    // A Shift-click or a drag leaves the view's cursor on the row it reached while the grid's
+    // current row stays put; the arrows must move from the current row, and the focus frame
+    // must show the row "OK" takes.
+    const bool plainKey = event->type() == QEvent::KeyPress &&
+                          !static_cast<QKeyEvent*>(event)->modifiers().testFlag(Qt::ShiftModifier);
+    if (plainKey || event->type() == QEvent::MouseButtonRelease)
+        ShowCurrentCell(*view);
     return QDialog::eventFilter(watched, event);
 }
 

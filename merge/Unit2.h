@@ -10,9 +10,9 @@
 #include <optional>
 #include <span>
 
+class GridView;
 class QLabel;
 class QPushButton;
-class QTableView;
 
 class TOKBottomDlg : public QDialog {
     Q_OBJECT
@@ -33,9 +33,9 @@ public:
     QLabel* Label4 = nullptr;
     QLabel* Label1 = nullptr;
     /// Left grid: the table-1 row under table 1's header.
-    QTableView* StringGrid1 = nullptr;
+    GridView* StringGrid1 = nullptr;
     /// Right grid: the candidates under table 2's header; its current row is the choice.
-    QTableView* StringGrid2 = nullptr;
+    GridView* StringGrid2 = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
@@ -44,16 +44,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    class GridModel;
-
-    void RefreshGrids();
-
     TableGrid leftTable_;
     TableGrid rightTable_;
-    GridModel* leftModel_ = nullptr;
-    GridModel* rightModel_ = nullptr;
-    // Set while a Shift-click, a drag or a Shift-key widens the highlight: the current row stays.
-    bool extendingHighlight_ = false;
-    // Set while the grids are reloaded, whose view-side cursor moves are not the user's.
-    bool refreshing_ = false;
 };

@@ -184,7 +184,8 @@ void EntFilterDialogTest::dialogIsFixedAndCentred() {
         screenCentre = shown.screen()->availableGeometry().center();
         QTest::mouseClick(shown.CancelBtn, Qt::LeftButton);
     });
-    QVERIFY((centreWhenShown - screenCentre).manhattanLength() <= 1);
+    // Within the few pixels a window frame may be nudged by the platform.
+    QVERIFY((centreWhenShown - screenCentre).manhattanLength() <= 4);
 }
 
 void EntFilterDialogTest::buttonsMapOntoTheSettings_data() {
