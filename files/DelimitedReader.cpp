@@ -377,6 +377,27 @@ void readGuarded(TableGrid& grid, RawSource& source, bool sixteenBit, LoadFeedba
     }
 }
 
+/// Everything a pipe or a device gives until its end, up to a bound.
+void readStream(int fd, std::string& bytes) {
+    auto buffer = std::make_unique<char[]>(kChunkBytes);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.get(), kChunkBytes);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && errno == EAGAIN) {
+            break;
+        }
+        if (readStatusOrThrow(got) == 0) {
+            break;
+        }
+        if (bytes.size() + static_cast<size_t>(got) > kMaxStreamBytes) {
+            throw JumelixError::tooLarge();
+        }
+        bytes.append(buffer.get(), static_cast<size_t>(got));
+    }
+}
+
 } // namespace
 
 char ChooseSeparator(std::string_view firstLine) {
@@ -450,22 +471,11 @@ void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& f
     }
     // A pipe or a device: read what it gives, up to a bound, then work from memory.
     std::string bytes;
-    auto buffer = std::make_unique<char[]>(kChunkBytes);
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer.get(), kChunkBytes);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0 && errno == EAGAIN) {
-            break;
-        }
-        if (readStatusOrThrow(got) == 0) {
-            break;
-        }
-        if (bytes.size() + static_cast<size_t>(got) > kMaxStreamBytes) {
-            throw JumelixError::tooLarge();
-        }
-        bytes.append(buffer.get(), static_cast<size_t>(got));
+    try {
+        readStream(fd.get(), bytes);
+    } catch (const std::bad_alloc&) {
+        // An endless device fills memory long before the bound under a tight memory limit.
+        throw JumelixError::tooLarge();
     }
     LoadDelimitedBytes(grid, bytes, feedback, measure);
 }
