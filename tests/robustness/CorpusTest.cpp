@@ -1,0 +1,92 @@
+// Every file of the public bad-file corpus (ragged rows, stray quotes, foreign separators, LF- or
+// CR-only lines, NUL bytes, preambles) loads as the format defines and survives a save.
+#include "ReaderModel.h"
+#include "RobustnessSupport.h"
+#include "files/DelimitedReader.h"
+#include "files/JumelixError.h"
+#include "files/TableExport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string corpusFolder() {
+    if (const char* folder = std::getenv("JUMELIX_CORPUS_DIR")) {
+        return folder;
+    }
+    return JUMELIX_POLLOCK_DIR;
+}
+
+int byteWidth(std::string_view text) {
+    return static_cast<int>(text.size());
+}
+
+bool anyCellHolds(const TableGrid& grid, char byte) {
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        for (int c = 1; c < grid.colCount(); ++c) {
+            if (grid.cell(c, r).find(byte) != std::string_view::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<std::vector<std::string>> extentOf(const TableGrid& grid) {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        auto& row = rows.emplace_back();
+        for (int c = 0; c < grid.colCount(); ++c) {
+            row.emplace_back(grid.cell(c, r));
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(PublicCorpus, EveryFileLoadsAsTheFormatDefinesAndReadsBackAfterASave) {
+    const std::string folder = corpusFolder();
+    if (!std::filesystem::is_directory(folder)) {
+        GTEST_SKIP() << "corpus folder not found: " << folder;
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2290u);
+
+    ScratchFolder scratch;
+    const std::string saved = scratch.file("saved.csv");
+    size_t roundTrips = 0;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path);
+        const std::string bytes = ReadFileBytes(path);
+        const ModelTable model = ReadModel(bytes);
+        TableGrid grid;
+        LoadFeedback quiet;
+        const std::string error = ErrorOf([&] { LoadDelimitedFile(grid, path, quiet, byteWidth); });
+        if (model.rows.empty()) {
+            EXPECT_EQ(error, "Le fichier ne contient aucune ligne");
+            continue;
+        }
+        ASSERT_EQ(error, "(no error)");
+        ASSERT_EQ(DifferenceFromModel(grid, model), "");
+
+        ASSERT_EQ(SaveError(grid, saved), "(no error)");
+        EXPECT_EQ(ReadFileBytes(saved), FormatGridAsCsv(grid));
+        const bool comesBackAlike = grid.colCount() >= 3 && !anyCellHolds(grid, ';');
+        if (!comesBackAlike) {
+            continue;
+        }
+        TableGrid back;
+        LoadDelimitedFile(back, saved, quiet, byteWidth);
+        ASSERT_EQ(extentOf(back), extentOf(grid));
+        ++roundTrips;
+    }
+    // Almost every file is a table of several columns without ";" in its cells: the round trip
+    // must really have been exercised, not skipped.
+    EXPECT_GT(roundTrips, 2200u);
+}

@@ -1,0 +1,228 @@
+// File errors caused by real faults of the system, not by a faked error number: each gives its
+// French message, and a message built from an error number names that number.
+#include "RobustnessSupport.h"
+#include "files/DelimitedReader.h"
+#include "files/JumelixError.h"
+#include "files/TableExport.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kTable = "Nom;Pr\xE9nom\r\nDupont;Jean\r\n"; // Prénom
+// The messages as the error box shows them (UTF-8, final full stop added).
+const std::string kAccessRefused = "Acc\u00e8s au fichier refus\u00e9";
+
+struct ReadCase {
+    const char* name;
+    friend void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+    std::function<std::string(const ScratchFolder&)> pathFor;
+    std::string message;
+};
+
+class ReadFault : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadFault, GivesItsMessage) {
+    ScratchFolder scratch;
+    WriteFileBytes(scratch.file("table.csv"), kTable);
+    const std::string path = GetParam().pathFor(scratch);
+    EXPECT_EQ(LoadError(path), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFaults, ReadFault,
+    testing::Values(
+        ReadCase{"MissingFile", [](const ScratchFolder& s) { return s.file("absent.csv"); },
+                 "Fichier introuvable"},
+        ReadCase{"MissingFolder", [](const ScratchFolder& s) { return s.file("absent/table.csv"); },
+                 "Nom de fichier incorrect"},
+        ReadCase{"FileUsedAsFolder",
+                 [](const ScratchFolder& s) { return s.file("table.csv/table.csv"); },
+                 "Nom de fichier incorrect"},
+        ReadCase{"FolderGivenAsTheFile", [](const ScratchFolder& s) { return s.path(); },
+                 "Erreur E/S 21"},
+        // The kernel answers EIO when a process reads its own memory at an unmapped address.
+        ReadCase{"InputOutputError", [](const ScratchFolder&) { return "/proc/self/mem"; },
+                 "Erreur E/S 5"},
+        ReadCase{"PipeWithoutWriter",
+                 [](const ScratchFolder& s) {
+                     const std::string fifo = s.file("pipe");
+                     ::mkfifo(fifo.c_str(), 0644);
+                     return fifo;
+                 },
+                 "Le fichier ne contient aucune ligne"},
+        ReadCase{"EndlessZeros", [](const ScratchFolder&) { return "/dev/zero"; },
+                 "Fichier trop volumineux pour la m\u00e9moire disponible"},
+        ReadCase{"EndlessRandomBytes", [](const ScratchFolder&) { return "/dev/urandom"; },
+                 "Fichier trop volumineux pour la m\u00e9moire disponible"}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+struct SaveCase {
+    const char* name;
+    friend void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
+    std::function<std::string(const ScratchFolder&)> pathFor;
+    std::string message;
+};
+
+class SaveFault : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveFault, GivesItsMessageAndLeavesTheFolderAsItWas) {
+    ScratchFolder scratch;
+    WriteFileBytes(scratch.file("table.csv"), kTable);
+    const std::string path = GetParam().pathFor(scratch);
+    const auto before = FolderEntries(scratch.path());
+    EXPECT_EQ(SaveError(SampleGrid(3, 20), path), GetParam().message);
+    EXPECT_EQ(FolderEntries(scratch.path()), before);
+    EXPECT_EQ(ReadFileBytes(scratch.file("table.csv")), kTable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFaults, SaveFault,
+    testing::Values(SaveCase{"MissingFolder",
+                             [](const ScratchFolder& s) { return s.file("absent/t.csv"); },
+                             "Nom de fichier incorrect"},
+                    SaveCase{"FileUsedAsFolder",
+                             [](const ScratchFolder& s) { return s.file("table.csv/t.csv"); },
+                             "Nom de fichier incorrect"},
+                    SaveCase{"FolderGivenAsTheFile",
+                             [](const ScratchFolder& s) {
+                                 ::mkdir(s.file("folder").c_str(), 0755);
+                                 return s.file("folder");
+                             },
+                             "Erreur E/S 21"},
+                    // A pipe nobody reads must fail at once (ENXIO) rather than wait for a reader.
+                    SaveCase{"PipeWithoutReader",
+                             [](const ScratchFolder& s) {
+                                 ::mkfifo(s.file("pipe").c_str(), 0644);
+                                 return s.file("pipe");
+                             },
+                             "Erreur E/S 6"}),
+    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+/// Lowers the open-file limit so that no further file can be opened.
+void useUpFileDescriptors() {
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+TEST(TooManyOpenFiles, ReadAndSaveAreBothRefusedAndNothingIsLost) {
+    ScratchFolder scratch;
+    WriteFileBytes(scratch.file("table.csv"), kTable);
+    const ChildOutcome read = RunInChild([&] {
+        useUpFileDescriptors();
+        return LoadError(scratch.file("table.csv"));
+    });
+    ASSERT_TRUE(read.exited);
+    EXPECT_EQ(read.text, "Trop de fichiers ouverts");
+
+    const ChildOutcome save = RunInChild([&] {
+        useUpFileDescriptors();
+        return SaveError(SampleGrid(2, 20), scratch.file("table.csv"));
+    });
+    ASSERT_TRUE(save.exited);
+    EXPECT_EQ(save.text, "Trop de fichiers ouverts");
+    EXPECT_EQ(ReadFileBytes(scratch.file("table.csv")), kTable);
+    EXPECT_EQ(FolderEntries(scratch.path()), std::vector<std::string>{"table.csv"});
+}
+
+// Root ignores mode bits, so these run the command line as the unprivileged user 65534.
+class AccessRefused : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!CanRunAsNobody()) {
+            GTEST_SKIP() << "needs root and setpriv to act as an unprivileged user";
+        }
+        source_ = scratch_.file("source.csv");
+        WriteFileBytes(source_, kTable);
+        ::chmod(source_.c_str(), 0644);
+    }
+    /// jumelix-cli show SOURCE -o TARGET as user 65534: the message it prints, or "".
+    ProgramOutcome showAsNobody(const std::string& input, const std::string& output) {
+        std::vector<std::string> command = {JUMELIX_CLI_PATH, "show", input};
+        if (!output.empty()) {
+            command.insert(command.end(), {"-o", output});
+        }
+        return RunProgram(AsNobody(command));
+    }
+    ScratchFolder scratch_;
+    std::string source_;
+};
+
+TEST_F(AccessRefused, ReadingAFileWithoutTheRight) {
+    const std::string secret = scratch_.file("secret.csv");
+    WriteFileBytes(secret, kTable);
+    ::chmod(secret.c_str(), 0600);
+    const ProgramOutcome outcome = showAsNobody(secret, "");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
+}
+
+TEST_F(AccessRefused, SavingANewFileInAFolderWithoutTheRight) {
+    ::mkdir(scratch_.file("closed").c_str(), 0755);
+    const ProgramOutcome outcome = showAsNobody(source_, scratch_.file("closed/new.csv"));
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
+    EXPECT_TRUE(FolderEntries(scratch_.file("closed")).empty());
+}
+
+TEST_F(AccessRefused, SavingOverAReadOnlyFileKeepsItWhole) {
+    ::mkdir(scratch_.file("open").c_str(), 0777);
+    const std::string target = scratch_.file("open/kept.csv");
+    WriteFileBytes(target, "ancien contenu\r\n");
+    ::chmod(target.c_str(), 0644);
+    const ProgramOutcome outcome = showAsNobody(source_, target);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
+    EXPECT_EQ(ReadFileBytes(target), "ancien contenu\r\n");
+    EXPECT_EQ(FolderEntries(scratch_.file("open")), std::vector<std::string>{"kept.csv"});
+}
+
+// A folder without the right to write takes no new file, so the table cannot be replaced
+// safely there; writing it in place would lose it if the write failed half-way.
+TEST_F(AccessRefused, SavingInAReadOnlyFolderKeepsEvenAWritableFileWhole) {
+    ::mkdir(scratch_.file("read-only").c_str(), 0755);
+    const std::string target = scratch_.file("read-only/kept.csv");
+    WriteFileBytes(target, "ancien contenu\r\n");
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    ::chmod(target.c_str(), 0644);
+    for (const bool sizeLimited : {false, true}) {
+        SCOPED_TRACE(sizeLimited ? "with a file-size limit" : "without a limit");
+        const ProgramOutcome outcome =
+            RunProgram(AsNobody({JUMELIX_CLI_PATH, "show", source_, "-o", target}), [&] {
+                if (sizeLimited) {
+                    ::signal(SIGXFSZ, SIG_IGN);
+                    const rlimit limit{8, 8};
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                }
+            });
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
+        EXPECT_EQ(ReadFileBytes(target), "ancien contenu\r\n");
+        EXPECT_EQ(FolderEntries(scratch_.file("read-only")), std::vector<std::string>{"kept.csv"});
+    }
+}
+
+// In a shared folder (sticky bit) another user's file may be written but not replaced: the
+// final rename fails for real, after the new content was complete.
+TEST_F(AccessRefused, AFailedRenameKeepsTheFormerFileAndLeavesNoTemporaryFile) {
+    const std::string shared = scratch_.file("shared");
+    ::mkdir(shared.c_str(), 0755);
+    ::chmod(shared.c_str(), 01777);
+    const std::string target = shared + "/kept.csv";
+    WriteFileBytes(target, "ancien contenu\r\n");
+    ::chmod(target.c_str(), 0666);
+    const ProgramOutcome outcome = showAsNobody(source_, target);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
+    EXPECT_EQ(ReadFileBytes(target), "ancien contenu\r\n");
+    EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{"kept.csv"});
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+#include "RobustnessSupport.h"
+
+#include "files/DelimitedReader.h"
+#include "files/JumelixError.h"
+#include "files/TableExport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = "/tmp/jumelix-robustness-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+    // Another user may have to walk into it (the access tests).
+    ::chmod(path_.c_str(), 0755);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    // Folders a test made read-only must let their entries go.
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            ::chmod(it->path().c_str(), 0755);
+        }
+    }
+    fs::remove_all(path_, ignored);
+}
+
+SmallFileSystem::SmallFileSystem(const std::string& folder, size_t bytes) : folder_(folder) {
+    ::mkdir(folder.c_str(), 0755);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_) {
+        ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+}
+
+bool SmallFileSystem::makeReadOnly() {
+    return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+void SmallFileSystem::leaveFree(size_t free) {
+    struct statvfs info {};
+    if (::statvfs(folder_.c_str(), &info) != 0) {
+        throw std::runtime_error("statvfs failed");
+    }
+    const size_t available = static_cast<size_t>(info.f_bavail) * info.f_frsize;
+    if (available > free) {
+        WriteFileBytes(folder_ + "/filler", std::string(available - free, 'f'));
+    }
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const JumelixError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+std::string LoadError(const std::string& path) {
+    return ErrorOf([&] {
+        TableGrid grid;
+        LoadFeedback quiet;
+        LoadDelimitedFile(grid, path, quiet,
+                          [](std::string_view text) { return static_cast<int>(text.size()); });
+    });
+}
+
+std::string SaveError(const TableGrid& grid, const std::string& path) {
+    return ErrorOf([&] { SaveGridAsCsv(grid, path); });
+}
+
+namespace {
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+void writeAllToPipe(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written <= 0) {
+            return;
+        }
+        done += static_cast<size_t>(written);
+    }
+}
+
+} // namespace
+
+ChildOutcome RunInChild(const std::function<std::string()>& body) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string text;
+        try {
+            text = body();
+        } catch (const std::exception& error) {
+            text = std::string("exception escaped: ") + error.what();
+        } catch (...) {
+            text = "unknown exception escaped";
+        }
+        writeAllToPipe(channel[1], text);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    ChildOutcome outcome;
+    outcome.text = readAll(channel[0]);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    outcome.exited = WIFEXITED(status);
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return outcome;
+}
+
+ProgramOutcome RunProgram(const std::vector<std::string>& arguments,
+                          const std::function<void()>& prepare) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        ::dup2(channel[1], STDERR_FILENO);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        if (prepare) {
+            prepare();
+        }
+        std::vector<char*> argv;
+        for (const auto& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(channel[1]);
+    ProgramOutcome outcome;
+    outcome.standardError = readAll(channel[0]);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+bool CanRunAsNobody() {
+    return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0;
+}
+
+std::vector<std::string> AsNobody(std::vector<std::string> arguments) {
+    std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                        "--clear-groups"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+TableGrid SampleGrid(int rows, size_t rowBytes) {
+    TableGrid grid;
+    grid.setColCount(4);
+    grid.setRowCount(rows + 1);
+    grid.setCell(0, 0, "0");
+    grid.setCell(1, 0, "Nom");
+    grid.setCell(2, 0, "Pr\xE9nom"); // Prénom
+    grid.setCell(3, 0, "Classe");
+    const std::string filler(rowBytes > 12 ? rowBytes - 12 : 1, 'x');
+    for (int r = 1; r <= rows; ++r) {
+        grid.setCell(0, r, std::to_string(r));
+        grid.setCell(1, r, "L\xE9on" + filler); // Léon
+        grid.setCell(2, r, std::to_string(r % 1000));
+        grid.setCell(3, r, "6A");
+    }
+    return grid;
+}
