@@ -440,8 +440,21 @@ TEST(EntFilter, AHeaderOnlyExportReportsItsOneRow) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The passes applied literally: every row examined in turn and every deletion made at once with
-// DeleteGridRow, so each row is judged on the grid as the earlier deletions left it.
+// The passes applied literally: every row examined in turn and every deletion made at once, so
+// each row is judged on the grid as the earlier deletions left it. A deletion is DeleteGridRow,
+// or the same written cell by cell so that the comparison does not lean on the grid's own bulk
+// row removal.
+
+using DeleteRow = void (*)(TableGrid&, int);
+
+void deleteRowCellByCell(TableGrid& grid, int row) {
+    for (int r = row; r + 1 < grid.rowCount(); ++r) {
+        for (int c = 0; c < grid.colCount(); ++c) {
+            grid.setCell(c, r, std::string(grid.cell(c, r + 1)));
+        }
+    }
+    grid.setRowCount(grid.rowCount() - 1);
+}
 
 bool keptByProfile(EntProfile profile, std::string_view text) {
     switch (profile) {
@@ -461,7 +474,8 @@ bool keptByProfile(EntProfile profile, std::string_view text) {
     return true;
 }
 
-void literalPasses(TableGrid& grid, const EntFilterSettings& settings, LoadFeedback& progress) {
+void literalPasses(TableGrid& grid, const EntFilterSettings& settings, LoadFeedback& progress,
+                   DeleteRow deleteRow) {
     const int m = grid.rowCount();
     progress.progressMaximum(m);
     progress.progressShow();
@@ -474,7 +488,7 @@ void literalPasses(TableGrid& grid, const EntFilterSettings& settings, LoadFeedb
         for (int r = grid.rowCount() - 1; r >= 1; --r) {
             progress.progressPosition(m - r);
             if (grid.cell(4, r) != "Tuteur") {
-                DeleteGridRow(grid, r);
+                deleteRow(grid, r);
                 continue;
             }
             const std::string uid(grid.cell(2, r));
@@ -487,7 +501,7 @@ void literalPasses(TableGrid& grid, const EntFilterSettings& settings, LoadFeedb
                 pupil = r - 2;
             }
             if (pupil < 0) {
-                DeleteGridRow(grid, r);
+                deleteRow(grid, r);
                 continue;
             }
             grid.setCell(first, r, std::string(grid.cell(6, pupil)));
@@ -498,7 +512,7 @@ void literalPasses(TableGrid& grid, const EntFilterSettings& settings, LoadFeedb
         for (int r = grid.rowCount() - 1; r >= 1; --r) {
             progress.progressPosition(m - r);
             if (!keptByProfile(settings.Profile, grid.cell(4, r))) {
-                DeleteGridRow(grid, r);
+                deleteRow(grid, r);
             }
         }
     }
@@ -510,7 +524,7 @@ void literalPasses(TableGrid& grid, const EntFilterSettings& settings, LoadFeedb
             progress.progressPosition(n - r);
             const bool used = grid.cell(8, r).substr(0, 4) == ">>>>";
             if (settings.Connection == EntConnection::NeverConnected ? used : !used) {
-                DeleteGridRow(grid, r);
+                deleteRow(grid, r);
             }
         }
     }
@@ -519,7 +533,7 @@ void literalPasses(TableGrid& grid, const EntFilterSettings& settings, LoadFeedb
             int j = i + 1;
             while (j < grid.rowCount()) {
                 if (grid.cell(2, j) == grid.cell(2, i)) {
-                    DeleteGridRow(grid, j);
+                    deleteRow(grid, j);
                 } else {
                     ++j;
                 }
@@ -638,7 +652,9 @@ std::string describe(const TableGrid& grid, const EntFilterSettings& settings) {
     return text;
 }
 
-TEST(EntFilter, MatchesThePassesAppliedOneDeletionAtATime) {
+class EntFilterOracle : public testing::TestWithParam<DeleteRow> {};
+
+TEST_P(EntFilterOracle, MatchesThePassesAppliedOneDeletionAtATime) {
     for (unsigned seed = 1; seed <= 4000; ++seed) {
         std::mt19937 rng(seed);
         const TableGrid input = randomExport(rng);
@@ -647,7 +663,7 @@ TEST(EntFilter, MatchesThePassesAppliedOneDeletionAtATime) {
         TableGrid actual = input;
         RecordingFeedback expectedProgress;
         RecordingFeedback actualProgress;
-        literalPasses(expected, settings, expectedProgress);
+        literalPasses(expected, settings, expectedProgress, GetParam());
         FilterEntTable(actual, settings, actualProgress);
 
         const std::string what = "seed " + std::to_string(seed) + "\n" + describe(input, settings);
@@ -667,5 +683,11 @@ TEST(EntFilter, MatchesThePassesAppliedOneDeletionAtATime) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ent, EntFilterOracle,
+                         testing::Values(&DeleteGridRow, &deleteRowCellByCell),
+                         [](const auto& info) {
+                             return info.index == 0 ? "DeleteGridRow" : "CellByCell";
+                         });
 
 } // namespace
