@@ -77,7 +77,9 @@ def main(data):
                  f"{seconds(ent['filter'])} vs {seconds(ent['read'])}",
                  f"{ent['filter']['mean'] / ent['read']['mean']:.2f}x",
                  f"{cpu(ent['filter']) / cpu(ent['read']):.2f}x",
-                 "passes < reading", f"passes add {filtering:+.2f} s (cpu {filtering_cpu:+.2f} s)"))
+                 "passes < reading",
+                 f"passes add {filtering:+.2f} s (cpu {filtering_cpu:+.2f} s): "
+                 + verdict(filtering < ent["read"]["mean"])))
 
     core_path = os.path.join(results, "core.json")
     core = load(core_path)["benchmarks"] if os.path.exists(core_path) else []
