@@ -12,19 +12,28 @@
 
 #include <charconv>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace {
 
-/// Column widths mean nothing here: a byte counts one.
-int byteWidth(std::string_view text) {
-    return static_cast<int>(text.size());
-}
+/// No screen shows the tables here, so their column widths are never measured.
+const TextMeasure kNoScreen;
 
 class ConsoleFeedback final : public LoadFeedback {
 public:
     void showMessage(const std::string& message) override { std::cerr << message << '\n'; }
 };
+
+/// Ends the process once the results are written: the tables die with it, and freeing a
+/// million rows one by one would only delay the end of a script.
+[[noreturn]] void exitKeepingTables() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
 
 AskEntSettings entAnswer(const EntChoices& ent) {
     return [ent]() -> std::optional<EntFilterSettings> {
@@ -38,9 +47,9 @@ AskEntSettings entAnswer(const EntChoices& ent) {
 TableGrid loadTable(const std::string& path, const EntChoices& ent, bool addHeader) {
     TableGrid grid;
     ConsoleFeedback feedback;
-    LoadTableFromFile(grid, path, feedback, entAnswer(ent), byteWidth);
+    LoadTableFromFile(grid, path, feedback, entAnswer(ent), kNoScreen);
     if (addHeader) {
-        AddGenericHeader(grid, byteWidth);
+        AddGenericHeader(grid, kNoScreen);
     }
     return grid;
 }
@@ -113,7 +122,7 @@ int runShow(const ShowCommand& show, const EntChoices& ent) {
         return 0;
     }
     writeTable(grid, show.output, show.tsv);
-    return 0;
+    exitKeepingTables();
 }
 
 int runMerge(const MergeCommand& merge, const EntChoices& ent) {
@@ -152,7 +161,7 @@ int runMerge(const MergeCommand& merge, const EntChoices& ent) {
         };
     }
     const MergeSummary summary =
-        RunMerge(inputs, MergeResults{merged, unmerged1, unmerged2}, resolve, byteWidth);
+        RunMerge(inputs, MergeResults{merged, unmerged1, unmerged2}, resolve, kNoScreen);
     if (merge.merged) {
         SaveGridAsCsv(merged, *merge.merged);
     }
@@ -166,7 +175,7 @@ int runMerge(const MergeCommand& merge, const EntChoices& ent) {
               << ", non fusionn\u00e9es table 1 : " << summary.unmergedRows1
               << ", non fusionn\u00e9es table 2 : " << summary.unmergedRows2
               << ", ambigu\u00ebs : " << summary.ambiguousRows << '\n';
-    return 0;
+    exitKeepingTables();
 }
 
 } // namespace

@@ -67,6 +67,7 @@ void linkTutors(TableGrid& grid, int maximum, LoadFeedback& progress) {
     };
 
     std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
+    RowBuilder builder;
     for (int r = grid.rowCount() - 1; r >= 1; --r) {
         progress.progressPosition(maximum - r);
         if (!isProfile(r, kTutor)) {
@@ -85,13 +86,20 @@ void linkTutors(TableGrid& grid, int maximum, LoadFeedback& progress) {
             remove[static_cast<size_t>(r)] = true;
             continue;
         }
-        // Copies first: writing a cell may move the row's storage the views point into.
-        const std::string lastName(grid.cell(kLastNameColumn, pupil));
-        const std::string firstName(grid.cell(kFirstNameColumn, pupil));
-        const std::string pupilUid(grid.cell(kUidColumn, pupil));
-        grid.setCell(first, r, lastName);
-        grid.setCell(first + 1, r, firstName);
-        grid.setCell(first + 2, r, pupilUid);
+        // The tutor's row is rebuilt once with its pupil's three cells in the new columns.
+        const RowCells& tutor = grid.row(r);
+        const RowCells& child = grid.row(pupil);
+        builder.clear();
+        for (size_t c = 0; c < static_cast<size_t>(first); ++c) {
+            builder.add(tutor.cell(c));
+        }
+        builder.add(child.cell(kLastNameColumn));
+        builder.add(child.cell(kFirstNameColumn));
+        builder.add(child.cell(kUidColumn));
+        for (size_t c = static_cast<size_t>(first) + 3; c < tutor.size(); ++c) {
+            builder.add(tutor.cell(c));
+        }
+        grid.setRow(r, builder.build());
     }
     grid.deleteRows(remove);
 }

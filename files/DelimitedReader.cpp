@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr size_t kChunkBytes = size_t{1} << 20;
+// Small enough to stay in the processor's cache between the read and the scan.
+constexpr size_t kChunkBytes = size_t{256} << 10;
 constexpr size_t kMinChunkBytes = 4096;
 constexpr size_t kMaxLineBytes = 4096;
 // A pipe or a device has no size to check up front; reading one stops here.
@@ -151,12 +152,11 @@ TextSurvey surveyText(TextStream& text, char* buffer) {
         std::string_view chunk(buffer, got);
         if (firstLineOpen) {
             // The first line runs to its first CR or 0x1A; a lone LF does not end it.
-            size_t end = chunk.find_first_of("\r\x1A");
-            if (end != std::string_view::npos) {
-                firstLineOpen = false;
-            } else {
-                end = chunk.size();
+            size_t end = 0;
+            while (end < chunk.size() && chunk[end] != '\r' && chunk[end] != '\x1A') {
+                ++end;
             }
+            firstLineOpen = end == chunk.size();
             const auto line = chunk.substr(0, end);
             for (size_t k = 0; k < 4; ++k) {
                 survey.firstLineHolds[k] =
@@ -170,22 +170,37 @@ TextSurvey surveyText(TextStream& text, char* buffer) {
                 textOpen = false;
             }
             survey.textBytes += chunk.size();
-            for (const char byte : chunk) {
-                if (byte == '\n') {
-                    breaks += previousCr ? 0 : 1;
-                    previousCr = false;
-                } else if (byte == '\r') {
-                    ++breaks;
-                    previousCr = true;
-                } else {
-                    previousCr = false;
-                    survey.separatorBytes[0] += byte == ';';
-                    survey.separatorBytes[1] += byte == ',';
-                    survey.separatorBytes[2] += byte == ':';
-                    survey.separatorBytes[3] += byte == '\t';
-                }
+            // Every byte counted once in a histogram: line breaks are CRs plus LFs less the LFs
+            // that complete a CR LF.
+            // Four tables filled in turn keep the counting loop free of store-to-load waits.
+            unsigned long long counts[4][256] = {};
+            size_t i = 0;
+            for (; i + 4 <= chunk.size(); i += 4) {
+                ++counts[0][static_cast<unsigned char>(chunk[i])];
+                ++counts[1][static_cast<unsigned char>(chunk[i + 1])];
+                ++counts[2][static_cast<unsigned char>(chunk[i + 2])];
+                ++counts[3][static_cast<unsigned char>(chunk[i + 3])];
+            }
+            for (; i < chunk.size(); ++i) {
+                ++counts[0][static_cast<unsigned char>(chunk[i])];
+            }
+            auto histogram = [&](unsigned char byte) {
+                return counts[0][byte] + counts[1][byte] + counts[2][byte] + counts[3][byte];
+            };
+            unsigned long long crlf = 0;
+            if (previousCr && !chunk.empty() && chunk.front() == '\n') {
+                ++crlf;
+            }
+            for (size_t at = chunk.find('\r'); at != std::string_view::npos;
+                 at = chunk.find('\r', at + 1)) {
+                crlf += at + 1 < chunk.size() && chunk[at + 1] == '\n';
+            }
+            breaks += histogram('\r') + histogram('\n') - crlf;
+            for (size_t k = 0; k < 4; ++k) {
+                survey.separatorBytes[k] += histogram(static_cast<unsigned char>(kCandidates[k]));
             }
             if (!chunk.empty()) {
+                previousCr = chunk.back() == '\r';
                 endsWithBreak = chunk.back() == '\n' || chunk.back() == '\r';
             }
         }
@@ -195,6 +210,38 @@ TextSurvey surveyText(TextStream& text, char* buffer) {
     }
     return survey;
 }
+
+/// Finds line breaks in one chunk: the next CR and the next LF are each looked up with memchr
+/// and kept until passed, so every byte is scanned once.
+class LineBreakFinder {
+public:
+    explicit LineBreakFinder(std::string_view chunk)
+        : chunk_(chunk), nextCr_(find('\r', 0)), nextLf_(find('\n', 0)) {}
+    /// Position of the next CR or LF from pos, npos when there is none.
+    size_t next(size_t pos) {
+        if (nextCr_ != kNone && nextCr_ < pos) {
+            nextCr_ = find('\r', pos);
+        }
+        if (nextLf_ != kNone && nextLf_ < pos) {
+            nextLf_ = find('\n', pos);
+        }
+        const size_t found = std::min(nextCr_, nextLf_);
+        return found == kNone ? std::string_view::npos : found;
+    }
+
+private:
+    static constexpr size_t kNone = std::string_view::npos;
+    size_t find(char byte, size_t pos) const {
+        const void* at = pos < chunk_.size()
+                             ? std::memchr(chunk_.data() + pos, byte, chunk_.size() - pos)
+                             : nullptr;
+        return at == nullptr ? kNone
+                             : static_cast<size_t>(static_cast<const char*>(at) - chunk_.data());
+    }
+    std::string_view chunk_;
+    size_t nextCr_; // the next CR at or after the last position asked, or kNone
+    size_t nextLf_;
+};
 
 /// Cuts the text into lines of at most 4,096 bytes and hands each to a callback.
 template <typename OnLine>
@@ -212,6 +259,7 @@ void forEachLine(TextStream& text, char* buffer, unsigned long long textBytes, O
         remaining -= got;
         std::string_view chunk(buffer, got);
         size_t pos = 0;
+        LineBreakFinder breaks(chunk);
         if (skipLf && !chunk.empty()) {
             if (chunk[0] == '\n') {
                 pos = 1;
@@ -219,7 +267,7 @@ void forEachLine(TextStream& text, char* buffer, unsigned long long textBytes, O
             skipLf = false;
         }
         while (pos < chunk.size()) {
-            const size_t end = chunk.find_first_of("\r\n", pos);
+            const size_t end = breaks.next(pos);
             const size_t stop = end == std::string_view::npos ? chunk.size() : end;
             auto piece = chunk.substr(pos, stop - pos);
             if (end == std::string_view::npos) {
@@ -320,7 +368,6 @@ void readInto(TableGrid& grid, RawSource& source, bool sixteenBit, LoadFeedback&
     feedback.progressMaximum(lineCount - 1);
 
     grid.reserveRows(static_cast<size_t>(lineCount));
-    RowBuilder builder;
     int index = 0;
     size_t widest = 0; // most separators in one line
     char number[16];
@@ -330,30 +377,16 @@ void readInto(TableGrid& grid, RawSource& source, bool sixteenBit, LoadFeedback&
             return;
         }
         feedback.progressPosition(index);
-        builder.clear();
         const auto end = std::to_chars(number, number + sizeof number, index).ptr;
-        builder.add(std::string_view(number, static_cast<size_t>(end - number)));
         size_t separators = 0;
-        if (separator != 0) {
-            size_t start = 0;
-            for (;;) {
-                const size_t at = line.find(separator, start);
-                if (at == std::string_view::npos) {
-                    break;
-                }
-                builder.add(line.substr(start, at - start));
-                ++separators;
-                start = at + 1;
-            }
-            builder.add(line.substr(start));
-        } else {
-            builder.add(line);
-        }
+        RowCells row =
+            RowCells::fromLine(std::string_view(number, static_cast<size_t>(end - number)), line,
+                               separator, separators);
         widest = std::max(widest, separators);
         if (index == 0) {
-            grid.setRow(0, builder.build());
+            grid.setRow(0, std::move(row));
         } else {
-            grid.appendRow(builder.build());
+            grid.appendRow(std::move(row));
         }
         ++index;
     });

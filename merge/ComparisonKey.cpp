@@ -77,3 +77,34 @@ std::string BuildComparisonKey(std::string_view text, int slot, const KeyOptions
                       options),
         options);
 }
+
+void AppendComparisonKey(std::string_view text, int slot, const KeyOptions& options,
+                         std::string& out) {
+    // After replacing and upper-casing, a space is still a space and nothing else becomes one,
+    // so the first word can be cut on the mapped bytes as they come.
+    const bool firstWordOnly = options.FirstWordSlot2 && slot == 2;
+    bool wordStarted = false;
+    for (const char raw : text) {
+        auto byte = static_cast<unsigned char>(raw);
+        if (options.ReplaceSpecial) {
+            byte = kReplacement[byte];
+        }
+        if (byte >= 'a' && byte <= 'z') {
+            byte = static_cast<unsigned char>(byte - 0x20);
+        }
+        if (byte == ' ') {
+            if (firstWordOnly) {
+                if (wordStarted) {
+                    break;
+                }
+                continue;
+            }
+            if (options.SuppressSpaces) {
+                continue;
+            }
+        } else {
+            wordStarted = true;
+        }
+        out.push_back(static_cast<char>(byte));
+    }
+}

@@ -24,3 +24,6 @@ struct KeyOptions {
 /// The four steps in their order.
 [[nodiscard]] std::string BuildComparisonKey(std::string_view text, int slot,
                                              const KeyOptions& options);
+/// The same key appended to out in one pass over the text, for the merge's million keys.
+void AppendComparisonKey(std::string_view text, int slot, const KeyOptions& options,
+                         std::string& out);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_map>
+#include <cstring>
 
 namespace {
 
@@ -25,16 +25,17 @@ public:
             }
         }
     }
-    [[nodiscard]] std::string of(const TableGrid& grid, int row) const {
-        std::string joined;
+    /// Writes the joined key of a row into out (emptied first).
+    void of(const TableGrid& grid, int row, std::string& out) const {
+        out.clear();
         for (const auto& [slot, column] : slots_) {
-            const std::string key =
-                BuildComparisonKey(grid.row(row).cell(static_cast<size_t>(column)), slot, options_);
-            const auto length = static_cast<uint32_t>(key.size());
-            joined.append(reinterpret_cast<const char*>(&length), sizeof length);
-            joined.append(key);
+            const size_t lengthAt = out.size();
+            out.append(sizeof(uint32_t), '\0');
+            AppendComparisonKey(grid.row(row).cell(static_cast<size_t>(column)), slot, options_,
+                                out);
+            const auto length = static_cast<uint32_t>(out.size() - lengthAt - sizeof(uint32_t));
+            std::memcpy(out.data() + lengthAt, &length, sizeof length);
         }
-        return joined;
     }
 
 private:
@@ -46,55 +47,82 @@ private:
     KeyOptions options_;
 };
 
-/// Table-2 rows grouped by joined key, in ascending row order, with consumed rows taken out
-/// lazily: a row consumed at the front just moves the front, one elsewhere is compacted away
-/// the next time the group is read.
+uint64_t hashBytes(std::string_view bytes) {
+    // FNV-1a, then a final mix so the low bits spread over the table.
+    uint64_t hash = 1469598103934665603ULL;
+    for (const char byte : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+    }
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ULL;
+    return hash ^ (hash >> 32);
+}
+
+/// Table-2 rows grouped by joined key, each group a run of ascending rows in one array, with
+/// consumed rows taken out lazily: a row consumed at the front just moves the front, one
+/// elsewhere is compacted away the next time the group is read. Keys live in one buffer and an
+/// open-addressing table finds a key's group.
 class CandidateIndex {
 public:
     CandidateIndex(const TableGrid& table2, const JoinedKeys& keys)
         : available_(static_cast<size_t>(table2.rowCount()), true),
-          groupOf_(static_cast<size_t>(table2.rowCount()), -1) {
-        std::unordered_map<std::string, int> groupByKey;
-        groupByKey.reserve(static_cast<size_t>(table2.rowCount()));
-        for (int r = 1; r < table2.rowCount(); ++r) {
-            const auto [it, added] =
-                groupByKey.try_emplace(keys.of(table2, r), static_cast<int>(groups_.size()));
-            if (added) {
-                groups_.emplace_back();
-            }
-            groups_[static_cast<size_t>(it->second)].rows.push_back(r);
-            groupOf_[static_cast<size_t>(r)] = it->second;
+          groupOf_(static_cast<size_t>(table2.rowCount()), 0) {
+        size_t capacity = 16;
+        while (capacity < 2 * static_cast<size_t>(table2.rowCount())) {
+            capacity *= 2;
         }
-        groupByKey_ = std::move(groupByKey);
+        slots_.assign(capacity, kEmpty);
+        std::string key;
+        for (int r = 1; r < table2.rowCount(); ++r) {
+            keys.of(table2, r, key);
+            int32_t& slot = findSlot(key);
+            if (slot == kEmpty) {
+                slot = static_cast<int32_t>(groups_.size());
+                groups_.push_back({keyBytes_.size(), key.size(), 0, 0, 0, 0});
+                keyBytes_.append(key);
+            }
+            groupOf_[static_cast<size_t>(r)] = static_cast<uint32_t>(slot);
+            ++groups_[static_cast<size_t>(slot)].end;
+        }
+        uint32_t next = 0;
+        for (Group& group : groups_) {
+            group.start = group.begin = next;
+            next += group.end;
+            group.end = group.start;
+        }
+        rows_.resize(next);
+        for (int r = 1; r < table2.rowCount(); ++r) {
+            Group& group = groups_[groupOf_[static_cast<size_t>(r)]];
+            rows_[group.end++] = r;
+        }
     }
 
     /// The available rows whose key is this one, ascending.
-    [[nodiscard]] std::span<const int> candidates(const std::string& key) {
-        const auto it = groupByKey_.find(key);
-        if (it == groupByKey_.end()) {
+    [[nodiscard]] std::span<const int> candidates(std::string_view key) {
+        const int32_t slot = findSlot(key);
+        if (slot == kEmpty) {
             return {};
         }
-        Group& group = groups_[static_cast<size_t>(it->second)];
+        Group& group = groups_[static_cast<size_t>(slot)];
         if (group.holes > 0) {
-            size_t kept = 0;
-            for (size_t i = group.begin; i < group.rows.size(); ++i) {
-                if (available_[static_cast<size_t>(group.rows[i])]) {
-                    group.rows[kept++] = group.rows[i];
+            uint32_t kept = group.start;
+            for (uint32_t i = group.begin; i < group.end; ++i) {
+                if (available_[static_cast<size_t>(rows_[i])]) {
+                    rows_[kept++] = rows_[i];
                 }
             }
-            group.rows.resize(kept);
-            group.begin = 0;
+            group.begin = group.start;
+            group.end = kept;
             group.holes = 0;
         }
-        return std::span<const int>(group.rows).subspan(group.begin);
+        return std::span<const int>(rows_.data() + group.begin, group.end - group.begin);
     }
 
     void consume(int row) {
         available_[static_cast<size_t>(row)] = false;
-        Group& group = groups_[static_cast<size_t>(groupOf_[static_cast<size_t>(row)])];
+        Group& group = groups_[groupOf_[static_cast<size_t>(row)]];
         ++group.holes;
-        while (group.begin < group.rows.size() &&
-               !available_[static_cast<size_t>(group.rows[group.begin])]) {
+        while (group.begin < group.end && !available_[static_cast<size_t>(rows_[group.begin])]) {
             ++group.begin;
             --group.holes;
         }
@@ -103,15 +131,37 @@ public:
     [[nodiscard]] bool available(int row) const { return available_[static_cast<size_t>(row)]; }
 
 private:
+    static constexpr int32_t kEmpty = -1;
     struct Group {
-        std::vector<int> rows;
-        size_t begin = 0;
-        size_t holes = 0;
+        size_t keyStart;
+        size_t keyLength;
+        uint32_t start; // first place of the group's run in rows_
+        uint32_t end;   // one past its last row still listed
+        uint32_t begin; // first row not yet known to be consumed
+        uint32_t holes; // consumed rows still listed between begin and end
     };
+
+    /// The table slot holding this key's group, or the empty slot where it would go.
+    int32_t& findSlot(std::string_view key) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hashBytes(key) & mask;; i = (i + 1) & mask) {
+            int32_t& slot = slots_[i];
+            if (slot == kEmpty) {
+                return slot;
+            }
+            const Group& group = groups_[static_cast<size_t>(slot)];
+            if (std::string_view(keyBytes_).substr(group.keyStart, group.keyLength) == key) {
+                return slot;
+            }
+        }
+    }
+
     std::vector<bool> available_;
-    std::vector<int> groupOf_;
+    std::vector<uint32_t> groupOf_;
     std::vector<Group> groups_;
-    std::unordered_map<std::string, int> groupByKey_;
+    std::vector<int> rows_;
+    std::string keyBytes_;
+    std::vector<int32_t> slots_;
 };
 
 std::string_view decimal(char (&buffer)[16], int value) {
@@ -127,7 +177,8 @@ void AppendMergedRow(TableGrid& merged, const TableGrid& table1, int table1Row,
     merged.setRowCount(merged.rowCount() + 1);
     const int m = merged.rowCount() - 1;
     char buffer[16];
-    RowBuilder builder;
+    static thread_local RowBuilder builder;
+    builder.clear();
     builder.add(decimal(buffer, m));
     for (size_t i = 0; i < items1.size(); ++i) {
         if (items1[i].ticked) {
@@ -139,14 +190,18 @@ void AppendMergedRow(TableGrid& merged, const TableGrid& table1, int table1Row,
             builder.add(table2.cell(static_cast<int>(j + 1), table2Row));
         }
     }
-    const RowCells built = builder.build();
+    RowCells built = builder.build();
     size_t written = 1;
     for (const auto& items : {&items1, &items2}) {
         for (const auto& item : *items) {
             written += item.ticked ? 1 : 0;
         }
     }
-    merged.setRow(m, RowCells::splice(built, written, merged.row(m)));
+    if (merged.row(m).empty()) {
+        merged.setRow(m, std::move(built));
+    } else {
+        merged.setRow(m, RowCells::splice(built, written, merged.row(m)));
+    }
 }
 
 MergeSummary RunMerge(const MergeInputs& in, const MergeResults& out,
@@ -169,8 +224,10 @@ MergeSummary RunMerge(const MergeInputs& in, const MergeResults& out,
     CandidateIndex index(in.table2, keys2);
 
     MergeSummary summary;
+    std::string key;
     for (int r1 = 1; r1 < in.table1.rowCount(); ++r1) {
-        const std::span<const int> candidates = index.candidates(keys1.of(in.table1, r1));
+        keys1.of(in.table1, r1, key);
+        const std::span<const int> candidates = index.candidates(key);
         std::optional<int> partner;
         if (candidates.size() == 1) {
             partner = candidates.front();

@@ -7,6 +7,12 @@ void CopyGridRow(TableGrid& target, int targetRow, const TableGrid& source, int 
     const int n = std::min(source.colCount(), target.colCount());
     const bool bothInside = targetRow < target.rowCount() && sourceRow < source.rowCount() &&
                             targetRow >= 0 && sourceRow >= 0;
+    if (bothInside && target.row(targetRow).empty() &&
+        source.row(sourceRow).size() <= static_cast<size_t>(n)) {
+        // The common case of a row copied into a fresh row: one block copied whole.
+        target.setRow(targetRow, source.row(sourceRow));
+        return;
+    }
     if (bothInside) {
         target.setRow(targetRow, RowCells::splice(source.row(sourceRow), static_cast<size_t>(n),
                                                   target.row(targetRow)));
@@ -45,6 +51,9 @@ void AppendGridRow(TableGrid& target, const TableGrid& source, int sourceRow) {
 }
 
 void FitColumnWidths(TableGrid& grid, const TextMeasure& measure) {
+    if (!measure) {
+        return;
+    }
     std::vector<int> widest(static_cast<size_t>(grid.colCount()), 0);
     for (int r = 0; r < grid.rowCount(); ++r) {
         const RowCells& cells = grid.row(r);

@@ -18,7 +18,8 @@ void DeleteGridRow(TableGrid& grid, int row);
 void InsertGridRowAtTop(TableGrid& grid);
 /// Appends a copy of a source row (column 0 included), the target taking the source's columns.
 void AppendGridRow(TableGrid& target, const TableGrid& source, int sourceRow);
-/// Each column's width becomes 7 + the widest of its cells in the extent.
+/// Each column's width becomes 7 + the widest of its cells in the extent. An empty measure
+/// means no screen shows the grid (the command line): widths are then left as they are.
 void FitColumnWidths(TableGrid& grid, const TextMeasure& measure);
 /// No text at all, one column, one row, no fixed row or column, current cell (0, 0).
 void EmptyGrid(TableGrid& grid);

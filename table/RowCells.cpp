@@ -76,6 +76,55 @@ std::vector<std::string_view> RowCells::cells() const {
     return out;
 }
 
+RowCells RowCells::fromLine(std::string_view number, std::string_view line, char separator,
+                            size_t& separators) {
+    // The separators are found with memchr, then the fields are copied whole, straight into the
+    // row's block: each byte of the line is touched once.
+    static thread_local std::vector<uint32_t> cuts;
+    cuts.clear();
+    if (separator != 0) {
+        const char* const begin = line.data();
+        const char* const end = begin + line.size();
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(
+                                         p, separator, static_cast<size_t>(end - p)))) != nullptr;
+             ++p) {
+            cuts.push_back(static_cast<uint32_t>(p - begin));
+        }
+    }
+    separators = cuts.size();
+    // Field k (from 0) runs from just after cut k-1 to cut k; trailing empty fields are not
+    // stored.
+    auto fieldStart = [&](size_t k) -> size_t { return k == 0 ? 0 : cuts[k - 1] + 1; };
+    auto fieldEnd = [&](size_t k) -> size_t { return k < cuts.size() ? cuts[k] : line.size(); };
+    size_t fields = cuts.size() + 1;
+    while (fields > 0 && fieldStart(fields - 1) == fieldEnd(fields - 1)) {
+        --fields;
+    }
+    const size_t count = fields + 1;
+    if (count == 1 && number.empty()) {
+        return {};
+    }
+    const size_t contentBytes =
+        number.size() + (fields == 0 ? 0 : fieldEnd(fields - 1) - (fields - 1));
+    const size_t headerBytes = sizeof(uint32_t) * (count + 1);
+    RowCells row;
+    row.data_ = std::make_unique_for_overwrite<char[]>(headerBytes + contentBytes);
+    auto* header = reinterpret_cast<uint32_t*>(row.data_.get());
+    char* bytes = row.data_.get() + headerBytes;
+    header[0] = static_cast<uint32_t>(count);
+    std::memcpy(bytes, number.data(), number.size());
+    size_t end = number.size();
+    header[1] = static_cast<uint32_t>(end);
+    for (size_t k = 0; k < fields; ++k) {
+        const size_t from = fieldStart(k);
+        const size_t length = fieldEnd(k) - from;
+        std::memcpy(bytes + end, line.data() + from, length);
+        end += length;
+        header[k + 2] = static_cast<uint32_t>(end);
+    }
+    return row;
+}
+
 RowCells RowCells::fromCells(const std::vector<std::string_view>& cells) {
     RowBuilder builder;
     for (const auto text : cells) {
@@ -88,6 +137,14 @@ void RowCells::setCell(size_t c, std::string_view text) {
     const size_t count = size();
     if (c >= count && text.empty()) {
         return;
+    }
+    if (c < count && !text.empty()) {
+        const std::string_view current = cell(c);
+        if (current.size() == text.size()) {
+            // Same length (a row number rewritten, most often): overwrite in place.
+            std::memcpy(const_cast<char*>(current.data()), text.data(), text.size());
+            return;
+        }
     }
     RowBuilder builder;
     const size_t newCount = std::max(count, c + 1);

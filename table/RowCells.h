@@ -19,6 +19,11 @@ public:
     /// A row holding these cells, in column order from column 0.
     [[nodiscard]] static RowCells fromCells(const std::vector<std::string_view>& cells);
 
+    /// A row read from a file line: its number in column 0, then the fields cut at every
+    /// separator byte (none when separator is 0). Returns the row; `separators` gets their count.
+    [[nodiscard]] static RowCells fromLine(std::string_view number, std::string_view line,
+                                           char separator, size_t& separators);
+
     /// Number of cells stored; cells from here on read as empty. Trailing empty cells are never
     /// stored.
     [[nodiscard]] size_t size() const noexcept;
@@ -33,6 +38,8 @@ public:
     [[nodiscard]] static RowCells splice(const RowCells& head, size_t n, const RowCells& tail);
     /// Whole row as the list of its stored cells.
     [[nodiscard]] std::vector<std::string_view> cells() const;
+    /// Where the row's block lies, to prefetch it before a visit in random order.
+    [[nodiscard]] const void* storage() const noexcept { return data_.get(); }
     /// Bytes used by the row, for memory estimates.
     [[nodiscard]] size_t byteSize() const noexcept;
 

@@ -4,6 +4,7 @@
 #include "table/GridOperations.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -11,10 +12,11 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unordered_map>
 
 namespace {
 
-std::unique_ptr<icu::Collator> makeCollator() {
+std::unique_ptr<icu::Collator> makeCollator(icu::Collator::ECollationStrength strength) {
     // The C/POSIX environment gives ICU the en_US_POSIX locale, whose tailoring orders ASCII
     // by code point ("a" after "B"); the root collation is what such a user expects.
     icu::Locale locale = icu::Locale::getDefault();
@@ -28,77 +30,190 @@ std::unique_ptr<icu::Collator> makeCollator() {
         status = U_ZERO_ERROR;
         collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
     }
-    // Case never decides; accents only when the base letters of both texts agree throughout.
-    collator->setStrength(icu::Collator::SECONDARY);
+    collator->setStrength(strength);
     // Signs, the "@" and the line breaks behind each cell must weigh, before digits and letters.
     status = U_ZERO_ERROR;
     collator->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, status);
     return collator;
 }
 
+/// The collation sort key of a Windows-1252 text, appended to out.
+void appendSortKey(const icu::Collator& collator, std::string_view bytes, std::string& out) {
+    const std::u16string text16 = Cp1252ToUtf16(bytes);
+    const icu::UnicodeString text(false, text16.data(), static_cast<int32_t>(text16.size()));
+    const size_t start = out.size();
+    out.resize(start + 64);
+    int32_t length = collator.getSortKey(text, reinterpret_cast<uint8_t*>(out.data() + start), 64);
+    if (length > 64) {
+        out.resize(start + static_cast<size_t>(length));
+        length = collator.getSortKey(text, reinterpret_cast<uint8_t*>(out.data() + start), length);
+    }
+    out.resize(start + static_cast<size_t>(length));
+}
+
+// A row number (1 to 10 digits) as a number whose order is the order of its text: each digit is
+// one base-11 place, a missing digit 0, so "1" < "10" < "100" < "11" < "2".
+constexpr int kNumberDigits = 10;
+constexpr int kNumberBits = 35; // 11^10 < 2^35
+
+bool numberTextOrder(std::string_view text, uint64_t& out) {
+    if (text.empty() || text.size() > kNumberDigits) {
+        return false;
+    }
+    uint64_t value = 0;
+    for (int i = 0; i < kNumberDigits; ++i) {
+        uint64_t place = 0;
+        if (static_cast<size_t>(i) < text.size()) {
+            if (text[static_cast<size_t>(i)] < '0' || text[static_cast<size_t>(i)] > '9') {
+                return false;
+            }
+            place = static_cast<uint64_t>(text[static_cast<size_t>(i)] - '0') + 1;
+        }
+        value = value * 11 + place;
+    }
+    out = value;
+    return true;
+}
+
+/// The common case, where every row number is a distinct decimal text and no key holds "@".
+/// Then the composite texts always differ at the first level within key + "@" + number + CR LF,
+/// and "key@" followed by the number decides: each distinct key is collated once, its rank and
+/// the number's text order make one 64-bit sort value. Returns false when the case does not hold.
+bool orderByKeyAndNumber(const TableGrid& grid, int column, std::vector<int>& order) {
+    const int n = grid.rowCount() - 1;
+    std::vector<uint64_t> numbers(static_cast<size_t>(n));
+    std::unordered_map<std::string_view, uint32_t> keyIds;
+    std::vector<std::string_view> keys;
+    std::vector<uint32_t> keyOfRow(static_cast<size_t>(n));
+    for (int r = 1; r <= n; ++r) {
+        const std::string_view key = grid.cell(column, r);
+        if (key.find('@') != std::string_view::npos ||
+            !numberTextOrder(grid.row(r).cell(0), numbers[static_cast<size_t>(r - 1)])) {
+            return false;
+        }
+        const auto [it, added] = keyIds.try_emplace(key, static_cast<uint32_t>(keys.size()));
+        if (added) {
+            keys.push_back(key);
+        }
+        keyOfRow[static_cast<size_t>(r - 1)] = it->second;
+    }
+    if (keys.size() >= (uint64_t{1} << (64 - kNumberBits))) {
+        return false;
+    }
+    // Case and accents never reach the decision: the numbers differ first.
+    const auto collator = makeCollator(icu::Collator::PRIMARY);
+    std::string sortKeys;
+    std::vector<size_t> bounds{0};
+    std::string keyAt;
+    for (const auto key : keys) {
+        keyAt.assign(key);
+        keyAt.push_back('@');
+        appendSortKey(*collator, keyAt, sortKeys);
+        bounds.push_back(sortKeys.size());
+    }
+    auto sortKeyOf = [&](uint32_t id) {
+        return std::string_view(sortKeys).substr(bounds[id], bounds[id + 1] - bounds[id]);
+    };
+    std::vector<uint32_t> byKey(keys.size());
+    std::iota(byKey.begin(), byKey.end(), 0U);
+    std::sort(byKey.begin(), byKey.end(),
+              [&](uint32_t a, uint32_t b) { return sortKeyOf(a) < sortKeyOf(b); });
+    std::vector<uint64_t> rank(keys.size());
+    uint64_t current = 0;
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && sortKeyOf(byKey[i]) != sortKeyOf(byKey[i - 1])) {
+            ++current;
+        }
+        rank[byKey[i]] = current;
+    }
+    std::vector<std::pair<uint64_t, int>> items(static_cast<size_t>(n));
+    for (int r = 1; r <= n; ++r) {
+        const auto i = static_cast<size_t>(r - 1);
+        items[i] = {(rank[keyOfRow[i]] << kNumberBits) | numbers[i], r};
+    }
+    std::sort(items.begin(), items.end());
+    for (size_t i = 1; i < items.size(); ++i) {
+        if (items[i].first == items[i - 1].first) {
+            return false; // two rows with the same number: the rest of the row would decide
+        }
+    }
+    order.resize(static_cast<size_t>(n));
+    for (size_t i = 0; i < items.size(); ++i) {
+        order[i] = items[i].second;
+    }
+    return true;
+}
+
+/// Any table: the whole composite text of each row, collated.
+void orderByCompositeText(const TableGrid& grid, int column, std::vector<int>& order) {
+    const int n = grid.rowCount() - 1;
+    // Case never decides; accents only when the base letters of both texts agree throughout.
+    const auto collator = makeCollator(icu::Collator::SECONDARY);
+    std::string sortKeys;
+    std::vector<size_t> bounds{0};
+    std::string composite;
+    for (int r = 1; r <= n; ++r) {
+        composite.assign(grid.cell(column, r));
+        composite.push_back('@');
+        for (int c = 0; c < grid.colCount(); ++c) {
+            composite.append(grid.cell(c, r));
+            composite.append("\r\n");
+        }
+        appendSortKey(*collator, composite, sortKeys);
+        bounds.push_back(sortKeys.size());
+    }
+    auto sortKeyOf = [&](int r) {
+        const auto i = static_cast<size_t>(r - 1);
+        return std::string_view(sortKeys).substr(bounds[i], bounds[i + 1] - bounds[i]);
+    };
+    order.resize(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 1);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return sortKeyOf(a) < sortKeyOf(b); });
+}
+
 } // namespace
+
+std::vector<int> SortOrderOfRows(const TableGrid& grid, int column, bool wholeText) {
+    std::vector<int> order;
+    if (grid.rowCount() < 2) {
+        return order;
+    }
+    if (wholeText || !orderByKeyAndNumber(grid, column, order)) {
+        orderByCompositeText(grid, column, order);
+    }
+    return order;
+}
 
 void SortGridByColumn(TableGrid& grid, int column) {
     const int n = grid.rowCount() - 1;
     if (n < 1) {
         return;
     }
-    const auto collator = makeCollator();
+    const std::vector<int> order = SortOrderOfRows(grid, column);
 
-    // Row numbers are distinct, so the key, the "@", the number and its CR LF always decide:
-    // the rest of the row text never needs to be collated.
-    std::vector<std::string> sortKeys(static_cast<size_t>(n));
-    std::u16string composite;
-    std::string bytes;
-    for (int r = 1; r <= n; ++r) {
-        const RowCells& row = grid.row(r);
-        bytes.assign(grid.cell(column, r));
-        bytes.push_back('@');
-        bytes.append(row.cell(0));
-        bytes.append("\r\n");
-        composite = Cp1252ToUtf16(bytes);
-        const icu::UnicodeString text(false, composite.data(),
-                                      static_cast<int32_t>(composite.size()));
-        std::string& key = sortKeys[static_cast<size_t>(r - 1)];
-        key.resize(64);
-        int32_t length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()),
-                                              static_cast<int32_t>(key.size()));
-        if (length > static_cast<int32_t>(key.size())) {
-            key.resize(static_cast<size_t>(length));
-            length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), length);
-        }
-        key.resize(static_cast<size_t>(length));
-    }
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 1);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return sortKeys[static_cast<size_t>(a - 1)] < sortKeys[static_cast<size_t>(b - 1)];
-    });
-    sortKeys = {};
-
-    // Rows go back through their text form: every empty cell of the extent becomes " ", and the
-    // row loses whatever it held beyond the last column.
+    // Rows go back through their text form: every empty cell of the extent becomes " ", the row
+    // loses whatever it held beyond the last column, and column 0 takes the row's new number.
     const auto columns = static_cast<size_t>(grid.colCount());
     std::vector<RowCells> sorted(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        sorted[static_cast<size_t>(i)] = grid.takeRow(order[static_cast<size_t>(i)]);
-    }
     RowBuilder builder;
-    for (int r = 1; r <= n; ++r) {
-        RowCells& source = sorted[static_cast<size_t>(r - 1)];
-        bool asWritten = source.size() == columns;
-        for (size_t c = 0; asWritten && c < columns; ++c) {
-            asWritten = !source.cell(c).empty();
+    char digits[16];
+    constexpr int kAhead = 16; // rows are visited in their new order, all over the heap
+    for (int i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            __builtin_prefetch(grid.row(order[static_cast<size_t>(i + kAhead)]).storage());
         }
-        if (!asWritten) {
-            builder.clear();
-            for (size_t c = 0; c < columns; ++c) {
-                const auto text = source.cell(c);
-                builder.add(text.empty() ? std::string_view(" ") : text);
-            }
-            source = builder.build();
+        const RowCells source = grid.takeRow(order[static_cast<size_t>(i)]);
+        builder.clear();
+        const auto end = std::to_chars(digits, digits + sizeof digits, i + 1).ptr;
+        builder.add(std::string_view(digits, static_cast<size_t>(end - digits)));
+        for (size_t c = 1; c < columns; ++c) {
+            const auto text = source.cell(c);
+            builder.add(text.empty() ? std::string_view(" ") : text);
         }
-        grid.setRow(r, std::move(source));
+        sorted[static_cast<size_t>(i)] = builder.build();
     }
-    RenumberRows(grid);
+    for (int r = 1; r <= n; ++r) {
+        grid.setRow(r, std::move(sorted[static_cast<size_t>(r - 1)]));
+    }
 }

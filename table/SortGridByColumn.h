@@ -4,6 +4,14 @@
 
 #include "table/TableGrid.h"
 
+#include <vector>
+
 /// Sorts rows 1.. by the composite text key + "@" + the row's cells each followed by CR LF,
 /// writes every empty cell of a data row back as a single space, and renumbers the rows.
 void SortGridByColumn(TableGrid& grid, int column);
+
+/// The order of rows 1.. the sort gives (original row indices). By default each distinct key is
+/// collated once when the row numbers allow it; wholeText collates every row's whole composite
+/// text, which is the definition the quick way must always agree with.
+[[nodiscard]] std::vector<int> SortOrderOfRows(const TableGrid& grid, int column,
+                                               bool wholeText = false);

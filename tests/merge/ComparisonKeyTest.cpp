@@ -1,6 +1,7 @@
 #include "merge/ComparisonKey.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -90,6 +91,25 @@ TEST(ComparisonKey, KeysAgreeOnlyWhenEqualByteForByte) {
     EXPECT_TRUE(agree("Marie Claire", "Marie", 2, kFirstWordOnly));
     EXPECT_FALSE(agree("Marie Claire", "Marie", 1, kFirstWordOnly));
     EXPECT_TRUE(agree("   ", "", 1, kAll));
+}
+
+// The one-pass key used by the merge must equal the four steps for every text and option.
+TEST(ComparisonKey, OnePassEqualsTheFourSteps) {
+    const std::string alphabet = std::string("aZ \t\xA0_-\"\xE9\xC9\xEA\xE7x", 14);
+    std::mt19937 random(5);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (unsigned k = random() % 9; k > 0; --k) {
+            text.push_back(alphabet[random() % alphabet.size()]);
+        }
+        const unsigned bits = random() % 8;
+        const KeyOptions options{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+        const int slot = 1 + static_cast<int>(random() % 4);
+        std::string onePass = "prefix";
+        AppendComparisonKey(text, slot, options, onePass);
+        ASSERT_EQ(onePass, "prefix" + BuildComparisonKey(text, slot, options))
+            << text << " slot " << slot << " options " << bits;
+    }
 }
 
 } // namespace

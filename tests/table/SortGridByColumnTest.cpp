@@ -2,6 +2,7 @@
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <unicode/locid.h>
 
 namespace {
@@ -127,6 +128,31 @@ TEST_F(SortGridByColumnTest, PosixLocaleStillIgnoresCase) {
     TableGrid grid = keyedTable({"B", "a", "@x", "1"});
     SortGridByColumn(grid, 1);
     EXPECT_EQ(column(grid, 1), (std::vector<std::string>{"@x", "1", "a", "B"}));
+}
+
+// Collating each distinct key once must order rows exactly as collating every row's whole
+// composite text does.
+TEST_F(SortGridByColumnTest, QuickOrderEqualsTheWholeTextOrder) {
+    const std::vector<std::string> pieces = {
+        "a", "A", "\xE9", "\xC9", "e",  "E", "-", "'",  " ",    "_",   "1",   "9",
+        "0", "z", "\xE7", "\x9C", "oe", ".", "",  "\t", "\xA0", "Dup", "ont", "\x01"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        const int rows = 1 + static_cast<int>(random() % 30);
+        Rows cells{{"0", "K", "V"}};
+        for (int r = 1; r <= rows; ++r) {
+            std::string key;
+            for (unsigned k = random() % 4; k > 0; --k) {
+                key += pieces[random() % pieces.size()];
+            }
+            cells.push_back({std::to_string(r), key, std::to_string(random() % 3)});
+        }
+        const TableGrid grid = GridOf(cells);
+        for (const int column : {0, 1, 2}) {
+            ASSERT_EQ(SortOrderOfRows(grid, column), SortOrderOfRows(grid, column, true))
+                << "round " << round << " column " << column;
+        }
+    }
 }
 
 } // namespace
