@@ -49,6 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The kernel answers EIO when a process reads its own memory at an unmapped address.
         ReadCase{"InputOutputError", [](const ScratchFolder&) { return "/proc/self/mem"; },
                  "Erreur E/S 5"},
+        ReadCase{"LinkToItself",
+                 [](const ScratchFolder& s) {
+                     ::symlink("loop.csv", s.file("loop.csv").c_str());
+                     return s.file("loop.csv");
+                 },
+                 "Erreur E/S 40"},
         ReadCase{"PipeWithoutWriter",
                  [](const ScratchFolder& s) {
                      const std::string fifo = s.file("pipe");
@@ -95,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  return s.file("folder");
                              },
                              "Erreur E/S 21"},
+                    SaveCase{"LinkToItself",
+                             [](const ScratchFolder& s) {
+                                 ::symlink("loop.csv", s.file("loop.csv").c_str());
+                                 return s.file("loop.csv");
+                             },
+                             "Erreur E/S 40"},
                     // A pipe nobody reads must fail at once (ENXIO) rather than wait for a reader.
                     SaveCase{"PipeWithoutReader",
                              [](const ScratchFolder& s) {
@@ -106,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 /// Lowers the open-file limit so that no further file can be opened.
 void useUpFileDescriptors() {
+    // The undefined-behaviour sanitizer checks the object of a virtual call through a pipe the
+    // first time it meets its type: let it meet the error type while pipes can still be made.
+    (void)ErrorOf([] { throw JumelixError("Trop de fichiers ouverts"); });
     const int lowestFree = ::dup(0);
     ::close(lowestFree);
     const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
