@@ -202,6 +202,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FormCreate();
 }
 
+TForm1::~TForm1() {
+    // The views read the tables, which as members would be gone before QWidget deletes them.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
 void TForm1::AttachDialogs(TOKBottomDlg* ambiguityDialog, TOKBottomDlg1* entDialog) {
     ambiguityDialog_ = ambiguityDialog;
     entDialog_ = entDialog;

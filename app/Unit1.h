@@ -27,6 +27,7 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
     /// The two dialogs created after the window; the window asks them during a merge and while
     /// an ENT export is loaded.
