@@ -89,6 +89,23 @@ TEST(ReadOnlyFolder, RefusesTheSaveAndKeepsTheFormerFile) {
     EXPECT_EQ(FolderEntries(scratch.file("disk")), std::vector<std::string>{"t.csv"});
 }
 
+// Without root the mode bits of the folder are enough (root is tested as another user).
+TEST(ReadOnlyFolder, RefusesAnOrdinaryUserAndKeepsEvenAWritableFileWhole) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root ignores the mode bits of a folder";
+    }
+    ScratchFolder scratch;
+    const std::string folder = scratch.file("read-only");
+    ::mkdir(folder.c_str(), 0755);
+    const std::string target = folder + "/t.csv";
+    WriteFileBytes(target, kFormer);
+    ::chmod(target.c_str(), 0644);
+    ::chmod(folder.c_str(), 0555);
+    EXPECT_EQ(SaveError(megabyteGrid(), target), "Acc\u00e8s au fichier refus\u00e9");
+    EXPECT_EQ(ReadFileBytes(target), kFormer);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"t.csv"});
+}
+
 TEST(FailedRename, KeepsTheFormerFileAndRemovesTheTemporaryOne) {
     ScratchFolder scratch;
     const std::string target = scratch.file("t.csv");
