@@ -160,8 +160,8 @@ int runMerge(const MergeCommand& merge, const EntChoices& ent) {
             return candidates.front();
         };
     }
-    const MergeSummary summary =
-        RunMerge(inputs, MergeResults{merged, unmerged1, unmerged2}, resolve, kNoScreen);
+    const MergeSummary summary = RunMergeConsumingTables(
+        table1, table2, inputs, MergeResults{merged, unmerged1, unmerged2}, resolve, kNoScreen);
     if (merge.merged) {
         SaveGridAsCsv(merged, *merge.merged);
     }

@@ -204,8 +204,27 @@ void AppendMergedRow(TableGrid& merged, const TableGrid& table1, int table1Row,
     }
 }
 
-MergeSummary RunMerge(const MergeInputs& in, const MergeResults& out,
-                      const ResolveAmbiguity& resolve, const TextMeasure& measure) {
+namespace {
+
+/// AppendGridRow for a source row nobody needs any more: the row's block changes owner instead
+/// of being copied.
+void appendMovedRow(TableGrid& target, TableGrid& source, int sourceRow) {
+    target.setColCount(source.colCount());
+    RowCells row = source.takeRow(sourceRow);
+    row.truncate(static_cast<size_t>(source.colCount()));
+    target.setRowCount(target.rowCount() + 1);
+    const int last = target.rowCount() - 1;
+    if (target.row(last).empty()) {
+        target.setRow(last, std::move(row));
+    } else {
+        target.setRow(
+            last, RowCells::splice(row, static_cast<size_t>(source.colCount()), target.row(last)));
+    }
+}
+
+MergeSummary runMerge(const MergeInputs& in, const MergeResults& out,
+                      const ResolveAmbiguity& resolve, const TextMeasure& measure,
+                      TableGrid* consumable1, TableGrid* consumable2) {
     resetResultGrid(out.merged);
     resetResultGrid(out.unmerged1);
     resetResultGrid(out.unmerged2);
@@ -225,7 +244,11 @@ MergeSummary RunMerge(const MergeInputs& in, const MergeResults& out,
 
     MergeSummary summary;
     std::string key;
+    constexpr int kAhead = 8; // table-1 rows lie wherever the sort left them
     for (int r1 = 1; r1 < in.table1.rowCount(); ++r1) {
+        if (r1 + kAhead < in.table1.rowCount()) {
+            __builtin_prefetch(in.table1.row(r1 + kAhead).storage());
+        }
         keys1.of(in.table1, r1, key);
         const std::span<const int> candidates = index.candidates(key);
         std::optional<int> partner;
@@ -242,17 +265,30 @@ MergeSummary RunMerge(const MergeInputs& in, const MergeResults& out,
             }
         }
         if (partner) {
-            AppendMergedRow(out.merged, in.table1, r1, in.items1, in.table2, *partner, in.items2);
-            index.consume(*partner);
+            const int r2 = *partner;
+            AppendMergedRow(out.merged, in.table1, r1, in.items1, in.table2, r2, in.items2);
+            index.consume(r2);
             ++summary.mergedRows;
+            if (consumable1 != nullptr) {
+                (void)consumable1->takeRow(r1);
+                (void)consumable2->takeRow(r2);
+            }
         } else {
-            AppendGridRow(out.unmerged1, in.table1, r1);
+            if (consumable1 != nullptr) {
+                appendMovedRow(out.unmerged1, *consumable1, r1);
+            } else {
+                AppendGridRow(out.unmerged1, in.table1, r1);
+            }
             ++summary.unmergedRows1;
         }
     }
     for (int r2 = 1; r2 < in.table2.rowCount(); ++r2) {
         if (index.available(r2)) {
-            AppendGridRow(out.unmerged2, in.table2, r2);
+            if (consumable2 != nullptr) {
+                appendMovedRow(out.unmerged2, *consumable2, r2);
+            } else {
+                AppendGridRow(out.unmerged2, in.table2, r2);
+            }
             ++summary.unmergedRows2;
         }
     }
@@ -274,4 +310,17 @@ MergeSummary RunMerge(const MergeInputs& in, const MergeResults& out,
     FitColumnWidths(out.unmerged1, measure);
     FitColumnWidths(out.unmerged2, measure);
     return summary;
+}
+
+} // namespace
+
+MergeSummary RunMerge(const MergeInputs& inputs, const MergeResults& results,
+                      const ResolveAmbiguity& resolve, const TextMeasure& measure) {
+    return runMerge(inputs, results, resolve, measure, nullptr, nullptr);
+}
+
+MergeSummary RunMergeConsumingTables(TableGrid& table1, TableGrid& table2,
+                                     const MergeInputs& inputs, const MergeResults& results,
+                                     const ResolveAmbiguity& resolve, const TextMeasure& measure) {
+    return runMerge(inputs, results, resolve, measure, &table1, &table2);
 }

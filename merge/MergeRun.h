@@ -54,6 +54,13 @@ struct MergeSummary {
 MergeSummary RunMerge(const MergeInputs& inputs, const MergeResults& results,
                       const ResolveAmbiguity& resolve, const TextMeasure& measure);
 
+/// The same run for a caller that has no further use for the two tables (the command line): each
+/// row is moved or dropped as soon as the run is done with it, so the results take the place of
+/// the tables instead of adding to them. Afterwards only the header rows of the tables are left.
+MergeSummary RunMergeConsumingTables(TableGrid& table1, TableGrid& table2,
+                                     const MergeInputs& inputs, const MergeResults& results,
+                                     const ResolveAmbiguity& resolve, const TextMeasure& measure);
+
 /// Appends one merged row: its own number, the ticked fields of the table-1 row, then those of
 /// the table-2 row, in field-list order. Cells past the grid's last column are stored outside.
 void AppendMergedRow(TableGrid& merged, const TableGrid& table1, int table1Row,

@@ -42,30 +42,12 @@ RowCells& RowCells::operator=(const RowCells& other) {
     return *this;
 }
 
-size_t RowCells::size() const noexcept {
-    return data_ ? header()[0] : 0;
-}
-
 size_t RowCells::byteSize() const noexcept {
     if (!data_) {
         return 0;
     }
     const uint32_t count = header()[0];
     return sizeof(uint32_t) * (count + 1) + header()[count];
-}
-
-std::string_view RowCells::cell(size_t c) const noexcept {
-    if (!data_) {
-        return {};
-    }
-    const uint32_t* h = header();
-    const uint32_t count = h[0];
-    if (c >= count) {
-        return {};
-    }
-    const char* bytes = data_.get() + sizeof(uint32_t) * (count + 1);
-    const uint32_t begin = c == 0 ? 0 : h[c];
-    return {bytes + begin, h[c + 1] - begin};
 }
 
 std::vector<std::string_view> RowCells::cells() const {

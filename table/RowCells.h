@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,10 +27,27 @@ public:
 
     /// Number of cells stored; cells from here on read as empty. Trailing empty cells are never
     /// stored.
-    [[nodiscard]] size_t size() const noexcept;
+    [[nodiscard]] size_t size() const noexcept { return data_ ? header()[0] : 0; }
     [[nodiscard]] bool empty() const noexcept { return size() == 0; }
     /// The text of column c, empty when not stored.
-    [[nodiscard]] std::string_view cell(size_t c) const noexcept;
+    [[nodiscard]] std::string_view cell(size_t c) const noexcept {
+        if (!data_) {
+            return {};
+        }
+        const uint32_t* h = header();
+        const uint32_t count = h[0];
+        if (c >= count) {
+            return {};
+        }
+        const char* bytes = data_.get() + sizeof(uint32_t) * (count + 1);
+        const uint32_t begin = c == 0 ? 0 : h[c];
+        return {bytes + begin, h[c + 1] - begin};
+    }
+    /// Overwrites column c in place with a text of the same length as the one stored there.
+    void overwriteSameLength(size_t c, std::string_view text) noexcept {
+        const std::string_view current = cell(c);
+        std::memcpy(const_cast<char*>(current.data()), text.data(), current.size());
+    }
     /// Stores text in column c (the empty text empties it).
     void setCell(size_t c, std::string_view text);
     /// Drops every cell from column n on.

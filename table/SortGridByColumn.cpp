@@ -203,10 +203,21 @@ void SortGridByColumn(TableGrid& grid, int column) {
         if (i + kAhead < n) {
             __builtin_prefetch(grid.row(order[static_cast<size_t>(i + kAhead)]).storage());
         }
-        const RowCells source = grid.takeRow(order[static_cast<size_t>(i)]);
-        builder.clear();
+        RowCells source = grid.takeRow(order[static_cast<size_t>(i)]);
         const auto end = std::to_chars(digits, digits + sizeof digits, i + 1).ptr;
-        builder.add(std::string_view(digits, static_cast<size_t>(end - digits)));
+        const std::string_view number(digits, static_cast<size_t>(end - digits));
+        bool asItStands = source.size() == columns && source.cell(0).size() == number.size();
+        for (size_t c = 1; asItStands && c < columns; ++c) {
+            asItStands = !source.cell(c).empty();
+        }
+        if (asItStands) {
+            // Nothing to turn into a space and a number of the same length: no new row needed.
+            source.overwriteSameLength(0, number);
+            sorted[static_cast<size_t>(i)] = std::move(source);
+            continue;
+        }
+        builder.clear();
+        builder.add(number);
         for (size_t c = 1; c < columns; ++c) {
             const auto text = source.cell(c);
             builder.add(text.empty() ? std::string_view(" ") : text);

@@ -93,7 +93,7 @@ void TableGrid::clampCurrentCell() {
     currentRow_ = std::min(currentRow_, rowCount_ - 1);
 }
 
-std::string_view TableGrid::cell(int col, int row) const {
+std::string_view TableGrid::cellOutsideRows(int col, int row) const {
     if (col < 0) {
         throw JumelixError::listIndexOutOfBounds(col);
     }

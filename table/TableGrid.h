@@ -36,7 +36,12 @@ public:
     void setCurrentCell(int col, int row);
 
     /// Text of a cell, inside or outside the extent; refused for a negative index.
-    [[nodiscard]] std::string_view cell(int col, int row) const;
+    [[nodiscard]] std::string_view cell(int col, int row) const {
+        if (col >= 0 && row >= 0 && row < rowCount_) {
+            return rows_[static_cast<size_t>(row)].cell(static_cast<size_t>(col));
+        }
+        return cellOutsideRows(col, row);
+    }
     /// Stores text, also outside the extent; refused for a negative index.
     void setCell(int col, int row, std::string_view text);
 
@@ -68,6 +73,7 @@ public:
     void clearAllText();
 
 private:
+    [[nodiscard]] std::string_view cellOutsideRows(int col, int row) const;
     void clampCurrentCell();
     [[nodiscard]] bool anyTextOutsideColumns(size_t fromRow) const;
 

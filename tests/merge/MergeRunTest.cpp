@@ -113,8 +113,8 @@ MergeOutcome oracleMerge(const MergeInputs& in,
     return run;
 }
 
-MergeOutcome fastMerge(const MergeInputs& in,
-                       const std::function<std::optional<int>(int)>& answer) {
+MergeOutcome fastMerge(const MergeInputs& in, const std::function<std::optional<int>(int)>& answer,
+                       bool consumingCopies = false) {
     MergeOutcome run;
     // Result grids that held something before: the run must start from scratch.
     run.merged = GridOf({{"old", "old"}, {"old", "old"}});
@@ -126,7 +126,18 @@ MergeOutcome fastMerge(const MergeInputs& in,
         const auto picked = answer(static_cast<int>(candidates.size()));
         return picked ? std::optional<int>(candidates[static_cast<size_t>(*picked)]) : std::nullopt;
     };
-    RunMerge(in, MergeResults{run.merged, run.unmerged1, run.unmerged2}, resolve, OnePixelPerByte);
+    if (consumingCopies) {
+        TableGrid copy1 = in.table1;
+        TableGrid copy2 = in.table2;
+        const MergeInputs onCopies{copy1,     copy2,     in.table1Fields, in.table2Fields,
+                                   in.items1, in.items2, in.options};
+        RunMergeConsumingTables(copy1, copy2, onCopies,
+                                MergeResults{run.merged, run.unmerged1, run.unmerged2}, resolve,
+                                OnePixelPerByte);
+    } else {
+        RunMerge(in, MergeResults{run.merged, run.unmerged1, run.unmerged2}, resolve,
+                 OnePixelPerByte);
+    }
     return run;
 }
 
@@ -215,6 +226,12 @@ TEST(MergeRun, SameResultsAndQuestionsAsTheNestedLoop) {
         expectSameGrid(actual.merged, expected.merged, what + " merged");
         expectSameGrid(actual.unmerged1, expected.unmerged1, what + " unmerged 1");
         expectSameGrid(actual.unmerged2, expected.unmerged2, what + " unmerged 2");
+        // The command line's variant, which moves rows out of the tables, gives the same.
+        const MergeOutcome consuming = fastMerge(in, answers(seed), true);
+        ASSERT_EQ(consuming.questions, expected.questions) << what;
+        expectSameGrid(consuming.merged, expected.merged, what + " consuming merged");
+        expectSameGrid(consuming.unmerged1, expected.unmerged1, what + " consuming unmerged 1");
+        expectSameGrid(consuming.unmerged2, expected.unmerged2, what + " consuming unmerged 2");
         // Every row ends in exactly one place.
         EXPECT_EQ(actual.merged.rowCount() - 1 + actual.unmerged1.rowCount() - 1,
                   table1.rowCount() - 1);
