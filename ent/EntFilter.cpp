@@ -1,7 +1,8 @@
 #include "ent/EntFilter.h"
 
+#include "table/StringIds.h"
+
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -119,8 +120,7 @@ void connectionPass(TableGrid& grid, EntConnection connection, LoadFeedback& pro
 
 void duplicatePass(TableGrid& grid) {
     // Going down, the first row of each identifier stays and every later one goes.
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(static_cast<size_t>(grid.rowCount()));
+    StringIds seen(static_cast<size_t>(grid.rowCount()));
     std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
     for (int r = 1; r < grid.rowCount(); ++r) {
         remove[static_cast<size_t>(r)] = !seen.insert(grid.cell(kUidColumn, r)).second;

@@ -1,5 +1,7 @@
 #include "merge/MergeRun.h"
 
+#include "table/StringIds.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -46,17 +48,6 @@ private:
     std::vector<Slot> slots_;
     KeyOptions options_;
 };
-
-uint64_t hashBytes(std::string_view bytes) {
-    // FNV-1a, then a final mix so the low bits spread over the table.
-    uint64_t hash = 1469598103934665603ULL;
-    for (const char byte : bytes) {
-        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
-    }
-    hash ^= hash >> 29;
-    hash *= 0xBF58476D1CE4E5B9ULL;
-    return hash ^ (hash >> 32);
-}
 
 /// Table-2 rows grouped by joined key, each group a run of ascending rows in one array, with
 /// consumed rows taken out lazily: a row consumed at the front just moves the front, one
@@ -144,7 +135,7 @@ private:
     /// The table slot holding this key's group, or the empty slot where it would go.
     int32_t& findSlot(std::string_view key) {
         const size_t mask = slots_.size() - 1;
-        for (size_t i = hashBytes(key) & mask;; i = (i + 1) & mask) {
+        for (size_t i = HashBytes(key) & mask;; i = (i + 1) & mask) {
             int32_t& slot = slots_[i];
             if (slot == kEmpty) {
                 return slot;

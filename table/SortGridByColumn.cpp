@@ -2,6 +2,7 @@
 
 #include "files/Cp1252.h"
 #include "table/GridOperations.h"
+#include "table/StringIds.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +13,6 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-#include <unordered_map>
 
 namespace {
 
@@ -82,8 +82,7 @@ bool numberTextOrder(std::string_view text, uint64_t& out) {
 bool orderByKeyAndNumber(const TableGrid& grid, int column, std::vector<int>& order) {
     const int n = grid.rowCount() - 1;
     std::vector<uint64_t> numbers(static_cast<size_t>(n));
-    std::unordered_map<std::string_view, uint32_t> keyIds;
-    std::vector<std::string_view> keys;
+    StringIds keyIds(1024);
     std::vector<uint32_t> keyOfRow(static_cast<size_t>(n));
     for (int r = 1; r <= n; ++r) {
         const std::string_view key = grid.cell(column, r);
@@ -91,12 +90,9 @@ bool orderByKeyAndNumber(const TableGrid& grid, int column, std::vector<int>& or
             !numberTextOrder(grid.row(r).cell(0), numbers[static_cast<size_t>(r - 1)])) {
             return false;
         }
-        const auto [it, added] = keyIds.try_emplace(key, static_cast<uint32_t>(keys.size()));
-        if (added) {
-            keys.push_back(key);
-        }
-        keyOfRow[static_cast<size_t>(r - 1)] = it->second;
+        keyOfRow[static_cast<size_t>(r - 1)] = keyIds.insert(key).first;
     }
+    const std::vector<std::string_view>& keys = keyIds.texts();
     if (keys.size() >= (uint64_t{1} << (64 - kNumberBits))) {
         return false;
     }
