@@ -43,8 +43,10 @@ const char* const kExamplesDir = ".";
 // "MS Sans Serif" is a Windows bitmap font; the nearest sans-serif of the machine stands in.
 QFont WindowFont(int pixelSize, bool bold) {
     QFont font;
+    // Condensed faces come closest to its narrow letters, which the fixed layout is made for.
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+                      QStringLiteral("Liberation Sans Narrow"),
+                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     font.setBold(bold);

@@ -5,7 +5,9 @@
 #include "app/GridView.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -56,6 +58,14 @@ inline void AnswerFileDialog(const QString& path, QString* preselected = nullptr
         nameEdit->setFocus();
         QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(nameEdit, path);
+        // The dialog reads the folder in the background and, until it has, may take the typed
+        // path for a folder to open; a user's pause lets it settle before Enter.
+        QTest::qWait(150);
+        // The name completer may have opened its list over the dialog; the typed path is
+        // complete, so the list is dismissed before Enter confirms the dialog.
+        if (QCompleter* completer = nameEdit->completer()) {
+            completer->popup()->hide();
+        }
         QTest::keyClick(nameEdit, Qt::Key_Return);
     });
 }
