@@ -132,6 +132,8 @@ GridView::GridView(TableGrid& grid, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
+    // Widths are fitted to the text; a cell too narrow cuts its text rather than adding "...".
+    setTextElideMode(Qt::ElideNone);
     setTabKeyNavigation(false);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setHighlightSections(false);
