@@ -55,18 +55,24 @@ inline void AnswerFileDialog(const QString& path, QString* preselected = nullptr
         if (preselected != nullptr) {
             *preselected = dialog->selectedFiles().value(0);
         }
-        nameEdit->setFocus();
-        QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(nameEdit, path);
-        // The dialog reads the folder in the background and, until it has, may take the typed
-        // path for a folder to open; a user's pause lets it settle before Enter.
-        QTest::qWait(150);
-        // The name completer may have opened its list over the dialog; the typed path is
-        // complete, so the list is dismissed before Enter confirms the dialog.
-        if (QCompleter* completer = nameEdit->completer()) {
-            completer->popup()->hide();
+        // The dialog reads folders in the background and, until it has, may take the typed path
+        // for a folder and open that instead; as a user would, type the path again then.
+        for (int attempt = 0; attempt < 20 && dialog->isVisible(); ++attempt) {
+            nameEdit->setFocus();
+            QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(nameEdit, path);
+            QTest::qWait(100);
+            // The name completer may have opened its list over the dialog; the typed path is
+            // complete, so the list is dismissed before Enter confirms the dialog.
+            if (QCompleter* completer = nameEdit->completer()) {
+                completer->popup()->hide();
+            }
+            QTest::keyClick(nameEdit, Qt::Key_Return);
         }
-        QTest::keyClick(nameEdit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            dialog->reject();
+            QFAIL(qPrintable("the file dialog refused " + path));
+        }
     });
 }
 
