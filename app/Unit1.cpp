@@ -453,13 +453,11 @@ void TForm1::LoadTable(GridView* grid, QListWidget* fieldList) {
     const WaitCursor hourglass;
     fieldList->clear();
     WindowLoadFeedback feedback(this, ProgressBar1);
+    // The load is still running while the ENT filter dialog asks its question, so the hourglass
+    // stays set over it.
     const AskEntSettings askEnt = [this]() -> std::optional<EntFilterSettings> {
-        // The dialog is the user's: the hourglass stays off it.
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        const auto settings =
-            entDialog_ != nullptr ? entDialog_->AskSettings() : std::optional<EntFilterSettings>{};
-        QApplication::restoreOverrideCursor();
-        return settings;
+        return entDialog_ != nullptr ? entDialog_->AskSettings()
+                                     : std::optional<EntFilterSettings>{};
     };
     std::vector<std::string> names;
     {

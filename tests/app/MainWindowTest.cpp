@@ -24,17 +24,6 @@
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // Table 1: three pupils; "Prénom" in Windows-1252.
 const QByteArray kTable1 = "Nom;Pr\xE9nom;Classe\r\n"
                            "Durand;Paul;6A\r\n"
@@ -47,35 +36,6 @@ const QByteArray kTable2 = "NOM;PRENOM;Badge\r\n"
                            "MOREL;ANNE;B3\r\n"
                            "ROUX;EVE;B4\r\n";
 
-QStringList Captions(const QListWidget* list) {
-    QStringList captions;
-    for (int i = 0; i < list->count(); ++i) {
-        captions << list->item(i)->text();
-    }
-    return captions;
-}
-
-int TickedCount(const QListWidget* list) {
-    int ticked = 0;
-    for (int i = 0; i < list->count(); ++i) {
-        ticked += list->item(i)->checkState() == Qt::Checked ? 1 : 0;
-    }
-    return ticked;
-}
-
-// Ticks an item as a user does: picks it, then presses the space bar.
-void Tick(QListWidget* list, int item) {
-    const QRect rect = list->visualItemRect(list->item(item));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-    QTest::keyClick(list, Qt::Key_Space);
-}
-
-void TickAll(QListWidget* list) {
-    for (int i = 0; i < list->count(); ++i) {
-        Tick(list, i);
-    }
-}
-
 // Menu items as text, a separator as "-", a disabled item marked with a leading "!".
 QStringList MenuItems(const QMenu* menu) {
     QStringList items;
@@ -87,11 +47,6 @@ QStringList MenuItems(const QMenu* menu) {
         }
     }
     return items;
-}
-
-void ClickTab(QTabWidget* pages, int index) {
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
 } // namespace
@@ -135,6 +90,7 @@ private:
     JumelixWindows windows_;
     TForm1* form_ = nullptr;
     std::unique_ptr<QTemporaryDir> dir_;
+    ModalWatchdog watchdog_;
 };
 
 void MainWindowTest::init() {
@@ -148,6 +104,7 @@ void MainWindowTest::init() {
 }
 
 void MainWindowTest::cleanup() {
+    CancelPendingModalWaits();
     if (QMenu* menu = OpenMenu()) {
         menu->close();
     }
@@ -455,13 +412,20 @@ void MainWindowTest::entExportAsksTheEntDialogAndCancelLoadsUnfiltered() {
     const QString path = writeFixture("ENT-Identifiants/export.csv",
                                       "Nom;Profil\r\nDurand;Eleve\r\nMorel;Enseignant\r\n");
     bool asked = false;
+    Qt::CursorShape cursorWhileAsked = Qt::ArrowCursor;
     AnswerFileDialog(path);
-    WhenModalShown<TOKBottomDlg1>([&asked](QWidget& modal) {
+    WhenModalShown<TOKBottomDlg1>([&](QWidget& modal) {
         asked = true;
+        if (const QCursor* cursor = QApplication::overrideCursor()) {
+            cursorWhileAsked = cursor->shape();
+        }
         QTest::mouseClick(static_cast<TOKBottomDlg1&>(modal).CancelBtn, Qt::LeftButton);
     });
     QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
     QVERIFY(asked);
+    // The load is not over while the dialog asks: its hourglass stays, and goes at its end.
+    QCOMPARE(cursorWhileAsked, Qt::WaitCursor);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(form_->Table1.rowCount(), 3);
     QCOMPARE(Captions(form_->CheckListBox1), QStringList({"Nom", "Profil"}));
 }

@@ -9,40 +9,143 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
+#include <memory>
 
-/// Runs `action` on the active modal window once one of type T is on screen (polling every
-/// 10 ms for about five seconds; then whatever modal dialog is open is closed, so a failing test
-/// cannot hang).
-template <typename T = QWidget>
-void WhenModalShown(std::function<void(QWidget&)> action, int attemptsLeft = 500) {
-    QTimer::singleShot(10, [action = std::move(action), attemptsLeft]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->isVisible() && qobject_cast<T*>(modal) != nullptr) {
-            action(*modal);
+/// How long a test waits for a dialog to open, or for one to be answered, before it fails with
+/// a message instead of hanging.
+inline constexpr int kModalWaitMs = 20000;
+
+/// Ends every wait for a dialog armed so far; called between tests so a wait left over from a
+/// failed test cannot answer a dialog of the next one.
+inline int& ModalWaitGeneration() {
+    static int generation = 0;
+    return generation;
+}
+inline void CancelPendingModalWaits() {
+    ++ModalWaitGeneration();
+}
+
+namespace window_driver_detail {
+
+inline QString Describe(const QWidget* window) {
+    if (window == nullptr) {
+        return QStringLiteral("none");
+    }
+    QString text =
+        QStringLiteral("%1 \"%2\"").arg(window->metaObject()->className(), window->windowTitle());
+    if (const auto* box = qobject_cast<const QMessageBox*>(window)) {
+        text += QStringLiteral(" saying \"%1\"").arg(box->text());
+    }
+    return text;
+}
+
+// The dialog is the active modal window, shown and drawn on the screen: input sent to it now
+// reaches it as it reaches a user's dialog.
+inline bool ReadyForInput(QWidget* modal) {
+    return QApplication::activeModalWidget() == modal && modal->isVisible() &&
+           modal->windowHandle() != nullptr && modal->windowHandle()->isExposed();
+}
+
+template <typename T>
+void PollForModal(std::shared_ptr<std::function<void(QWidget&)>> action, QString expected,
+                  int generation, QDeadlineTimer deadline) {
+    QTimer::singleShot(10, [action, expected, generation, deadline]() mutable {
+        if (generation != ModalWaitGeneration()) {
             return;
         }
-        if (attemptsLeft > 0) {
-            WhenModalShown<T>(std::move(action), attemptsLeft - 1);
-        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            qWarning("closing an unexpected modal window: %s \"%s\"",
-                     dialog->metaObject()->className(), qPrintable(dialog->windowTitle()));
-            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-                qWarning("  it says: %s", qPrintable(box->text()));
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool expectedKind = modal != nullptr && qobject_cast<T*>(modal) != nullptr;
+        if (expectedKind && ReadyForInput(modal)) {
+            // A window manager may activate the dialog a little after it is exposed; give it
+            // that moment so the dialog has the keyboard focus a user's dialog has.
+            if (!QTest::qWaitFor([modal] { return modal->isActiveWindow(); }, 1000)) {
+                modal->activateWindow();
             }
+            (*action)(*modal);
+            return;
+        }
+        if (!deadline.hasExpired()) {
+            PollForModal<T>(std::move(action), std::move(expected), generation, deadline);
+            return;
+        }
+        const QString failure = QStringLiteral("no %1 was ready within %2 ms; active modal: %3")
+                                    .arg(expected)
+                                    .arg(kModalWaitMs)
+                                    .arg(Describe(modal));
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             dialog->reject();
         }
+        QFAIL(qPrintable(failure));
     });
 }
+
+} // namespace window_driver_detail
+
+/// Runs `action` on the active modal window once one of type T is the active modal widget,
+/// visible and exposed (polling every 10 ms). When none is within kModalWaitMs, the test fails
+/// with a message naming what was open instead, and any modal dialog then open is rejected.
+template <typename T = QWidget> void WhenModalShown(std::function<void(QWidget&)> action) {
+    window_driver_detail::PollForModal<T>(
+        std::make_shared<std::function<void(QWidget&)>>(std::move(action)),
+        QString::fromLatin1(T::staticMetaObject.className()), ModalWaitGeneration(),
+        QDeadlineTimer(kModalWaitMs));
+}
+
+/// Watches the modal windows while a test runs: one that stays the active modal window for
+/// kModalWaitMs with nobody answering it (its answer was never armed, or came too early and gave
+/// up) is rejected and the test fails with a message naming it, instead of hanging.
+class ModalWatchdog : public QObject {
+public:
+    explicit ModalWatchdog(QObject* parent = nullptr) : QObject(parent) {
+        connect(&timer_, &QTimer::timeout, this, [this] { check(); });
+        timer_.start(100);
+    }
+
+private:
+    void check() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != watched_) {
+            watched_ = modal;
+            openSince_.start();
+            return;
+        }
+        if (modal == nullptr || openSince_.elapsed() < kModalWaitMs) {
+            return;
+        }
+        const QString failure = QStringLiteral("%1 stayed open %2 ms with nobody answering it")
+                                    .arg(window_driver_detail::Describe(modal))
+                                    .arg(kModalWaitMs);
+        watched_ = nullptr;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+        QFAIL(qPrintable(failure));
+    }
+
+    QTimer timer_;
+    QPointer<QWidget> watched_;
+    QElapsedTimer openSince_;
+};
 
 /// Answers the file dialog about to open by typing a path over its file name and pressing
 /// Enter; `preselected` receives what the dialog offered before typing.
@@ -56,7 +159,8 @@ inline void AnswerFileDialog(const QString& path, QString* preselected = nullptr
             *preselected = dialog->selectedFiles().value(0);
         }
         // The dialog reads folders in the background and, until it has, may take the typed path
-        // for a folder and open that instead; as a user would, type the path again then.
+        // for a folder and open that instead, or write the name of a file it has just found over
+        // the typed text; as a user would, type the path again then. Every attempt is bounded.
         for (int attempt = 0; attempt < 20 && dialog->isVisible(); ++attempt) {
             nameEdit->setFocus();
             QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
@@ -67,11 +171,16 @@ inline void AnswerFileDialog(const QString& path, QString* preselected = nullptr
             if (QCompleter* completer = nameEdit->completer()) {
                 completer->popup()->hide();
             }
+            if (nameEdit->text() != path) {
+                continue;
+            }
             QTest::keyClick(nameEdit, Qt::Key_Return);
         }
         if (dialog->isVisible()) {
+            const QString typed = nameEdit->text();
             dialog->reject();
-            QFAIL(qPrintable("the file dialog refused " + path));
+            QFAIL(qPrintable("the file dialog refused " + path + " (its name field held " + typed +
+                             ")"));
         }
     });
 }
@@ -136,6 +245,54 @@ inline void ClickMenuItem(QMenu* menu, const QString& caption) {
         }
     }
     QFAIL(qPrintable(QStringLiteral("no menu item ") + caption));
+}
+
+/// A fixture file written in the test's own folder.
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+/// A file's bytes, or "<missing>" when it cannot be read.
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+/// The captions of a field list, in order.
+inline QStringList Captions(const QListWidget* list) {
+    QStringList captions;
+    for (int i = 0; i < list->count(); ++i) {
+        captions << list->item(i)->text();
+    }
+    return captions;
+}
+
+inline int TickedCount(const QListWidget* list) {
+    int ticked = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        ticked += list->item(i)->checkState() == Qt::Checked ? 1 : 0;
+    }
+    return ticked;
+}
+
+/// Ticks an item as a user does: picks it, then presses the space bar.
+inline void Tick(QListWidget* list, int item) {
+    const QRect rect = list->visualItemRect(list->item(item));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::keyClick(list, Qt::Key_Space);
+}
+
+inline void TickAll(QListWidget* list) {
+    for (int i = 0; i < list->count(); ++i) {
+        Tick(list, i);
+    }
+}
+
+inline void ClickTab(QTabWidget* pages, int index) {
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
 /// Where a grid cell (model coordinates) lies in its view's viewport.

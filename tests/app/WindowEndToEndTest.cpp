@@ -19,19 +19,6 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void TickAll(QListWidget* list) {
-    for (int i = 0; i < list->count(); ++i) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(i)).center());
-        QTest::keyClick(list, Qt::Key_Space);
-    }
-}
-
 void SaveThroughMenu(GridView* grid, const QString& caption, const QString& path) {
     AnswerFileDialog(path);
     RightClick(grid->viewport());
