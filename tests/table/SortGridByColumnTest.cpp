@@ -27,7 +27,9 @@ private:
 TableGrid keyedTable(const std::vector<std::string>& keys) {
     Rows rows{{"0", "Key", "Tag"}};
     for (size_t i = 0; i < keys.size(); ++i) {
-        rows.push_back({std::to_string(i + 1), keys[i], "r" + std::to_string(i + 1)});
+        std::string tag = "r";
+        tag += std::to_string(i + 1);
+        rows.push_back({std::to_string(i + 1), keys[i], tag});
     }
     return GridOf(rows);
 }
