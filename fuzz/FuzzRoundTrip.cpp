@@ -11,21 +11,44 @@
 
 namespace {
 
-/// A folder of this process for the saved table; memory-backed when the machine offers one.
-std::string scratchFile() {
-    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(base) + "/jumelix-fuzz-roundtrip-" + std::to_string(::getpid()) + ".csv";
-}
+constexpr long kMaxCellsSaved = 1 << 16;
 
+/// The saved table of this process, in memory-backed storage when the machine offers it;
+/// removed when the fuzzer ends.
+class ScratchFile {
+public:
+    ScratchFile() {
+        const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        path = std::string(base) + "/jumelix-fuzz-roundtrip-" + std::to_string(::getpid()) + ".csv";
+    }
+    ~ScratchFile() { ::unlink(path.c_str()); }
+    std::string path;
+};
+
+// Both walk the stored cells of each row, never the whole extent: a file of a few kilobytes can
+// make a table of thousands of rows by thousands of columns, nearly all empty.
 bool anyCellHolds(const TableGrid& grid, char byte) {
     for (int r = 0; r < grid.rowCount(); ++r) {
-        for (int c = 1; c < grid.colCount(); ++c) {
-            if (grid.cell(c, r).find(byte) != std::string_view::npos) {
+        const auto cells = grid.row(r).cells();
+        for (size_t c = 1; c < cells.size(); ++c) {
+            if (cells[c].find(byte) != std::string_view::npos) {
                 return true;
             }
         }
     }
     return false;
+}
+
+bool sameTable(const TableGrid& a, const TableGrid& b) {
+    if (a.rowCount() != b.rowCount() || a.colCount() != b.colCount()) {
+        return false;
+    }
+    for (int r = 0; r < a.rowCount(); ++r) {
+        if (a.row(r).cells() != b.row(r).cells()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string fileBytes(const std::string& path) {
@@ -38,13 +61,21 @@ std::string fileBytes(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = scratchFile();
+    static const ScratchFile scratch;
+    const std::string& path = scratch.path;
     const std::string_view file(reinterpret_cast<const char*>(data), size);
     TableGrid first;
     QuietFeedback feedback;
     try {
         LoadDelimitedBytes(first, file, feedback, OneUnitPerByte);
     } catch (const JumelixError&) {
+        return 0;
+    }
+    // The save writes every cell of the extent: a few kilobytes with many lines and one long
+    // line make millions of empty cells, which show nothing a smaller table does not and would
+    // slow the search a hundredfold.
+    const long cells = static_cast<long>(first.rowCount()) * first.colCount();
+    if (cells > kMaxCellsSaved) {
         return 0;
     }
     SaveGridAsCsv(first, path);
@@ -64,6 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     TableGrid second;
     LoadDelimitedFile(second, path, feedback, OneUnitPerByte);
-    FUZZ_CHECK(ExtentOf(second) == ExtentOf(first));
+    FUZZ_CHECK(sameTable(second, first));
     return 0;
 }

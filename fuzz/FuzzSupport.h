@@ -52,15 +52,3 @@ public:
 inline int OneUnitPerByte(std::string_view text) {
     return static_cast<int>(text.size());
 }
-
-/// Every cell of the extent, row by row.
-inline std::vector<std::vector<std::string>> ExtentOf(const TableGrid& grid) {
-    std::vector<std::vector<std::string>> rows;
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        auto& row = rows.emplace_back();
-        for (int c = 0; c < grid.colCount(); ++c) {
-            row.emplace_back(grid.cell(c, r));
-        }
-    }
-    return rows;
-}
