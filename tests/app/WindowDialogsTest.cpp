@@ -9,7 +9,6 @@
 #include "merge/Unit2.h"
 
 #include <QCursor>
-#include <QDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,8 +16,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace {
 
