@@ -261,6 +261,13 @@ void TForm1::CreateTopPanel() {
     SpeedButton3 = PlaceButton(Panel1, QStringLiteral("Démarrer"), 512, 280, 177, 33);
     SpeedButton3->setFont(WindowFont(13, true));
     SetTextColour(SpeedButton3, QPalette::ButtonText, Qt::red);
+    {
+        // The caption stays red while the button waits for the first two fields, a paler red
+        // telling it cannot be pressed yet.
+        QPalette palette = SpeedButton3->palette();
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(230, 120, 120));
+        SpeedButton3->setPalette(palette);
+    }
     SpeedButton3->setEnabled(false);
     Label10 = PlaceStepLabel(Panel1, QStringLiteral("<- Etape 6"), 696, 288);
 
