@@ -55,8 +55,7 @@ QFont WindowFont(int pixelSize, bool bold) {
 
 void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Active, role, colour);
-    palette.setColor(QPalette::Inactive, role, colour);
+    palette.setColor(role, colour);
     widget->setPalette(palette);
 }
 
@@ -71,6 +70,8 @@ QLabel* PlaceLabel(QWidget* parent, const QString& caption, int left, int top) {
 QLabel* PlaceStepLabel(QWidget* parent, const QString& caption, int left, int top) {
     auto* label = new QLabel(caption, parent);
     label->setFont(WindowFont(16, true));
+    // On a panel painted in the button colour a label would draw in the button-text role.
+    label->setForegroundRole(QPalette::WindowText);
     SetTextColour(label, QPalette::WindowText, Qt::red);
     label->move(left, top);
     label->adjustSize();

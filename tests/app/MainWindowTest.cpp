@@ -240,6 +240,18 @@ void MainWindowTest::stepLabelsStartButtonAndGlyphsAreDrawnAsDesigned() {
         QVERIFY(step->font().bold());
         QCOMPARE(step->font().pixelSize(), 16);
         QCOMPARE(step->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+        // What is drawn counts, not only the palette: the text must come out red.
+        const QImage drawn = step->grab().toImage();
+        int redPixels = 0;
+        int darkPixels = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                redPixels += pixel.red() > 150 && pixel.green() < 100 && pixel.blue() < 100;
+                darkPixels += pixel.red() < 60 && pixel.green() < 60 && pixel.blue() < 60;
+            }
+        }
+        QVERIFY2(redPixels > 20 && darkPixels == 0, qPrintable(step->text()));
     }
     QVERIFY(!form_->Label1->font().bold());
     QCOMPARE(form_->Label1->font().pixelSize(), 11);
