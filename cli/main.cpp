@@ -14,7 +14,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <thread>
 
 namespace {
 
@@ -25,6 +27,39 @@ class ConsoleFeedback final : public LoadFeedback {
 public:
     void showMessage(const std::string& message) override { std::cerr << message << '\n'; }
 };
+
+/// Keeps a load's messages until they can be printed in the order of the tables.
+class HeldFeedback final : public LoadFeedback {
+public:
+    void showMessage(const std::string& message) override { messages.push_back(message); }
+    std::vector<std::string> messages;
+};
+
+/// The two tables of a merge are independent until they meet: each is loaded (and sorted) on a
+/// core of its own. Messages and failures come out as if table 1 had been done first.
+template <typename Work1, typename Work2> void runSideBySide(Work1&& work1, Work2&& work2) {
+    std::exception_ptr failure2;
+    std::thread second([&] {
+        try {
+            work2();
+        } catch (...) {
+            failure2 = std::current_exception();
+        }
+    });
+    std::exception_ptr failure1;
+    try {
+        work1();
+    } catch (...) {
+        failure1 = std::current_exception();
+    }
+    second.join();
+    if (failure1) {
+        std::rethrow_exception(failure1);
+    }
+    if (failure2) {
+        std::rethrow_exception(failure2);
+    }
+}
 
 /// Ends the process once the results are written: the tables die with it, and freeing a
 /// million rows one by one would only delay the end of a script.
@@ -44,9 +79,9 @@ AskEntSettings entAnswer(const EntChoices& ent) {
     };
 }
 
-TableGrid loadTable(const std::string& path, const EntChoices& ent, bool addHeader) {
+TableGrid loadTable(const std::string& path, const EntChoices& ent, bool addHeader,
+                    LoadFeedback& feedback) {
     TableGrid grid;
-    ConsoleFeedback feedback;
     LoadTableFromFile(grid, path, feedback, entAnswer(ent), kNoScreen);
     if (addHeader) {
         AddGenericHeader(grid, kNoScreen);
@@ -103,7 +138,8 @@ void writeTable(const TableGrid& grid, const std::optional<std::string>& path, b
 }
 
 int runShow(const ShowCommand& show, const EntChoices& ent) {
-    TableGrid grid = loadTable(show.file, ent, show.addHeader);
+    ConsoleFeedback feedback;
+    TableGrid grid = loadTable(show.file, ent, show.addHeader, feedback);
     if (show.sortField) {
         SortGridByColumn(grid, resolveField(grid, *show.sortField, 1));
     }
@@ -126,8 +162,37 @@ int runShow(const ShowCommand& show, const EntChoices& ent) {
 }
 
 int runMerge(const MergeCommand& merge, const EntChoices& ent) {
-    TableGrid table1 = loadTable(merge.table1, ent, merge.addHeader1);
-    TableGrid table2 = loadTable(merge.table2, ent, merge.addHeader2);
+    TableGrid table1;
+    TableGrid table2;
+    HeldFeedback feedback1;
+    HeldFeedback feedback2;
+    std::exception_ptr failure1;
+    std::exception_ptr failure2;
+    runSideBySide(
+        [&] {
+            try {
+                table1 = loadTable(merge.table1, ent, merge.addHeader1, feedback1);
+            } catch (...) {
+                failure1 = std::current_exception();
+            }
+        },
+        [&] {
+            try {
+                table2 = loadTable(merge.table2, ent, merge.addHeader2, feedback2);
+            } catch (...) {
+                failure2 = std::current_exception();
+            }
+        });
+    // What a load in turn would have shown: table 1's messages and failure before table 2's.
+    for (const auto& [feedback, failure] :
+         {std::pair{&feedback1, failure1}, {&feedback2, failure2}}) {
+        for (const auto& message : feedback->messages) {
+            std::cerr << message << '\n';
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
 
     CompareSlots slots;
     for (size_t k = 0; k < merge.keys.size(); ++k) {
@@ -138,11 +203,10 @@ int runMerge(const MergeCommand& merge, const EntChoices& ent) {
                           std::string(table2.cell(column2, 0))};
         slots.table1Fields[k] = column1;
         slots.table2Fields[k] = column2;
-        if (k == 0) {
-            SortGridByColumn(table1, column1);
-            SortGridByColumn(table2, column2);
-        }
     }
+    // The first pair sorts each table by its field, as the first double-clicks do.
+    runSideBySide([&] { SortGridByColumn(table1, slots.table1Fields[0]); },
+                  [&] { SortGridByColumn(table2, slots.table2Fields[0]); });
 
     MergeInputs inputs{table1,
                        table2,

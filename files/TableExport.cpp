@@ -35,7 +35,11 @@ template <typename Sink>
 void formatRows(const TableGrid& grid, char separator, bool lineEndForOneColumn, Sink&& sink) {
     std::string out;
     const int columns = grid.colCount();
+    constexpr int kAhead = 8; // after a sort, rows lie in memory in their former order
     for (int r = 0; r < grid.rowCount(); ++r) {
+        if (r + kAhead < grid.rowCount()) {
+            __builtin_prefetch(grid.row(r + kAhead).storage());
+        }
         const RowCells& row = grid.row(r);
         if (columns > 1) {
             for (int c = 1; c < columns; ++c) {

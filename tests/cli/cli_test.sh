@@ -100,6 +100,15 @@ expect_status "key past the last column" 0 "$cli" merge "$table1" "$table2" --ke
 grep -qF 'fusionnées : 14, non fusionnées table 1 : 0, non fusionnées table 2 : 1' \
     "$work/err" || fail "key past the last column: $(cat "$work/err")"
 
+# The two tables load side by side, yet messages and failures read as if one after the other:
+# table 1's warning, then table 2's failure; a failing table 1 silences table 2.
+expect_status "warning then failure" 1 "$cli" merge "$work/one.csv" "$work/missing.csv" --key '#1=#1'
+printf 'table csv  ?  , il faut :  ou ;\nFichier introuvable.\n' >"$work/want"
+cmp -s "$work/err" "$work/want" || fail "warning then failure: $(cat "$work/err")"
+expect_status "failure first" 1 "$cli" merge "$work/missing.csv" "$work/one.csv" --key '#1=#1'
+printf 'Fichier introuvable.\n' >"$work/want"
+cmp -s "$work/err" "$work/want" || fail "failure first: $(cat "$work/err")"
+
 # The same file on both sides merges every row with itself.
 expect_status "same file" 0 "$cli" merge "$table1" "$table1" --key Nom=Nom --key "Prénom=Prénom" \
     --unmerged1 "$work/s1.csv"
