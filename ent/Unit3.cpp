@@ -1,5 +1,7 @@
 #include "ent/Unit3.h"
 
+#include "app/CentreOnScreen.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
@@ -52,16 +54,6 @@ void WidenToCaption(QWidget& control) {
     const int needed = control.sizeHint().width();
     if (needed > control.width())
         control.resize(needed, control.height());
-}
-
-void CentreOnScreen(QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    // The frame, title bar included, is what sits in the middle of the screen.
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "merge/Unit2.h"
 
+#include "app/CentreOnScreen.h"
+
 #include "app/GridView.h"
 #include "table/GridOperations.h"
 
@@ -33,16 +35,6 @@ QLabel* MakeCaption(const QString& text, QWidget* parent, const QRect& place) {
     if (label->sizeHint().width() > place.width())
         label->resize(label->sizeHint().width(), place.height());
     return label;
-}
-
-void CentreOnScreen(QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    // The frame, title bar included, is what sits in the middle of the screen.
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
 }
 
 // Puts the view's focus frame back on the grid's current cell without touching the highlight.

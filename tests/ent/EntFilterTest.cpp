@@ -2,6 +2,7 @@
 // the progress they report, and a randomized comparison with the passes applied literally, one
 // DeleteGridRow at a time.
 #include "ent/EntFilter.h"
+#include "support/TestFiles.h"
 #include "table/GridOperations.h"
 
 #include <gtest/gtest.h>
@@ -12,37 +13,6 @@
 #include <vector>
 
 namespace {
-
-using Rows = std::vector<std::vector<std::string>>;
-
-TableGrid gridOf(const Rows& rows) {
-    TableGrid grid;
-    size_t columns = 1;
-    for (const auto& row : rows) {
-        columns = std::max(columns, row.size());
-    }
-    grid.setColCount(static_cast<int>(columns));
-    grid.setRowCount(static_cast<int>(rows.size()));
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-            grid.setCell(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
-        }
-    }
-    return grid;
-}
-
-/// The extent, each row as wide as the grid.
-Rows rowsOf(const TableGrid& grid) {
-    Rows rows;
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        std::vector<std::string> row;
-        for (int c = 0; c < grid.colCount(); ++c) {
-            row.emplace_back(grid.cell(c, r));
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 /// Rows padded with empty cells to the widest one, as a grid shows them.
 Rows padded(Rows rows) {
@@ -374,11 +344,11 @@ class EntFilterCases : public testing::TestWithParam<EntCase> {};
 
 TEST_P(EntFilterCases, LeavesTheExpectedTable) {
     const EntCase& c = GetParam();
-    TableGrid grid = gridOf(c.input);
+    TableGrid grid = GridOf(c.input);
     RecordingFeedback progress;
     FilterEntTable(grid, c.settings, progress);
     const Rows expected = padded(c.expected);
-    EXPECT_EQ(rowsOf(grid), expected);
+    EXPECT_EQ(RowsOf(grid), expected);
     EXPECT_EQ(grid.rowCount(), static_cast<int>(expected.size()));
     EXPECT_EQ(grid.colCount(), static_cast<int>(expected.front().size()));
 }
@@ -405,7 +375,7 @@ TEST_P(EntFilterProgress, ReportsOnTheLoadBar) {
         account(4, "E2", "Enseignant", kUsed),
         account(5, "E2", "Enseignant", kUsed),
     };
-    TableGrid grid = gridOf(input);
+    TableGrid grid = GridOf(input);
     RecordingFeedback progress;
     FilterEntTable(grid, GetParam().settings, progress);
     EXPECT_EQ(progress.calls, GetParam().expected);
@@ -433,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(EntFilter, AHeaderOnlyExportReportsItsOneRow) {
-    TableGrid grid = gridOf({kHeader});
+    TableGrid grid = GridOf({kHeader});
     RecordingFeedback progress;
     FilterEntTable(grid, settingsOf(EntProfile::Tutors, true, kNever, true), progress);
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"max 1", "show", "max 1", "show"}));
@@ -601,7 +571,7 @@ TableGrid randomExport(std::mt19937& rng) {
             addRow(chance(30) ? "Tuteur" : pick(odd), pick(uids), pick(uids), pick(uids));
         }
     }
-    TableGrid grid = gridOf(rows);
+    TableGrid grid = GridOf(rows);
     if (chance(40)) {
         // Text beyond the last column, which a widening may reveal and row moves must leave.
         for (int k = 0; k < 4; ++k) {
@@ -643,7 +613,7 @@ std::string describe(const TableGrid& grid, const EntFilterSettings& settings) {
                        std::to_string(settings.LinkTutors) + " connection " +
                        std::to_string(static_cast<int>(settings.Connection)) + " dedup " +
                        std::to_string(settings.RemoveDuplicateUids) + "\n";
-    for (const auto& row : rowsOf(grid)) {
+    for (const auto& row : RowsOf(grid)) {
         for (const auto& cell : row) {
             text += cell + "|";
         }

@@ -2,6 +2,7 @@
 // question and filter, renumbering, read failures, and "Ajouter entête".
 #include "files/TableLoad.h"
 #include "files/JumelixError.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
 using Names = std::vector<std::string>;
 
 /// A fresh folder under the system's temporary folder, removed with its content at the end.
@@ -54,22 +54,6 @@ private:
     std::filesystem::path path_;
 };
 
-int onePixelPerByte(std::string_view text) {
-    return static_cast<int>(text.size());
-}
-
-Rows rowsOf(const TableGrid& grid) {
-    Rows rows;
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        std::vector<std::string> row;
-        for (int c = 0; c < grid.colCount(); ++c) {
-            row.emplace_back(grid.cell(c, r));
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 class RecordingFeedback final : public LoadFeedback {
 public:
     std::vector<std::string> calls;
@@ -107,7 +91,7 @@ struct Loaded {
 Loaded load(const std::string& path, EntAnswer& ent) {
     Loaded loaded;
     RecordingFeedback feedback;
-    loaded.names = LoadTableFromFile(loaded.grid, path, feedback, ent.callback(), onePixelPerByte);
+    loaded.names = LoadTableFromFile(loaded.grid, path, feedback, ent.callback(), OnePixelPerByte);
     return loaded;
 }
 
@@ -125,7 +109,7 @@ TEST_P(TableLoadUserList, GetsTheSixNamesAsFarAsItsColumnsGo) {
     const TempFolder folder;
     EntAnswer ent;
     const Loaded loaded = load(folder.write("classes/usersNT.txt", GetParam().content), ent);
-    EXPECT_EQ(rowsOf(loaded.grid), GetParam().expected);
+    EXPECT_EQ(RowsOf(loaded.grid), GetParam().expected);
     EXPECT_EQ(loaded.names, GetParam().names);
     EXPECT_EQ(ent.asked, 0);
 }
@@ -230,8 +214,8 @@ TEST(TableLoad, EntFilterRunsOnOkThenRowsAreRenumberedAndWidthsFitted) {
     TableGrid grid;
     const Names names =
         LoadTableFromFile(grid, folder.write("ENT-Identifiants/x.csv", kSmallExport), feedback,
-                          ent.callback(), onePixelPerByte);
-    EXPECT_EQ(rowsOf(grid), (Rows{{"0", "RNE", "UID", "Identifiant", "Profil", "Pr\xE9nom", "Nom"},
+                          ent.callback(), OnePixelPerByte);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"0", "RNE", "UID", "Identifiant", "Profil", "Pr\xE9nom", "Nom"},
                                   {"1", "R", "E1", "ens1", "Enseignant", "Marie", "Lef\xE8vre"},
                                   {"2", "R", "E2", "ens2", "Enseignant", "Karim", "Benali"},
                                   {"3", "R", "E3", "ens3", "Enseignant", "Emma", "Petit"}}));
@@ -252,7 +236,7 @@ TEST(TableLoad, LinkedTutorsBringTheirThreeColumnsIntoTheFieldNames) {
     EXPECT_EQ(loaded.names,
               (Names{"RNE", "UID", "Id", "Profil", "Pr\xE9nom", "Nom", "Classe", "Connexion", "N",
                      "R1", "R2", "Nom eleve", "Pr\xE9nom eleve", "UID eleve"}));
-    EXPECT_EQ(rowsOf(loaded.grid)[1],
+    EXPECT_EQ(RowsOf(loaded.grid)[1],
               (std::vector<std::string>{"1", "R", "T1", "sm", "Tuteur", "Sophie", "Martin", "", "",
                                         "", "", "", "Martin", "Lucas", "L1"}));
 }
@@ -277,7 +261,7 @@ TEST(TableLoad, APathWithBothMarksGetsItsHeaderRowBeforeTheFilter) {
                                 "-;E1;ml;Enseignant;Marie;Lef\xE8vre;y7\r\n";
     const Loaded loaded = load(folder.write("ENT-Identifiants/usersNT.txt", content), ent);
     EXPECT_EQ(ent.asked, 1);
-    EXPECT_EQ(rowsOf(loaded.grid),
+    EXPECT_EQ(RowsOf(loaded.grid),
               (Rows{{"0", "Classe", "Nom", "Pr\xE9nom", "Numero", "id_Magret", "serveur", "x7"},
                     {"1", "-", "E1", "ml", "Enseignant", "Marie", "Lef\xE8vre", "y7"}}));
 }
@@ -307,7 +291,7 @@ TEST_P(TableLoadFailure, LeavesTheGridEmptiedAndAsksNothing) {
     RecordingFeedback feedback;
     std::string message = "(no error)";
     try {
-        LoadTableFromFile(grid, path, feedback, ent.callback(), onePixelPerByte);
+        LoadTableFromFile(grid, path, feedback, ent.callback(), OnePixelPerByte);
     } catch (const JumelixError& error) {
         message = error.what();
     }
@@ -317,7 +301,7 @@ TEST_P(TableLoadFailure, LeavesTheGridEmptiedAndAsksNothing) {
         EXPECT_EQ(message, GetParam().message);
     }
     EXPECT_EQ(ent.asked, 0);
-    EXPECT_EQ(rowsOf(grid), (Rows{{""}}));
+    EXPECT_EQ(RowsOf(grid), (Rows{{""}}));
     EXPECT_EQ(grid.fixedRows(), 0);
     grid.setColCount(8);
     grid.setRowCount(5);
@@ -337,7 +321,7 @@ TEST(TableLoad, AHeaderOnlyFileGivesNoDataRowAndOneNamePerField) {
     const TempFolder folder;
     EntAnswer ent;
     const Loaded loaded = load(folder.write("entete.csv", "Nom;Pr\xE9nom;Classe\r\n"), ent);
-    EXPECT_EQ(rowsOf(loaded.grid), (Rows{{"0", "Nom", "Pr\xE9nom", "Classe"}}));
+    EXPECT_EQ(RowsOf(loaded.grid), (Rows{{"0", "Nom", "Pr\xE9nom", "Classe"}}));
     EXPECT_EQ(loaded.names, (Names{"Nom", "Pr\xE9nom", "Classe"}));
 }
 
@@ -346,9 +330,9 @@ TEST(TableLoadAddHeader, TheHeaderLineBecomesRowOneUnderGenericNames) {
     const TempFolder folder;
     EntAnswer ent;
     Loaded loaded = load(folder.write("sans-entete.csv", "6A;Dupont;Jean\r\n5B;Roy;Max\r\n"), ent);
-    const Names names = AddGenericHeader(loaded.grid, onePixelPerByte);
+    const Names names = AddGenericHeader(loaded.grid, OnePixelPerByte);
     EXPECT_EQ(names, (Names{"champ_1", "champ_2", "champ_3"}));
-    EXPECT_EQ(rowsOf(loaded.grid), (Rows{{"0", "champ_1", "champ_2", "champ_3"},
+    EXPECT_EQ(RowsOf(loaded.grid), (Rows{{"0", "champ_1", "champ_2", "champ_3"},
                                          {"1", "6A", "Dupont", "Jean"},
                                          {"2", "5B", "Roy", "Max"}}));
     EXPECT_EQ(loaded.grid.colWidth(3), 7 + 7); // "champ_3"
@@ -358,18 +342,18 @@ TEST(TableLoadAddHeader, PressedTwiceTheFirstNamesBecomeRowOne) {
     const TempFolder folder;
     EntAnswer ent;
     Loaded loaded = load(folder.write("sans-entete.csv", "6A;Dupont\r\n"), ent);
-    AddGenericHeader(loaded.grid, onePixelPerByte);
-    const Names names = AddGenericHeader(loaded.grid, onePixelPerByte);
+    AddGenericHeader(loaded.grid, OnePixelPerByte);
+    const Names names = AddGenericHeader(loaded.grid, OnePixelPerByte);
     EXPECT_EQ(names, (Names{"champ_1", "champ_2"}));
     EXPECT_EQ(
-        rowsOf(loaded.grid),
+        RowsOf(loaded.grid),
         (Rows{{"0", "champ_1", "champ_2"}, {"1", "champ_1", "champ_2"}, {"2", "6A", "Dupont"}}));
 }
 
 TEST(TableLoadAddHeader, NamesReachTwoDigitColumns) {
     TableGrid grid;
     grid.setColCount(13);
-    const Names names = AddGenericHeader(grid, onePixelPerByte);
+    const Names names = AddGenericHeader(grid, OnePixelPerByte);
     ASSERT_EQ(names.size(), 12U);
     EXPECT_EQ(names[9], "champ_10");
     EXPECT_EQ(names[11], "champ_12");
@@ -377,9 +361,9 @@ TEST(TableLoadAddHeader, NamesReachTwoDigitColumns) {
 
 TEST(TableLoadAddHeader, OnANeverLoadedGridGivesTwoRowsAndNoName) {
     TableGrid grid;
-    const Names names = AddGenericHeader(grid, onePixelPerByte);
+    const Names names = AddGenericHeader(grid, OnePixelPerByte);
     EXPECT_TRUE(names.empty());
-    EXPECT_EQ(rowsOf(grid), (Rows{{""}, {"1"}}));
+    EXPECT_EQ(RowsOf(grid), (Rows{{""}, {"1"}}));
     EXPECT_EQ(grid.colWidth(0), 7 + 1);
 }
 
