@@ -155,20 +155,11 @@ private:
 void WindowDialogsTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    windows_ = CreateJumelixWindows();
-    form_ = windows_.Form1.get();
-    form_->resize(1280, 900);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QVERIFY(OpenWindowsForTest(windows_, form_));
 }
 
 void WindowDialogsTest::cleanup() {
-    CancelPendingModalWaits();
-    if (QMenu* menu = OpenMenu()) {
-        menu->close();
-    }
-    windows_ = JumelixWindows{};
-    form_ = nullptr;
+    CloseWindowsAfterTest(windows_, form_);
     dir_.reset();
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "app/GridView.h"
+#include "app/StartUp.h"
+#include "app/Unit1.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -310,4 +312,23 @@ inline void DoubleClickCell(GridView* view, int modelRow, int modelCol) {
     const QPoint pos = CellPos(view, modelRow, modelCol);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pos);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, pos);
+}
+
+/// Opens the program's windows for one test, the main window large enough for every control.
+inline bool OpenWindowsForTest(JumelixWindows& windows, TForm1*& form) {
+    windows = CreateJumelixWindows();
+    form = windows.Form1.get();
+    form->resize(1280, 900);
+    form->show();
+    return QTest::qWaitForWindowExposed(form);
+}
+
+/// Closes whatever a test left open: pending dialog answers, a menu, the windows.
+inline void CloseWindowsAfterTest(JumelixWindows& windows, TForm1*& form) {
+    CancelPendingModalWaits();
+    if (QMenu* menu = OpenMenu()) {
+        menu->close();
+    }
+    windows = JumelixWindows{};
+    form = nullptr;
 }
