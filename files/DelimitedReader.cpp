@@ -433,15 +433,6 @@ void readStream(int fd, std::string& bytes) {
 
 } // namespace
 
-char ChooseSeparator(std::string_view firstLine) {
-    for (const char candidate : kCandidates) {
-        if (firstLine.find(candidate) != std::string_view::npos) {
-            return candidate;
-        }
-    }
-    return 0;
-}
-
 unsigned long long AvailableMemoryBytes() {
     unsigned long long available = ~0ULL;
     std::ifstream meminfo("/proc/meminfo");

@@ -20,9 +20,6 @@ void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& f
 void LoadDelimitedBytes(TableGrid& grid, std::string_view fileBytes, LoadFeedback& feedback,
                         const TextMeasure& measure);
 
-/// The separator chosen from a first line: ';', else ',', else ':', else TAB; 0 for none.
-[[nodiscard]] char ChooseSeparator(std::string_view firstLine);
-
 /// Bytes the process may still allocate, from the machine's free memory and the address-space
 /// limit; used to refuse a table before memory runs out.
 [[nodiscard]] unsigned long long AvailableMemoryBytes();
