@@ -1,6 +1,6 @@
 #include "app/CommandBoundary.h"
 
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 
 #include <QMessageBox>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "app/GridView.h"
 
-#include "files/Cp1252.h"
+#include "table/Cp1252.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>

@@ -6,7 +6,7 @@
 #include "app/WindowLoadFeedback.h"
 #include "ent/Unit3.h"
 #include "files/TableExport.h"
-#include "files/TableLoad.h"
+#include "load/TableLoad.h"
 #include "merge/ManualMerge.h"
 #include "merge/Unit2.h"
 

@@ -1,6 +1,6 @@
 #include "files/DelimitedReader.h"
 
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 
 #include <algorithm>
 #include <array>

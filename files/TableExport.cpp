@@ -1,6 +1,6 @@
 #include "files/TableExport.h"
 
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,7 +2,7 @@
 // back cell for cell, and the file written is exactly the text the export formats.
 #include "FuzzSupport.h"
 #include "files/DelimitedReader.h"
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 #include "files/TableExport.h"
 
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "table/SortGridByColumn.h"
 
-#include "files/Cp1252.h"
+#include "table/Cp1252.h"
 #include "table/GridOperations.h"
 #include "table/StringIds.h"
 

@@ -1,6 +1,6 @@
 #include "table/TableGrid.h"
 
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "files/DelimitedReader.h"
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 #include "support/TestFiles.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "files/TableExport.h"
 #include "files/DelimitedReader.h"
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 #include "support/TestFiles.h"
 
 #include <filesystem>

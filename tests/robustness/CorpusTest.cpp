@@ -3,7 +3,7 @@
 #include "ReaderModel.h"
 #include "RobustnessSupport.h"
 #include "files/DelimitedReader.h"
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 #include "files/TableExport.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // French message, and a message built from an error number names that number.
 #include "RobustnessSupport.h"
 #include "files/DelimitedReader.h"
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 #include "files/TableExport.h"
 
 #include <csignal>

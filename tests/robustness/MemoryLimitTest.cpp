@@ -3,7 +3,7 @@
 // never killed.
 #include "RobustnessSupport.h"
 #include "files/DelimitedReader.h"
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

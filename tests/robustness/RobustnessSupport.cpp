@@ -1,7 +1,7 @@
 #include "RobustnessSupport.h"
 
 #include "files/DelimitedReader.h"
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 #include "files/TableExport.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // read-only folder, the final rename), the former file stays byte for byte and nothing is left
 // beside it; a replaced file keeps its mode and owner; a symbolic link stays a link.
 #include "RobustnessSupport.h"
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 #include "files/TableExport.h"
 
 #include <csignal>

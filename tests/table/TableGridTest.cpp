@@ -1,4 +1,4 @@
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 #include "support/TestFiles.h"
 #include "table/GridOperations.h"
 

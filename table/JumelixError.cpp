@@ -1,4 +1,4 @@
-#include "files/JumelixError.h"
+#include "table/JumelixError.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "files/Cp1252.h"
+#include "table/Cp1252.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "files/TableLoad.h"
+#include "load/TableLoad.h"
 
 #include "files/DelimitedReader.h"
 

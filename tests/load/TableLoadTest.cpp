@@ -1,7 +1,7 @@
 // Loading a table from a file on disk as the window does: the user-list header row, the ENT
 // question and filter, renumbering, read failures, and "Ajouter entête".
-#include "files/TableLoad.h"
-#include "files/JumelixError.h"
+#include "load/TableLoad.h"
+#include "table/JumelixError.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Fails when a project include runs upward between the source folders. Floors, bottom first:
+# table/, files/, then merge/ and ent/ (side by side, neither includes the other), load/, then
+# the front ends app/ and cli/. The dialog units Unit2 and Unit3 live in merge/ and ent/ but
+# belong to the window's floor.
+set -euo pipefail
+root=${1:-$(dirname "$0")/..}
+cd "$root"
+
+floor_of() {
+  case "$1" in
+    merge/Unit2* | ent/Unit3*) echo 5 ;;
+    table/*) echo 0 ;;
+    files/*) echo 1 ;;
+    merge/*) echo 2 ;;
+    ent/*) echo 2 ;;
+    load/*) echo 3 ;;
+    app/* | cli/*) echo 5 ;;
+    *) echo "" ;;
+  esac
+}
+
+status=0
+while IFS= read -r source; do
+  from=$(floor_of "$source")
+  from_dir=${source%%/*}
+  while IFS= read -r included; do
+    to=$(floor_of "$included")
+    [ -n "$to" ] || continue
+    to_dir=${included%%/*}
+    upward=$([ "$to" -gt "$from" ] && echo yes || echo no)
+    sideways=$([ "$to" -eq "$from" ] && [ "$from" -lt 5 ] && [ "$from_dir" != "$to_dir" ] && echo yes || echo no)
+    if [ "$upward" = yes ] || [ "$sideways" = yes ]; then
+      echo "$source includes $included: an include that runs upward or sideways" >&2
+      status=1
+    fi
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$source")
+done < <(find table files merge ent load app cli -name '*.h' -o -name '*.cpp' | sort)
+
+if [ "$status" -eq 0 ]; then echo "include floors: no include runs upward"; fi
+exit "$status"
