@@ -1,13 +1,13 @@
 // jumelix-cli: the scriptable front end. It loads, sorts, merges and saves tables exactly as the
 // window does for the same choices, so a merge can run from a script or a scheduled job.
 #include "cli/Arguments.h"
-#include "table/Cp1252.h"
 #include "files/DelimitedReader.h"
-#include "table/JumelixError.h"
 #include "files/TableExport.h"
 #include "load/TableLoad.h"
 #include "merge/CompareSlots.h"
 #include "merge/MergeRun.h"
+#include "table/Cp1252.h"
+#include "table/JumelixError.h"
 #include "table/SortGridByColumn.h"
 
 #include <charconv>

@@ -2,8 +2,8 @@
 // back cell for cell, and the file written is exactly the text the export formats.
 #include "FuzzSupport.h"
 #include "files/DelimitedReader.h"
-#include "table/JumelixError.h"
 #include "files/TableExport.h"
+#include "table/JumelixError.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "files/DelimitedReader.h"
-#include "table/JumelixError.h"
 #include "support/TestFiles.h"
+#include "table/JumelixError.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "files/TableExport.h"
 #include "files/DelimitedReader.h"
-#include "table/JumelixError.h"
 #include "support/TestFiles.h"
+#include "table/JumelixError.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

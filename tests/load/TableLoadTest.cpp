@@ -1,8 +1,8 @@
 // Loading a table from a file on disk as the window does: the user-list header row, the ENT
 // question and filter, renumbering, read failures, and "Ajouter entête".
 #include "load/TableLoad.h"
-#include "table/JumelixError.h"
 #include "support/TestFiles.h"
+#include "table/JumelixError.h"
 
 #include <gtest/gtest.h>
 

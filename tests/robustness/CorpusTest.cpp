@@ -3,8 +3,8 @@
 #include "ReaderModel.h"
 #include "RobustnessSupport.h"
 #include "files/DelimitedReader.h"
-#include "table/JumelixError.h"
 #include "files/TableExport.h"
+#include "table/JumelixError.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // French message, and a message built from an error number names that number.
 #include "RobustnessSupport.h"
 #include "files/DelimitedReader.h"
-#include "table/JumelixError.h"
 #include "files/TableExport.h"
+#include "table/JumelixError.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #include "RobustnessSupport.h"
 
 #include "files/DelimitedReader.h"
-#include "table/JumelixError.h"
 #include "files/TableExport.h"
+#include "table/JumelixError.h"
 
 #include <algorithm>
 #include <cerrno>

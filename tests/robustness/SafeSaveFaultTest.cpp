@@ -2,8 +2,8 @@
 // read-only folder, the final rename), the former file stays byte for byte and nothing is left
 // beside it; a replaced file keeps its mode and owner; a symbolic link stays a link.
 #include "RobustnessSupport.h"
-#include "table/JumelixError.h"
 #include "files/TableExport.h"
+#include "table/JumelixError.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

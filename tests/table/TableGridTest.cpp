@@ -1,6 +1,6 @@
-#include "table/JumelixError.h"
 #include "support/TestFiles.h"
 #include "table/GridOperations.h"
+#include "table/JumelixError.h"
 
 #include <gtest/gtest.h>
 #include <random>
