@@ -35,30 +35,39 @@ public:
     std::vector<std::string> messages;
 };
 
+/// What each of two side-by-side works threw; empty for a work that finished.
+struct SideBySideFailures {
+    std::exception_ptr first;
+    std::exception_ptr second;
+    /// Throws table 1's failure before table 2's, as if table 1 had been done first.
+    void rethrow() const {
+        for (const auto& failure : {first, second}) {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+        }
+    }
+};
+
 /// The two tables of a merge are independent until they meet: each is loaded (and sorted) on a
-/// core of its own. Messages and failures come out as if table 1 had been done first.
-template <typename Work1, typename Work2> void runSideBySide(Work1&& work1, Work2&& work2) {
-    std::exception_ptr failure2;
+/// core of its own.
+template <typename Work1, typename Work2>
+[[nodiscard]] SideBySideFailures runSideBySide(Work1&& work1, Work2&& work2) {
+    SideBySideFailures failures;
     std::thread second([&] {
         try {
             work2();
         } catch (...) {
-            failure2 = std::current_exception();
+            failures.second = std::current_exception();
         }
     });
-    std::exception_ptr failure1;
     try {
         work1();
     } catch (...) {
-        failure1 = std::current_exception();
+        failures.first = std::current_exception();
     }
     second.join();
-    if (failure1) {
-        std::rethrow_exception(failure1);
-    }
-    if (failure2) {
-        std::rethrow_exception(failure2);
-    }
+    return failures;
 }
 
 /// Ends the process once the results are written: the tables die with it, and freeing a
@@ -161,31 +170,17 @@ int runShow(const ShowCommand& show, const EntChoices& ent) {
     exitKeepingTables();
 }
 
-int runMerge(const MergeCommand& merge, const EntChoices& ent) {
+int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     TableGrid table1;
     TableGrid table2;
     HeldFeedback feedback1;
     HeldFeedback feedback2;
-    std::exception_ptr failure1;
-    std::exception_ptr failure2;
-    runSideBySide(
-        [&] {
-            try {
-                table1 = loadTable(merge.table1, ent, merge.addHeader1, feedback1);
-            } catch (...) {
-                failure1 = std::current_exception();
-            }
-        },
-        [&] {
-            try {
-                table2 = loadTable(merge.table2, ent, merge.addHeader2, feedback2);
-            } catch (...) {
-                failure2 = std::current_exception();
-            }
-        });
+    const SideBySideFailures loadFailures =
+        runSideBySide([&] { table1 = loadTable(merge.table1, ent, merge.addHeader1, feedback1); },
+                      [&] { table2 = loadTable(merge.table2, ent, merge.addHeader2, feedback2); });
     // What a load in turn would have shown: table 1's messages and failure before table 2's.
     for (const auto& [feedback, failure] :
-         {std::pair{&feedback1, failure1}, {&feedback2, failure2}}) {
+         {std::pair{&feedback1, loadFailures.first}, {&feedback2, loadFailures.second}}) {
         for (const auto& message : feedback->messages) {
             std::cerr << message << '\n';
         }
@@ -206,7 +201,8 @@ int runMerge(const MergeCommand& merge, const EntChoices& ent) {
     }
     // The first pair sorts each table by its field, as the first double-clicks do.
     runSideBySide([&] { SortGridByColumn(table1, slots.table1Fields[0]); },
-                  [&] { SortGridByColumn(table2, slots.table2Fields[0]); });
+                  [&] { SortGridByColumn(table2, slots.table2Fields[0]); })
+        .rethrow();
 
     MergeInputs inputs{table1,
                        table2,
@@ -224,8 +220,10 @@ int runMerge(const MergeCommand& merge, const EntChoices& ent) {
             return candidates.front();
         };
     }
-    const MergeSummary summary = RunMergeConsumingTables(
-        table1, table2, inputs, MergeResults{merged, unmerged1, unmerged2}, resolve, kNoScreen);
+    const MergePlan plan = PlanMerge(inputs, resolve);
+    FillMergeResultsMovingRows(plan, table1, table2, inputs.items1, inputs.items2,
+                               MergeResults{merged, unmerged1, unmerged2}, kNoScreen);
+    const MergeSummary& summary = plan.summary;
     if (merge.merged) {
         SaveGridAsCsv(merged, *merge.merged);
     }
@@ -258,14 +256,12 @@ int main(int argc, char** argv) {
         if (command.show) {
             return runShow(*command.show, command.ent);
         }
-        return runMerge(*command.merge, command.ent);
+        return runMergeCommand(*command.merge, command.ent);
     } catch (const UsageError& error) {
         std::cerr << "jumelix-cli : " << error.what() << '\n' << kUsage;
         return 2;
-    } catch (const JumelixError& error) {
-        std::cerr << WithFinalFullStop(error.what()) << '\n';
-        return 1;
     } catch (const std::exception& error) {
+        // JumelixError and anything else alike: the message, with its final full stop.
         std::cerr << WithFinalFullStop(error.what()) << '\n';
         return 1;
     }

@@ -3,6 +3,7 @@
 #include "table/StringIds.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 
@@ -213,14 +214,33 @@ void appendMovedRow(TableGrid& target, TableGrid& source, int sourceRow) {
     }
 }
 
-MergeSummary runMerge(const MergeInputs& in, const MergeResults& out,
-                      const ResolveAmbiguity& resolve, const TextMeasure& measure,
-                      TableGrid* consumable1, TableGrid* consumable2) {
+/// Puts a source row at the end of an unmerged table: copied from a table that stays, moved out
+/// of one that is being used up.
+void placeUnmergedRow(TableGrid& target, const TableGrid& source, int row) {
+    AppendGridRow(target, source, row);
+}
+void placeUnmergedRow(TableGrid& target, TableGrid& source, int row) {
+    appendMovedRow(target, source, row);
+}
+
+/// A merged row's sources: kept in a table that stays, dropped from one that is being used up.
+void releaseMergedRow(const TableGrid& /*source*/, int /*row*/) {}
+void releaseMergedRow(TableGrid& source, int row) {
+    (void)source.takeRow(row);
+}
+
+/// The one fill behind both public forms; Table is `const TableGrid` to copy rows and
+/// `TableGrid` to move them.
+template <typename Table>
+void fillResults(const MergePlan& plan, Table& table1, Table& table2,
+                 const std::vector<FieldItem>& items1, const std::vector<FieldItem>& items2,
+                 const MergeResults& out, const TextMeasure& measure) {
+    assert(plan.partnerOf.size() == static_cast<size_t>(std::max(table1.rowCount(), 1)));
     resetResultGrid(out.merged);
     resetResultGrid(out.unmerged1);
     resetResultGrid(out.unmerged2);
 
-    for (const auto& items : {&in.items1, &in.items2}) {
+    for (const auto& items : {&items1, &items2}) {
         for (const auto& item : *items) {
             if (item.ticked) {
                 out.merged.setColCount(out.merged.colCount() + 1);
@@ -229,11 +249,54 @@ MergeSummary runMerge(const MergeInputs& in, const MergeResults& out,
         }
     }
 
+    constexpr int kAhead = 8; // rows lie wherever the sort left them
+    const int rows1 = table1.rowCount();
+    for (int r1 = 1; r1 < rows1; ++r1) {
+        if (r1 + kAhead < rows1) {
+            __builtin_prefetch(table1.row(r1 + kAhead).storage());
+        }
+        const int r2 = plan.partnerOf[static_cast<size_t>(r1)];
+        if (r2 != MergePlan::kUnmerged) {
+            AppendMergedRow(out.merged, table1, r1, items1, table2, r2, items2);
+            releaseMergedRow(table1, r1);
+            releaseMergedRow(table2, r2);
+        } else {
+            placeUnmergedRow(out.unmerged1, table1, r1);
+        }
+    }
+    for (const int r2 : plan.leftovers2) {
+        placeUnmergedRow(out.unmerged2, table2, r2);
+    }
+
+    if (out.merged.rowCount() >= 2) {
+        out.merged.setFixedRows(1);
+    }
+    if (out.merged.colCount() >= 2) {
+        out.merged.setFixedCols(1);
+    }
+    for (TableGrid* unmerged : {&out.unmerged1, &out.unmerged2}) {
+        if (unmerged->rowCount() >= 2) {
+            unmerged->setFixedRows(1);
+        }
+    }
+    CopyGridRow(out.unmerged1, 0, table1, 0);
+    CopyGridRow(out.unmerged2, 0, table2, 0);
+    FitColumnWidths(out.merged, measure);
+    FitColumnWidths(out.unmerged1, measure);
+    FitColumnWidths(out.unmerged2, measure);
+}
+
+} // namespace
+
+MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
     const JoinedKeys keys1(in.table1Fields, in.table2Fields, in.options);
     const JoinedKeys keys2(in.table2Fields, in.table1Fields, in.options);
     CandidateIndex index(in.table2, keys2);
 
-    MergeSummary summary;
+    MergePlan plan;
+    plan.partnerOf.assign(static_cast<size_t>(std::max(in.table1.rowCount(), 1)),
+                          MergePlan::kUnmerged);
+    MergeSummary& summary = plan.summary;
     std::string key;
     constexpr int kAhead = 8; // table-1 rows lie wherever the sort left them
     for (int r1 = 1; r1 < in.table1.rowCount(); ++r1) {
@@ -256,62 +319,37 @@ MergeSummary runMerge(const MergeInputs& in, const MergeResults& out,
             }
         }
         if (partner) {
-            const int r2 = *partner;
-            AppendMergedRow(out.merged, in.table1, r1, in.items1, in.table2, r2, in.items2);
-            index.consume(r2);
+            plan.partnerOf[static_cast<size_t>(r1)] = *partner;
+            index.consume(*partner);
             ++summary.mergedRows;
-            if (consumable1 != nullptr) {
-                (void)consumable1->takeRow(r1);
-                (void)consumable2->takeRow(r2);
-            }
         } else {
-            if (consumable1 != nullptr) {
-                appendMovedRow(out.unmerged1, *consumable1, r1);
-            } else {
-                AppendGridRow(out.unmerged1, in.table1, r1);
-            }
             ++summary.unmergedRows1;
         }
     }
     for (int r2 = 1; r2 < in.table2.rowCount(); ++r2) {
         if (index.available(r2)) {
-            if (consumable2 != nullptr) {
-                appendMovedRow(out.unmerged2, *consumable2, r2);
-            } else {
-                AppendGridRow(out.unmerged2, in.table2, r2);
-            }
-            ++summary.unmergedRows2;
+            plan.leftovers2.push_back(r2);
         }
     }
-
-    if (out.merged.rowCount() >= 2) {
-        out.merged.setFixedRows(1);
-    }
-    if (out.merged.colCount() >= 2) {
-        out.merged.setFixedCols(1);
-    }
-    for (TableGrid* unmerged : {&out.unmerged1, &out.unmerged2}) {
-        if (unmerged->rowCount() >= 2) {
-            unmerged->setFixedRows(1);
-        }
-    }
-    CopyGridRow(out.unmerged1, 0, in.table1, 0);
-    CopyGridRow(out.unmerged2, 0, in.table2, 0);
-    FitColumnWidths(out.merged, measure);
-    FitColumnWidths(out.unmerged1, measure);
-    FitColumnWidths(out.unmerged2, measure);
-    return summary;
+    summary.unmergedRows2 = static_cast<int>(plan.leftovers2.size());
+    return plan;
 }
 
-} // namespace
+void FillMergeResults(const MergePlan& plan, const MergeInputs& inputs, const MergeResults& results,
+                      const TextMeasure& measure) {
+    fillResults(plan, inputs.table1, inputs.table2, inputs.items1, inputs.items2, results, measure);
+}
+
+void FillMergeResultsMovingRows(const MergePlan& plan, TableGrid& table1, TableGrid& table2,
+                                const std::vector<FieldItem>& items1,
+                                const std::vector<FieldItem>& items2, const MergeResults& results,
+                                const TextMeasure& measure) {
+    fillResults(plan, table1, table2, items1, items2, results, measure);
+}
 
 MergeSummary RunMerge(const MergeInputs& inputs, const MergeResults& results,
                       const ResolveAmbiguity& resolve, const TextMeasure& measure) {
-    return runMerge(inputs, results, resolve, measure, nullptr, nullptr);
-}
-
-MergeSummary RunMergeConsumingTables(TableGrid& table1, TableGrid& table2,
-                                     const MergeInputs& inputs, const MergeResults& results,
-                                     const ResolveAmbiguity& resolve, const TextMeasure& measure) {
-    return runMerge(inputs, results, resolve, measure, &table1, &table2);
+    const MergePlan plan = PlanMerge(inputs, resolve);
+    FillMergeResults(plan, inputs, results, measure);
+    return plan.summary;
 }

@@ -26,6 +26,9 @@ using SlotColumns = std::array<int, 4>;
 using ResolveAmbiguity =
     std::function<std::optional<int>(int table1Row, std::span<const int> candidates)>;
 
+/// What a run reads. The tables are borrowed: they must outlive the run and stay unchanged
+/// while it plans. Row 0 of each table is its header row; a slot column of 0 is not in use, and
+/// one past a table's last column reads as empty text.
 struct MergeInputs {
     const TableGrid& table1;
     const TableGrid& table2;
@@ -36,12 +39,15 @@ struct MergeInputs {
     KeyOptions options;
 };
 
+/// The three tables a run fills, borrowed; whatever they held before is discarded. They must be
+/// three distinct tables, none of them an input.
 struct MergeResults {
     TableGrid& merged;
     TableGrid& unmerged1;
     TableGrid& unmerged2;
 };
 
+/// Row counts of a run; ambiguousRows counts the questions asked (or that would have been).
 struct MergeSummary {
     int mergedRows = 0;
     int unmergedRows1 = 0;
@@ -49,20 +55,45 @@ struct MergeSummary {
     int ambiguousRows = 0;
 };
 
-/// Runs the merge from empty result tables and finishes them (fixed headers, header copies,
-/// fitted widths).
+/// What the merge loop decided, by row number only: no cell is read into a result yet.
+struct MergePlan {
+    static constexpr int kUnmerged = 0;
+    /// Indexed by table-1 row (entry 0, the header row, unused): the table-2 row it merges
+    /// with, or kUnmerged.
+    std::vector<int> partnerOf;
+    /// The table-2 rows no table-1 row took, ascending.
+    std::vector<int> leftovers2;
+    MergeSummary summary;
+};
+
+/// The merge loop: takes each table-1 row in table order, finds the table-2 rows still free
+/// whose keys agree on every slot in use, and asks `resolve` (when set) whenever there are
+/// several. An answer that is not one of the candidates leaves the row unmerged. Reads the
+/// inputs only; an exception from `resolve` passes through.
+[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve);
+
+/// Empties the three result tables and fills them as the plan says (fixed headers, header
+/// copies, fitted widths), copying every row: the input tables are left as they were. The plan
+/// must come from PlanMerge over these same inputs.
+void FillMergeResults(const MergePlan& plan, const MergeInputs& inputs, const MergeResults& results,
+                      const TextMeasure& measure);
+
+/// The same fill for a caller that has no further use for the two tables (the command line):
+/// each row is moved or dropped as soon as its place is filled, so the results take the place
+/// of the tables instead of adding to them. Afterwards only the header rows of the tables are
+/// left. The plan must come from PlanMerge over these tables and items.
+void FillMergeResultsMovingRows(const MergePlan& plan, TableGrid& table1, TableGrid& table2,
+                                const std::vector<FieldItem>& items1,
+                                const std::vector<FieldItem>& items2, const MergeResults& results,
+                                const TextMeasure& measure);
+
+/// PlanMerge, then FillMergeResults: the whole run of the window's start button.
 MergeSummary RunMerge(const MergeInputs& inputs, const MergeResults& results,
                       const ResolveAmbiguity& resolve, const TextMeasure& measure);
 
-/// The same run for a caller that has no further use for the two tables (the command line): each
-/// row is moved or dropped as soon as the run is done with it, so the results take the place of
-/// the tables instead of adding to them. Afterwards only the header rows of the tables are left.
-MergeSummary RunMergeConsumingTables(TableGrid& table1, TableGrid& table2,
-                                     const MergeInputs& inputs, const MergeResults& results,
-                                     const ResolveAmbiguity& resolve, const TextMeasure& measure);
-
 /// Appends one merged row: its own number, the ticked fields of the table-1 row, then those of
 /// the table-2 row, in field-list order. Cells past the grid's last column are stored outside.
+/// Both rows must lie inside their tables' extents.
 void AppendMergedRow(TableGrid& merged, const TableGrid& table1, int table1Row,
                      const std::vector<FieldItem>& items1, const TableGrid& table2, int table2Row,
                      const std::vector<FieldItem>& items2);

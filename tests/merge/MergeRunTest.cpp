@@ -131,9 +131,20 @@ MergeOutcome fastMerge(const MergeInputs& in, const std::function<std::optional<
         TableGrid copy2 = in.table2;
         const MergeInputs onCopies{copy1,     copy2,     in.table1Fields, in.table2Fields,
                                    in.items1, in.items2, in.options};
-        RunMergeConsumingTables(copy1, copy2, onCopies,
-                                MergeResults{run.merged, run.unmerged1, run.unmerged2}, resolve,
-                                OnePixelPerByte);
+        const MergePlan plan = PlanMerge(onCopies, resolve);
+        FillMergeResultsMovingRows(plan, copy1, copy2, in.items1, in.items2,
+                                   MergeResults{run.merged, run.unmerged1, run.unmerged2},
+                                   OnePixelPerByte);
+        // The rows now live in the results; the used-up tables keep only their header rows.
+        for (const auto& [usedUp, original] :
+             {std::pair{&copy1, &in.table1}, std::pair{&copy2, &in.table2}}) {
+            for (int r = 1; r < usedUp->rowCount(); ++r) {
+                EXPECT_TRUE(usedUp->row(r).empty()) << "row " << r;
+            }
+            for (int c = 0; c < original->colCount(); ++c) {
+                EXPECT_EQ(usedUp->cell(c, 0), original->cell(c, 0));
+            }
+        }
     } else {
         RunMerge(in, MergeResults{run.merged, run.unmerged1, run.unmerged2}, resolve,
                  OnePixelPerByte);
