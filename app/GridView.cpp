@@ -78,11 +78,6 @@ TextMeasure MakeTextMeasure(const QFont& font) {
 
 GridModel::GridModel(TableGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
 
-void GridModel::reload() {
-    beginResetModel();
-    endResetModel();
-}
-
 int GridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : grid_.rowCount() - grid_.fixedRows();
 }
@@ -150,22 +145,22 @@ GridView::GridView(TableGrid& grid, QWidget* parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &GridView::columnMovedByUser);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &GridView::columnResizedByUser);
-    refresh();
+    showGrid();
 }
 
-void GridView::refresh() {
-    beginGridChange();
-    endGridChange();
-}
-
-void GridView::beginGridChange() {
+void GridView::beginChange() {
     // Rebuilding the header resizes its sections; those are not the user's widths.
     applyingWidths_ = true;
-    model_->beginChange();
+    model_->beginResetModel();
 }
 
-void GridView::endGridChange() {
-    model_->endChange();
+void GridView::endChange() {
+    model_->endResetModel();
+    showGrid();
+}
+
+void GridView::showGrid() {
+    applyingWidths_ = true;
     applyHeaders();
     applyColumnWidths();
     applyingWidths_ = false;
@@ -208,6 +203,7 @@ void GridView::setWholeRowSelection(bool on) {
     setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     setSelectionMode(on || rangeSelection_ ? QAbstractItemView::ContiguousSelection
                                            : QAbstractItemView::SingleSelection);
+    showGridCurrentCell();
 }
 
 void GridView::setRangeSelection(bool on) {
@@ -290,8 +286,8 @@ void GridView::columnMovedByUser(int /*logical*/, int oldVisual, int newVisual) 
         const QSignalBlocker blocker(horizontalHeader());
         horizontalHeader()->moveSection(newVisual, oldVisual);
     }
+    const Change change(this);
     model_->grid().moveColumn(model_->gridCol(oldVisual), model_->gridCol(newVisual));
-    refresh();
 }
 
 void GridView::columnResizedByUser(int logical, int /*oldSize*/, int newSize) {

@@ -18,12 +18,8 @@ class GridModel : public QAbstractTableModel {
 public:
     GridModel(TableGrid& grid, QObject* parent);
 
+    /// The grid read, borrowed from the caller of the constructor: it must outlive the model.
     TableGrid& grid() { return grid_; }
-    /// Rereads the whole grid; call after a core command changed it.
-    void reload();
-    /// Opens and closes a reset around a core command that changes the grid's shape.
-    void beginChange() { beginResetModel(); }
-    void endChange() { endResetModel(); }
 
     /// The grid row and column a model cell stands for.
     [[nodiscard]] int gridRow(int modelRow) const { return modelRow + grid_.fixedRows(); }
@@ -37,6 +33,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    // The view's GridView::Change opens and closes the model's reset around a grid change.
+    friend class GridView;
+
     TableGrid& grid_;
 };
 
@@ -45,18 +44,30 @@ private:
 class GridView : public QTableView {
     Q_OBJECT
 public:
+    /// Shows `grid`, which must outlive the view; the view changes only its current cell, its
+    /// column order and its widths (as the user moves them).
     explicit GridView(TableGrid& grid, QWidget* parent = nullptr);
+
+    /// The one way to change a shown grid: every change of the grid's content, extent, fixed
+    /// counts, current cell or widths happens while a Change of its view is alive. Opened, the
+    /// view stops reading the grid, so it never sees it half-changed through a stale shape;
+    /// closed, it rereads it whole (model reset, headers, widths, current cell).
+    class Change {
+    public:
+        explicit Change(GridView* view) : view_(view) { view_->beginChange(); }
+        ~Change() { view_->endChange(); }
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        GridView* view_;
+    };
 
     TableGrid& grid() { return model_->grid(); }
     GridModel* gridModel() { return model_; }
 
-    /// After any command changed the grid: model reset, headers, widths, current cell.
-    void refresh();
-    /// Brackets a command that changes the grid, so the view never reads it half-changed
-    /// through a stale shape; the end does what refresh() does.
-    void beginGridChange();
-    void endGridChange();
-    /// Whole rows (grids 5, 6 and the dialog grids): a click selects a row, a drag a run.
+    /// Whole rows (grids 5, 6 and the dialog grids): a click selects a row, a drag a run; the
+    /// grid's current row is selected at once.
     void setWholeRowSelection(bool on);
     /// A rectangular range by dragging, besides the single cell.
     void setRangeSelection(bool on);
@@ -86,6 +97,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void beginChange();
+    void endChange();
+    /// Headers, widths and current cell as the grid has them now.
+    void showGrid();
     void applyHeaders();
     void applyColumnWidths();
     void showGridCurrentCell();
@@ -99,7 +114,7 @@ private:
     // True while the current index moves because a selection is being extended (Shift or a
     // drag): the grid's current cell is then the anchor, not the moving end.
     bool extendingSelection_ = false;
-    // True while refresh() writes widths into the header, so they are not echoed to the grid.
+    // True while a change writes widths into the header, so they are not echoed to the grid.
     bool applyingWidths_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "app/ClearGlyph.h"
 #include "app/ClipboardExport.h"
 #include "app/CommandBoundary.h"
+#include "app/WindowFonts.h"
 #include "app/WindowLoadFeedback.h"
 #include "ent/Unit3.h"
 #include "files/TableExport.h"
@@ -39,19 +40,6 @@ const char* const kExamplesDir = JUMELIX_EXAMPLES_DIR;
 #else
 const char* const kExamplesDir = ".";
 #endif
-
-// "MS Sans Serif" is a Windows bitmap font; the nearest sans-serif of the machine stands in.
-QFont WindowFont(int pixelSize, bool bold) {
-    QFont font;
-    // Condensed faces come closest to its narrow letters, which the fixed layout is made for.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans Narrow"),
-                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -120,18 +108,6 @@ QFrame* MakePanel(QWidget* parent) {
     return panel;
 }
 
-// Keeps a grid's view out of the grid while a core command changes it.
-class GridChange {
-public:
-    explicit GridChange(GridView* view) : view_(view) { view_->beginGridChange(); }
-    ~GridChange() { view_->endGridChange(); }
-    GridChange(const GridChange&) = delete;
-    GridChange& operator=(const GridChange&) = delete;
-
-private:
-    GridView* view_;
-};
-
 // The hourglass of a load, taken back on every way out of it.
 class WaitCursor {
 public:
@@ -166,7 +142,7 @@ std::vector<FieldItem> FieldItems(const QListWidget* fieldList) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Jumelix"));
-    setFont(WindowFont(11, false));
+    setFont(WindowFont(11));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     resize(kDesignWidth, kDesignHeight);
@@ -469,7 +445,7 @@ void TForm1::LoadTable(GridView* grid, QListWidget* fieldList) {
     };
     std::vector<std::string> names;
     {
-        const GridChange change(grid);
+        const GridView::Change change(grid);
         names = LoadTableFromFile(grid->grid(), *path, feedback, askEnt, measure_);
     }
     TableLoaded = true;
@@ -487,7 +463,7 @@ void TForm1::SpeedButton2Click() {
 void TForm1::AddHeaderRow(GridView* grid, QListWidget* fieldList) {
     std::vector<std::string> names;
     {
-        const GridChange change(grid);
+        const GridView::Change change(grid);
         names = AddGenericHeader(grid->grid(), measure_);
     }
     FillFieldList(fieldList, names);
@@ -504,7 +480,7 @@ void TForm1::SpeedButton22Click() {
 // ---- Compared-field slots -------------------------------------------------------------------
 
 void TForm1::ShowSlots() {
-    const GridChange change(StringGrid4);
+    const GridView::Change change(StringGrid4);
     for (int slot = 0; slot < 4; ++slot) {
         for (int side = 0; side < 2; ++side) {
             SlotTable.setCell(side, slot + 1,
@@ -515,7 +491,7 @@ void TForm1::ShowSlots() {
 
 void TForm1::ChooseField(int side, GridView* grid) {
     {
-        const GridChange change(grid);
+        const GridView::Change change(grid);
         ChooseCompareField(Slots, side, grid->grid(), grid->grid().currentCol());
     }
     ShowSlots();
@@ -562,9 +538,9 @@ void TForm1::SpeedButton3Click() {
     // The unmerged rows' page is behind the ambiguity questions; the merged table comes last.
     PageControl1->setCurrentWidget(TabSheet2);
     {
-        const GridChange merged(StringGrid3);
-        const GridChange left(StringGrid5);
-        const GridChange right(StringGrid6);
+        const GridView::Change merged(StringGrid3);
+        const GridView::Change left(StringGrid5);
+        const GridView::Change right(StringGrid6);
         RunMerge(inputs, MergeResults{MergedTable, Unmerged1, Unmerged2}, resolve, measure_);
     }
     StringGrid3->setColumnsMovable(MergedTable.fixedRows() > 0);
@@ -574,9 +550,9 @@ void TForm1::SpeedButton3Click() {
 void TForm1::SpeedButton21Click() {
     const auto items1 = FieldItems(CheckListBox1);
     const auto items2 = FieldItems(CheckListBox2);
-    const GridChange merged(StringGrid3);
-    const GridChange left(StringGrid5);
-    const GridChange right(StringGrid6);
+    const GridView::Change merged(StringGrid3);
+    const GridView::Change left(StringGrid5);
+    const GridView::Change right(StringGrid6);
     MergeSelectedRows(MergedTable, Unmerged1, Unmerged1.currentRow(), Unmerged2,
                       Unmerged2.currentRow(), items1, items2);
 }

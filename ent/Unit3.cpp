@@ -1,17 +1,15 @@
 #include "ent/Unit3.h"
 
 #include "app/CentreOnScreen.h"
+#include "app/WindowFonts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
-#include <QFont>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 namespace {
 
@@ -38,22 +36,13 @@ Control* Place(Control* control, int left, int top, int width, int height) {
     return control;
 }
 
-// The dialog's small sans-serif face; the nearest installed one stands in when it is missing.
-QFont DialogFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans Condensed")});
-    font.setPixelSize(11);
-    return font;
-}
-
 // A caption wider in the stand-in face than in the original one widens its control to the
 // right, so no word is cut; the control never shrinks below its design size.
 void WidenToCaption(QWidget& control) {
     const int needed = control.sizeHint().width();
-    if (needed > control.width())
+    if (needed > control.width()) {
         control.resize(needed, control.height());
+    }
 }
 
 } // namespace
@@ -64,7 +53,7 @@ TOKBottomDlg1::TOKBottomDlg1(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(795, 279);
-    setFont(DialogFont());
+    setFont(WindowFont(11));
 
     // Created in the order of declaration so the focus chain starts on "OK".
     OKBtn = Place(new QPushButton(QStringLiteral("OK"), this), 303, 228, 75, 25);
@@ -121,15 +110,17 @@ TOKBottomDlg1::TOKBottomDlg1(QWidget* parent) : QDialog(parent) {
         ProfileGroup->addButton(profile);
         // Only a button becoming selected counts; a click on the selected one changes nothing.
         connect(profile, &QRadioButton::toggled, this, [this](bool selected) {
-            if (selected)
+            if (selected) {
                 RadioButton4Click();
+            }
         });
         profile->installEventFilter(this);
     }
     ConnectionGroup = new QButtonGroup(this);
     ConnectionGroup->setExclusive(true);
-    for (QRadioButton* connection : {RadioButton5, RadioButton6, RadioButton7})
+    for (QRadioButton* connection : {RadioButton5, RadioButton6, RadioButton7}) {
         ConnectionGroup->addButton(connection);
+    }
     RadioButton5->setChecked(true);
 
     setTabOrder(OKBtn, CancelBtn);
@@ -146,34 +137,37 @@ TOKBottomDlg1::TOKBottomDlg1(QWidget* parent) : QDialog(parent) {
 }
 
 std::optional<EntFilterSettings> TOKBottomDlg1::AskSettings() {
-    if (exec() != QDialog::Accepted)
+    if (exec() != QDialog::Accepted) {
         return std::nullopt;
+    }
     return Settings();
 }
 
 EntFilterSettings TOKBottomDlg1::Settings() const {
     EntFilterSettings settings;
-    if (RadioButton1->isChecked())
+    if (RadioButton1->isChecked()) {
         settings.Profile = EntProfile::Teachers;
-    else if (RadioButton2->isChecked())
+    } else if (RadioButton2->isChecked()) {
         settings.Profile = EntProfile::NonTeachingStaff;
-    else if (RadioButton8->isChecked())
+    } else if (RadioButton8->isChecked()) {
         settings.Profile = EntProfile::TeachersAndStaff;
-    else if (RadioButton3->isChecked())
+    } else if (RadioButton3->isChecked()) {
         settings.Profile = EntProfile::Pupils;
-    else if (RadioButton4->isChecked())
+    } else if (RadioButton4->isChecked()) {
         settings.Profile = EntProfile::Tutors;
-    else
+    } else {
         settings.Profile = EntProfile::None;
+    }
 
     // A hidden box still counts with its tick.
     settings.LinkTutors = CheckBox1->isChecked();
-    if (RadioButton6->isChecked())
+    if (RadioButton6->isChecked()) {
         settings.Connection = EntConnection::NeverConnected;
-    else if (RadioButton7->isChecked())
+    } else if (RadioButton7->isChecked()) {
         settings.Connection = EntConnection::AlreadyConnected;
-    else
+    } else {
         settings.Connection = EntConnection::All;
+    }
     settings.RemoveDuplicateUids = CheckBox2->isChecked();
     return settings;
 }
@@ -195,8 +189,9 @@ void TOKBottomDlg1::ShowTutorBoxes() {
 
 bool TOKBottomDlg1::eventFilter(QObject* watched, QEvent* event) {
     // Only the five profile buttons are watched.
-    if (event->type() == QEvent::MouseButtonPress)
+    if (event->type() == QEvent::MouseButtonPress) {
         RadioButton4MouseDown();
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -1,39 +1,25 @@
 #include "merge/Unit2.h"
 
 #include "app/CentreOnScreen.h"
-
 #include "app/GridView.h"
+#include "app/WindowFonts.h"
 #include "table/GridOperations.h"
 
-#include <QFont>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
-// Bold sans serif, 19 pixels high; the nearest installed face stands in when it is missing.
-QFont CaptionFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans Condensed")});
-    font.setPixelSize(19);
-    font.setBold(true);
-    return font;
-}
-
 QLabel* MakeCaption(const QString& text, QWidget* parent, const QRect& place) {
     auto* label = new QLabel(text, parent);
-    label->setFont(CaptionFont());
+    label->setFont(WindowFont(19, true));
     label->setGeometry(place);
     // A caption wider in the stand-in face than in the original one grows to the right, so no
     // word is cut; it never shrinks below its design width.
-    if (label->sizeHint().width() > place.width())
+    if (label->sizeHint().width() > place.width()) {
         label->resize(label->sizeHint().width(), place.height());
+    }
     return label;
 }
 
@@ -42,8 +28,9 @@ void ShowCurrentCell(GridView& view) {
     const TableGrid& grid = view.grid();
     const QModelIndex current = view.model()->index(grid.currentRow() - grid.fixedRows(),
                                                     grid.currentCol() - grid.fixedCols());
-    if (current.isValid() && current != view.currentIndex())
+    if (current.isValid() && current != view.currentIndex()) {
         view.selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    }
 }
 
 } // namespace
@@ -80,7 +67,6 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent) {
         view->setWholeRowSelection(true);
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
-        view->refresh();
     }
 
     Label4 = MakeCaption(
@@ -99,44 +85,52 @@ TOKBottomDlg::~TOKBottomDlg() = default;
 std::optional<int> TOKBottomDlg::ResolveAmbiguity(const TableGrid& table1, const TableGrid& table2,
                                                   int table1Row, std::span<const int> candidates) {
     const int candidateCount = static_cast<int>(candidates.size());
-    leftTable_.setColCount(table1.colCount());
-    rightTable_.setColCount(table2.colCount());
-    // The current row is kept from the last question; a shorter list moves it to the last
-    // candidate.
-    rightTable_.setRowCount(candidateCount + 1);
-    CopyGridRow(leftTable_, 0, table1, 0);
-    CopyGridRow(rightTable_, 0, table2, 0);
-    CopyGridRow(leftTable_, 1, table1, table1Row);
-    for (int j = 0; j < candidateCount; ++j)
-        CopyGridRow(rightTable_, j + 1, table2, candidates[static_cast<size_t>(j)]);
-    StringGrid1->refresh();
-    StringGrid2->refresh();
+    {
+        const GridView::Change left(StringGrid1);
+        const GridView::Change right(StringGrid2);
+        leftTable_.setColCount(table1.colCount());
+        rightTable_.setColCount(table2.colCount());
+        // The current row is kept from the last question; a shorter list moves it to the last
+        // candidate.
+        rightTable_.setRowCount(candidateCount + 1);
+        CopyGridRow(leftTable_, 0, table1, 0);
+        CopyGridRow(rightTable_, 0, table2, 0);
+        CopyGridRow(leftTable_, 1, table1, table1Row);
+        for (int j = 0; j < candidateCount; ++j) {
+            CopyGridRow(rightTable_, j + 1, table2, candidates[static_cast<size_t>(j)]);
+        }
+    }
 
-    if (exec() != QDialog::Accepted)
+    if (exec() != QDialog::Accepted) {
         return std::nullopt;
+    }
     const int chosen = rightTable_.currentRow() - 1;
     const bool onACandidate = chosen >= 0 && chosen < candidateCount;
-    if (!onACandidate)
+    if (!onACandidate) {
         return std::nullopt;
+    }
     return candidates[static_cast<size_t>(chosen)];
 }
 
 bool TOKBottomDlg::eventFilter(QObject* watched, QEvent* event) {
     GridView* view = nullptr;
     for (GridView* grid : {StringGrid1, StringGrid2}) {
-        if (grid != nullptr && (watched == grid || watched == grid->viewport()))
+        if (grid != nullptr && (watched == grid || watched == grid->viewport())) {
             view = grid;
+        }
     }
-    if (view == nullptr)
+    if (view == nullptr) {
         return QDialog::eventFilter(watched, event);
+    }
 
     // A Shift-click or a drag leaves the view's cursor on the row it reached while the grid's
     // current row stays put; the arrows must move from the current row, and the focus frame
     // must show the row "OK" takes.
     const bool plainKey = event->type() == QEvent::KeyPress &&
                           !static_cast<QKeyEvent*>(event)->modifiers().testFlag(Qt::ShiftModifier);
-    if (plainKey || event->type() == QEvent::MouseButtonRelease)
+    if (plainKey || event->type() == QEvent::MouseButtonRelease) {
         ShowCurrentCell(*view);
+    }
     return QDialog::eventFilter(watched, event);
 }
 

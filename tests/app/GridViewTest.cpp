@@ -49,7 +49,7 @@ private slots:
     void columnWidthsAndRowHeightComeFromTheGrid();
     void plainClickAndArrowKeyMoveTheGridCurrentCell();
     void shiftClickAndDragKeepTheGridCurrentCell();
-    void refreshShowsTheGridCurrentCell();
+    void aChangeShowsTheGridCurrentCell();
     void wholeRowSelectionSelectsTheRowClicked();
     void doubleClickBelowTheCellsIsStillADoubleClick();
     void movingAColumnMovesTheGridCells();
@@ -58,16 +58,20 @@ private slots:
 
 void GridViewTest::modelPassesTheItemModelTester() {
     TableGrid grid = PeopleGrid();
-    GridModel model(grid, nullptr);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    grid.setFixedRows(1);
-    model.reload();
-    QCOMPARE(model.rowCount(), 3);
-    model.beginChange();
-    grid.setColCount(1);
-    grid.setFixedCols(0);
-    model.endChange();
-    QCOMPARE(model.columnCount(), 1);
+    GridView view(grid);
+    QAbstractItemModelTester tester(view.gridModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    {
+        const GridView::Change change(&view);
+        grid.setFixedRows(1);
+    }
+    QCOMPARE(view.gridModel()->rowCount(), 3);
+    {
+        const GridView::Change change(&view);
+        grid.setColCount(1);
+        grid.setFixedCols(0);
+    }
+    QCOMPARE(view.gridModel()->columnCount(), 1);
 }
 
 void GridViewTest::cellsAreDecodedFromWindows1252() {
@@ -108,9 +112,11 @@ void GridViewTest::fixedRowAndColumnBecomeHeaders() {
     QFETCH(QString, firstRowHeader);
     TableGrid grid = PeopleGrid();
     GridView view(grid);
-    grid.setFixedRows(fixedRows);
-    grid.setFixedCols(fixedCols);
-    view.refresh();
+    {
+        const GridView::Change change(&view);
+        grid.setFixedRows(fixedRows);
+        grid.setFixedCols(fixedCols);
+    }
     QCOMPARE(view.model()->rowCount(), modelRows);
     QCOMPARE(view.model()->columnCount(), modelCols);
     QCOMPARE(view.model()->index(0, 0).data().toString(), firstCell);
@@ -130,13 +136,14 @@ void GridViewTest::columnWidthsAndRowHeightComeFromTheGrid() {
     grid.setColWidth(1, 150);
     grid.setColWidth(2, 33);
     GridView view(grid);
-    view.refresh();
     QCOMPARE(view.columnWidth(1), 150);
     QCOMPARE(view.columnWidth(2), 33);
     QCOMPARE(view.rowHeight(2), 24);
     // With the row-number column fixed, model column 0 is grid column 1.
-    grid.setFixedCols(1);
-    view.refresh();
+    {
+        const GridView::Change change(&view);
+        grid.setFixedCols(1);
+    }
     QCOMPARE(view.columnWidth(0), 150);
 }
 
@@ -182,17 +189,21 @@ void GridViewTest::shiftClickAndDragKeepTheGridCurrentCell() {
     QCOMPARE(view.selectionModel()->selectedIndexes().size(), 6);
 }
 
-void GridViewTest::refreshShowsTheGridCurrentCell() {
+void GridViewTest::aChangeShowsTheGridCurrentCell() {
     TableGrid grid = PeopleGrid();
     GridView view(grid);
-    grid.setCurrentCell(2, 3);
-    view.refresh();
+    {
+        const GridView::Change change(&view);
+        grid.setCurrentCell(2, 3);
+    }
     QCOMPARE(view.currentIndex().row(), 3);
     QCOMPARE(view.currentIndex().column(), 2);
     // Fixing the header row moves the grid's current cell to the first data cell.
-    grid.setFixedRows(1);
-    grid.setFixedCols(1);
-    view.refresh();
+    {
+        const GridView::Change change(&view);
+        grid.setFixedRows(1);
+        grid.setFixedCols(1);
+    }
     QCOMPARE(view.currentIndex().row(), 0);
     QCOMPARE(view.currentIndex().column(), 0);
     QCOMPARE(grid.currentRow(), 1);
@@ -204,7 +215,6 @@ void GridViewTest::wholeRowSelectionSelectsTheRowClicked() {
     grid.setFixedRows(1);
     GridView view(grid);
     view.setWholeRowSelection(true);
-    view.refresh();
     view.resize(400, 300);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -236,7 +246,6 @@ void GridViewTest::movingAColumnMovesTheGridCells() {
     grid.setFixedCols(1);
     GridView view(grid);
     view.setColumnsMovable(true);
-    view.refresh();
     // Model columns 0 and 1 are grid columns 1 (Nom) and 2 (Ville).
     view.horizontalHeader()->moveSection(0, 1);
     QCOMPARE(grid.cell(1, 0), "Ville");
