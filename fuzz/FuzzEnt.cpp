@@ -1,14 +1,14 @@
-// The ENT passes against the rows deleted one at a time, as the passes are defined: any export
-// shape and any settings give the same table, columns added by the tutor linking included.
+// The ENT passes against the tests' reference, which deletes rows one at a time as the passes
+// are defined: any export shape and any settings give the same table, columns added by the
+// tutor linking included.
 #include "FuzzSupport.h"
 #include "ent/EntFilter.h"
+#include "support/ReferenceEntFilter.h"
 
 #include <array>
 #include <optional>
 
 namespace {
-
-using Rows = std::vector<std::vector<std::string>>;
 
 // Texts the passes tell apart, per column they read; near misses included.
 constexpr std::array<std::string_view, 5> kUids = {"", "u1", "u2", "U1", "u1 "};
@@ -40,87 +40,6 @@ std::string_view textFor(int column, ByteChoices& choices) {
     }
 }
 
-std::string_view at(const Rows& rows, size_t row, size_t column) {
-    return column < rows[row].size() ? std::string_view(rows[row][column]) : std::string_view();
-}
-
-bool keeps(EntProfile profile, std::string_view text) {
-    switch (profile) {
-    case EntProfile::Teachers:
-        return text == "Enseignant";
-    case EntProfile::NonTeachingStaff:
-        return text == "Personnel";
-    case EntProfile::TeachersAndStaff:
-        return text == "Enseignant" || text == "Personnel";
-    case EntProfile::Pupils:
-        return text == "Eleve";
-    case EntProfile::Tutors:
-        return text == "Tuteur";
-    case EntProfile::None:
-        break;
-    }
-    return true;
-}
-
-/// The passes step by step, each deletion done at once.
-void filterModel(Rows& rows, size_t& columns, const EntFilterSettings& settings) {
-    if (settings.Profile == EntProfile::Tutors && settings.LinkTutors) {
-        const size_t first = columns;
-        columns += 3;
-        for (auto& row : rows) {
-            row.resize(columns);
-        }
-        rows[0][first] = "Nom eleve";
-        rows[0][first + 1] = "Pr\xE9nom eleve"; // Prénom eleve
-        rows[0][first + 2] = "UID eleve";
-        for (size_t r = rows.size() - 1; r >= 1; --r) {
-            const std::string uid(at(rows, r, 2));
-            auto lists = [&](size_t p) { return at(rows, p, 10) == uid || at(rows, p, 11) == uid; };
-            std::optional<size_t> pupil;
-            if (at(rows, r, 4) == "Tuteur") {
-                if (at(rows, r - 1, 4) == "Eleve" && lists(r - 1)) {
-                    pupil = r - 1;
-                } else if (r >= 2 && at(rows, r - 2, 4) == "Eleve" &&
-                           at(rows, r - 1, 4) == "Tuteur" && lists(r - 2)) {
-                    pupil = r - 2;
-                }
-            }
-            if (!pupil) {
-                rows.erase(rows.begin() + static_cast<long>(r));
-                continue;
-            }
-            rows[r][first] = at(rows, *pupil, 6);
-            rows[r][first + 1] = at(rows, *pupil, 5);
-            rows[r][first + 2] = at(rows, *pupil, 2);
-        }
-    } else if (settings.Profile != EntProfile::None) {
-        for (size_t r = rows.size() - 1; r >= 1; --r) {
-            if (!keeps(settings.Profile, at(rows, r, 4))) {
-                rows.erase(rows.begin() + static_cast<long>(r));
-            }
-        }
-    }
-    if (settings.Connection != EntConnection::All) {
-        for (size_t r = rows.size() - 1; r >= 1; --r) {
-            const bool used = at(rows, r, 8).starts_with(">>>>");
-            if (used == (settings.Connection == EntConnection::NeverConnected)) {
-                rows.erase(rows.begin() + static_cast<long>(r));
-            }
-        }
-    }
-    if (settings.RemoveDuplicateUids) {
-        for (size_t i = 1; i < rows.size(); ++i) {
-            for (size_t j = i + 1; j < rows.size();) {
-                if (at(rows, j, 2) == at(rows, i, 2)) {
-                    rows.erase(rows.begin() + static_cast<long>(j));
-                } else {
-                    ++j;
-                }
-            }
-        }
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -131,30 +50,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.Connection = static_cast<EntConnection>(choices.below(3));
     settings.RemoveDuplicateUids = choices.flag();
 
-    size_t columns = 1 + choices.below(14);
-    const size_t rowCount = 1 + choices.below(24);
-    Rows rows(rowCount, std::vector<std::string>(columns));
+    const int columns = 1 + static_cast<int>(choices.below(14));
+    const int rowCount = 1 + static_cast<int>(choices.below(24));
     TableGrid grid;
-    grid.setColCount(static_cast<int>(columns));
-    grid.setRowCount(static_cast<int>(rowCount));
-    for (size_t r = 0; r < rowCount; ++r) {
-        rows[r][0] = std::to_string(r);
-        grid.setCell(0, static_cast<int>(r), rows[r][0]);
-        for (size_t c = 1; c < columns; ++c) {
-            rows[r][c] = textFor(static_cast<int>(c), choices);
-            grid.setCell(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+    grid.setColCount(columns);
+    grid.setRowCount(rowCount);
+    for (int r = 0; r < rowCount; ++r) {
+        grid.setCell(0, r, std::to_string(r));
+        for (int c = 1; c < columns; ++c) {
+            grid.setCell(c, r, textFor(c, choices));
         }
     }
-
-    filterModel(rows, columns, settings);
+    // Deleting cell by cell keeps the reference off the grid's own bulk row removal.
+    TableGrid expected = grid;
+    QuietFeedback expectedProgress;
+    FilterEntByHand(expected, settings, expectedProgress, &DeleteRowCellByCell);
     QuietFeedback progress;
     FilterEntTable(grid, settings, progress);
 
-    FUZZ_CHECK(grid.colCount() == static_cast<int>(columns));
-    FUZZ_CHECK(grid.rowCount() == static_cast<int>(rows.size()));
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (size_t c = 0; c < columns; ++c) {
-            FUZZ_CHECK(grid.cell(static_cast<int>(c), static_cast<int>(r)) == rows[r][c]);
+    FUZZ_CHECK(grid.colCount() == expected.colCount());
+    FUZZ_CHECK(grid.rowCount() == expected.rowCount());
+    for (int r = 0; r < expected.rowCount(); ++r) {
+        for (int c = 0; c < expected.colCount(); ++c) {
+            FUZZ_CHECK(grid.cell(c, r) == expected.cell(c, r));
         }
     }
     return 0;

@@ -1,8 +1,10 @@
-// The merge against the plain nested loop it replaces: two small tables, slots, ticks, options
-// and the user's answers taken from the input; the same questions in the same order, the same
-// rows merged, and every data row of both tables ending in exactly one result table.
+// The merge against the plain nested loop of the tests' reference: two small tables, slots,
+// ticks, options and the user's answers taken from the input; the same questions in the same
+// order and the same three result tables, cell for cell.
 #include "FuzzSupport.h"
 #include "merge/MergeRun.h"
+#include "support/ReferenceMerge.h"
+#include "support/TestFiles.h"
 
 #include <array>
 #include <optional>
@@ -35,12 +37,6 @@ std::vector<FieldItem> itemsOf(const TableGrid& grid, ByteChoices& choices) {
     return items;
 }
 
-struct Question {
-    int table1Row;
-    std::vector<int> candidates;
-    bool operator==(const Question&) const = default;
-};
-
 /// The user's answers: the n-th question gets the n-th answer, in both runs alike.
 class ScriptedUser {
 public:
@@ -55,72 +51,32 @@ public:
         }
         return candidates[pick];
     }
-    std::vector<Question> asked;
+    std::vector<ReferenceQuestion> asked;
 
 private:
     Script answers_;
 };
 
-struct Placement {
-    std::vector<std::pair<int, int>> merged; // (table-1 row, table-2 row)
-    std::vector<int> unmerged1;
-    std::vector<int> unmerged2;
-};
-
-Placement nestedLoop(const MergeInputs& in, ScriptedUser& user) {
-    Placement placement;
-    std::vector<bool> available(static_cast<size_t>(in.table2.rowCount()), true);
-    for (int r1 = 1; r1 < in.table1.rowCount(); ++r1) {
-        std::vector<int> candidates;
-        for (int r2 = 1; r2 < in.table2.rowCount(); ++r2) {
-            if (!available[static_cast<size_t>(r2)]) {
-                continue;
-            }
-            bool match = true;
-            for (int i = 0; i < 4; ++i) {
-                if (in.table1Fields[i] != 0 && in.table2Fields[i] != 0) {
-                    match = match && BuildComparisonKey(in.table1.cell(in.table1Fields[i], r1),
-                                                        i + 1, in.options) ==
-                                         BuildComparisonKey(in.table2.cell(in.table2Fields[i], r2),
-                                                            i + 1, in.options);
-                }
-            }
-            if (match) {
-                candidates.push_back(r2);
+/// Same extent, fixed counts, current cell, widths and cells, text outside the extent included.
+bool sameTable(const TableGrid& a, const TableGrid& b) {
+    if (a.rowCount() != b.rowCount() || a.colCount() != b.colCount() ||
+        a.fixedRows() != b.fixedRows() || a.fixedCols() != b.fixedCols() ||
+        a.currentRow() != b.currentRow() || a.currentCol() != b.currentCol()) {
+        return false;
+    }
+    for (int c = 0; c < a.colCount(); ++c) {
+        if (a.colWidth(c) != b.colWidth(c)) {
+            return false;
+        }
+    }
+    for (int r = 0; r < a.rowCount() + 1; ++r) {
+        for (int c = 0; c < a.colCount() + 2; ++c) {
+            if (a.cell(c, r) != b.cell(c, r)) {
+                return false;
             }
         }
-        std::optional<int> partner;
-        if (candidates.size() == 1) {
-            partner = candidates[0];
-        } else if (candidates.size() >= 2) {
-            partner = user.answer(r1, candidates);
-        }
-        if (partner) {
-            placement.merged.emplace_back(r1, *partner);
-            available[static_cast<size_t>(*partner)] = false;
-        } else {
-            placement.unmerged1.push_back(r1);
-        }
     }
-    for (int r2 = 1; r2 < in.table2.rowCount(); ++r2) {
-        if (available[static_cast<size_t>(r2)]) {
-            placement.unmerged2.push_back(r2);
-        }
-    }
-    return placement;
-}
-
-void checkRowCopies(const TableGrid& result, const TableGrid& source,
-                    const std::vector<int>& rows) {
-    FUZZ_CHECK(result.rowCount() == 1 + static_cast<int>(rows.size()));
-    for (size_t k = 0; k < rows.size(); ++k) {
-        for (int c = 0; c < source.colCount(); ++c) {
-            FUZZ_CHECK(result.cell(c, static_cast<int>(k + 1)) == source.cell(c, rows[k]));
-        }
-    }
-    for (int c = 0; c < result.colCount(); ++c) {
-        FUZZ_CHECK(result.cell(c, 0) == source.cell(c, 0));
-    }
+    return true;
 }
 
 } // namespace
@@ -146,46 +102,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ScriptedUser modelUser(script);
     ScriptedUser realUser(script);
-    const Placement expected = nestedLoop(in, modelUser);
+    const ReferencePlacement expected =
+        PlaceByNestedLoop(in, [&](int row, std::span<const int> candidates) {
+            return modelUser.answer(row, candidates);
+        });
+    TableGrid expectedMerged, expectedUnmerged1, expectedUnmerged2;
+    FillByHand(in, expected, {expectedMerged, expectedUnmerged1, expectedUnmerged2},
+               OnePixelPerByte);
 
     TableGrid merged, unmerged1, unmerged2;
     const MergeSummary summary = RunMerge(
         in, {merged, unmerged1, unmerged2},
         [&](int row, std::span<const int> candidates) { return realUser.answer(row, candidates); },
-        OneUnitPerByte);
+        OnePixelPerByte);
 
     FUZZ_CHECK(realUser.asked == modelUser.asked);
+    FUZZ_CHECK(realUser.asked == expected.questions);
     FUZZ_CHECK(summary.mergedRows == static_cast<int>(expected.merged.size()));
     FUZZ_CHECK(summary.unmergedRows1 == static_cast<int>(expected.unmerged1.size()));
     FUZZ_CHECK(summary.unmergedRows2 == static_cast<int>(expected.unmerged2.size()));
+    FUZZ_CHECK(summary.ambiguousRows == static_cast<int>(expected.questions.size()));
     FUZZ_CHECK(summary.mergedRows + summary.unmergedRows1 == table1.rowCount() - 1);
     FUZZ_CHECK(summary.mergedRows + summary.unmergedRows2 == table2.rowCount() - 1);
-
-    FUZZ_CHECK(merged.rowCount() == 1 + static_cast<int>(expected.merged.size()));
-    for (size_t m = 0; m < expected.merged.size(); ++m) {
-        const int row = static_cast<int>(m + 1);
-        const auto [r1, r2] = expected.merged[m];
-        FUZZ_CHECK(merged.cell(0, row) == std::to_string(row));
-        int c = 1;
-        for (size_t i = 0; i < in.items1.size(); ++i) {
-            if (in.items1[i].ticked) {
-                FUZZ_CHECK(merged.cell(c++, row) == table1.cell(static_cast<int>(i + 1), r1));
-            }
-        }
-        for (size_t j = 0; j < in.items2.size(); ++j) {
-            if (in.items2[j].ticked) {
-                FUZZ_CHECK(merged.cell(c++, row) == table2.cell(static_cast<int>(j + 1), r2));
-            }
-        }
-    }
-    int ticked = 0;
-    for (const auto* items : {&in.items1, &in.items2}) {
-        for (const auto& item : *items) {
-            ticked += item.ticked ? 1 : 0;
-        }
-    }
-    FUZZ_CHECK(merged.colCount() == 1 + ticked);
-    checkRowCopies(unmerged1, table1, expected.unmerged1);
-    checkRowCopies(unmerged2, table2, expected.unmerged2);
+    FUZZ_CHECK(sameTable(merged, expectedMerged));
+    FUZZ_CHECK(sameTable(unmerged1, expectedUnmerged1));
+    FUZZ_CHECK(sameTable(unmerged2, expectedUnmerged2));
     return 0;
 }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TableGrid grid;
     QuietFeedback feedback;
     try {
-        LoadDelimitedBytes(grid, file, feedback, OneUnitPerByte);
+        LoadDelimitedBytes(grid, file, feedback, OnePixelPerByte);
     } catch (const JumelixError&) {
         FUZZ_CHECK(model.rows.empty());
         FUZZ_CHECK(grid.rowCount() == 1 && grid.colCount() == 1 && grid.cell(0, 0).empty());

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TableGrid first;
     QuietFeedback feedback;
     try {
-        LoadDelimitedBytes(first, file, feedback, OneUnitPerByte);
+        LoadDelimitedBytes(first, file, feedback, OnePixelPerByte);
     } catch (const JumelixError&) {
         return 0;
     }
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     TableGrid second;
-    LoadDelimitedFile(second, path, feedback, OneUnitPerByte);
+    LoadDelimitedFile(second, path, feedback, OnePixelPerByte);
     FUZZ_CHECK(sameTable(second, first));
     return 0;
 }

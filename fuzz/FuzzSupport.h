@@ -1,8 +1,10 @@
 // What every fuzz target shares: a check that stops the run with a readable message, a byte
-// consumer that turns the fuzzer's input into choices, and the quiet screen of a load.
+// consumer that turns the fuzzer's input into choices, and the quiet screen of a load (its text
+// measure is the tests' OnePixelPerByte).
 #pragma once
 
 #include "files/LoadFeedback.h"
+#include "support/TestFiles.h"
 #include "table/TableGrid.h"
 
 #include <cstddef>
@@ -48,7 +50,3 @@ public:
     void showMessage(const std::string&) override { messageShown = true; }
     bool messageShown = false;
 };
-
-inline int OneUnitPerByte(std::string_view text) {
-    return static_cast<int>(text.size());
-}

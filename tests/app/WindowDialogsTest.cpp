@@ -54,11 +54,6 @@ const QString kEntExport =
 // The ways of leaving a dialog.
 enum class Answer { Ok, Enter, SecondCandidateThenOk, Cancel, Escape, CloseBox };
 
-void PressKey(QWidget& modal, Qt::Key key) {
-    QWidget* focused = QApplication::focusWidget();
-    QTest::keyClick(focused != nullptr ? focused : &modal, key);
-}
-
 // Leaves a dialog as `answer` says; `ok` and `cancel` are its two buttons.
 void Leave(QDialog& dialog, Answer answer, QPushButton* ok, QPushButton* cancel) {
     switch (answer) {

@@ -2,7 +2,7 @@
 // how the current row carries over from one question to the next, and what the grids show.
 #include "app/GridView.h"
 #include "merge/Unit2.h"
-#include "tests/dialogs/ModalDriver.h"
+#include "support/ModalDriver.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -76,10 +76,6 @@ void DragRows(GridView& grid, int fromRow, int toRow) {
         QApplication::sendEvent(grid.viewport(), &move);
     }
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(grid, toRow));
-}
-
-void PressKey(QWidget& modal, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(&KeyboardTarget(modal), key, modifiers);
 }
 
 bool RowHighlighted(GridView& grid, int row) {

@@ -1,7 +1,7 @@
 // The "Filtrage base ENT" dialog driven through its buttons and keys: what it hands to the ENT
 // filter, when its two boxes show, and that its choices carry over from one showing to the next.
 #include "ent/Unit3.h"
-#include "tests/dialogs/ModalDriver.h"
+#include "support/ModalDriver.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -40,10 +40,6 @@ std::optional<EntFilterSettings> AskWhile(TOKBottomDlg1& dialog,
 
 void Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void PressKey(TOKBottomDlg1& dialog, Qt::Key key) {
-    QTest::keyClick(&KeyboardTarget(dialog), key);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the progress they report, and a randomized comparison with the passes applied literally, one
 // DeleteGridRow at a time.
 #include "ent/EntFilter.h"
+#include "support/ReferenceEntFilter.h"
 #include "support/TestFiles.h"
 #include "table/GridOperations.h"
 
@@ -409,109 +410,6 @@ TEST(EntFilter, AHeaderOnlyExportReportsItsOneRow) {
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"max 1", "show", "max 1", "show"}));
 }
 
-// ---------------------------------------------------------------------------------------------
-// The passes applied literally: every row examined in turn and every deletion made at once, so
-// each row is judged on the grid as the earlier deletions left it. A deletion is DeleteGridRow,
-// or the same written cell by cell so that the comparison does not lean on the grid's own bulk
-// row removal.
-
-using DeleteRow = void (*)(TableGrid&, int);
-
-void deleteRowCellByCell(TableGrid& grid, int row) {
-    for (int r = row; r + 1 < grid.rowCount(); ++r) {
-        for (int c = 0; c < grid.colCount(); ++c) {
-            grid.setCell(c, r, std::string(grid.cell(c, r + 1)));
-        }
-    }
-    grid.setRowCount(grid.rowCount() - 1);
-}
-
-bool keptByProfile(EntProfile profile, std::string_view text) {
-    switch (profile) {
-    case EntProfile::None:
-        return true;
-    case EntProfile::Teachers:
-        return text == "Enseignant";
-    case EntProfile::NonTeachingStaff:
-        return text == "Personnel";
-    case EntProfile::TeachersAndStaff:
-        return text == "Enseignant" || text == "Personnel";
-    case EntProfile::Pupils:
-        return text == "Eleve";
-    case EntProfile::Tutors:
-        return text == "Tuteur";
-    }
-    return true;
-}
-
-void literalPasses(TableGrid& grid, const EntFilterSettings& settings, LoadFeedback& progress,
-                   DeleteRow deleteRow) {
-    const int m = grid.rowCount();
-    progress.progressMaximum(m);
-    progress.progressShow();
-    if (settings.Profile == EntProfile::Tutors && settings.LinkTutors) {
-        const int first = grid.colCount();
-        grid.setColCount(first + 3);
-        grid.setCell(first, 0, "Nom eleve");
-        grid.setCell(first + 1, 0, "Pr\xE9nom eleve"); // Prénom eleve
-        grid.setCell(first + 2, 0, "UID eleve");
-        for (int r = grid.rowCount() - 1; r >= 1; --r) {
-            progress.progressPosition(m - r);
-            if (grid.cell(4, r) != "Tuteur") {
-                deleteRow(grid, r);
-                continue;
-            }
-            const std::string uid(grid.cell(2, r));
-            auto lists = [&](int p) { return grid.cell(10, p) == uid || grid.cell(11, p) == uid; };
-            int pupil = -1;
-            if (grid.cell(4, r - 1) == "Eleve" && lists(r - 1)) {
-                pupil = r - 1;
-            } else if (r >= 2 && grid.cell(4, r - 2) == "Eleve" &&
-                       grid.cell(4, r - 1) == "Tuteur" && lists(r - 2)) {
-                pupil = r - 2;
-            }
-            if (pupil < 0) {
-                deleteRow(grid, r);
-                continue;
-            }
-            grid.setCell(first, r, std::string(grid.cell(6, pupil)));
-            grid.setCell(first + 1, r, std::string(grid.cell(5, pupil)));
-            grid.setCell(first + 2, r, std::string(grid.cell(2, pupil)));
-        }
-    } else if (settings.Profile != EntProfile::None) {
-        for (int r = grid.rowCount() - 1; r >= 1; --r) {
-            progress.progressPosition(m - r);
-            if (!keptByProfile(settings.Profile, grid.cell(4, r))) {
-                deleteRow(grid, r);
-            }
-        }
-    }
-    if (settings.Connection != EntConnection::All) {
-        const int n = grid.rowCount();
-        progress.progressMaximum(n);
-        progress.progressShow();
-        for (int r = grid.rowCount() - 1; r >= 1; --r) {
-            progress.progressPosition(n - r);
-            const bool used = grid.cell(8, r).substr(0, 4) == ">>>>";
-            if (settings.Connection == EntConnection::NeverConnected ? used : !used) {
-                deleteRow(grid, r);
-            }
-        }
-    }
-    if (settings.RemoveDuplicateUids) {
-        for (int i = 1; i < grid.rowCount(); ++i) {
-            int j = i + 1;
-            while (j < grid.rowCount()) {
-                if (grid.cell(2, j) == grid.cell(2, i)) {
-                    deleteRow(grid, j);
-                } else {
-                    ++j;
-                }
-            }
-        }
-    }
-}
-
 /// A random export: families of a pupil and its tutors among other accounts, few identifiers
 /// so that they repeat, near-miss profile texts, empty cells, a varying number of columns, text
 /// stored outside the extent, and random fixed rows, fixed columns and current cell.
@@ -633,7 +531,7 @@ TEST_P(EntFilterOracle, MatchesThePassesAppliedOneDeletionAtATime) {
         TableGrid actual = input;
         RecordingFeedback expectedProgress;
         RecordingFeedback actualProgress;
-        literalPasses(expected, settings, expectedProgress, GetParam());
+        FilterEntByHand(expected, settings, expectedProgress, GetParam());
         FilterEntTable(actual, settings, actualProgress);
 
         const std::string what = "seed " + std::to_string(seed) + "\n" + describe(input, settings);
@@ -655,7 +553,7 @@ TEST_P(EntFilterOracle, MatchesThePassesAppliedOneDeletionAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ent, EntFilterOracle,
-                         testing::Values(&DeleteGridRow, &deleteRowCellByCell),
+                         testing::Values(&DeleteGridRow, &DeleteRowCellByCell),
                          [](const auto& info) {
                              return info.index == 0 ? "DeleteGridRow" : "CellByCell";
                          });

@@ -1,4 +1,5 @@
 #include "merge/MergeRun.h"
+#include "support/ReferenceMerge.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -6,114 +7,38 @@
 
 namespace {
 
-struct Question {
-    int table1Row;
-    std::vector<int> candidates;
-    bool operator==(const Question&) const = default;
-};
-
 struct MergeOutcome {
     TableGrid merged;
     TableGrid unmerged1;
     TableGrid unmerged2;
-    std::vector<Question> questions;
+    std::vector<ReferenceQuestion> questions;
 };
 
-/// The merge as a plain nested loop over every pair of rows, with keys built afresh each time.
-MergeOutcome oracleMerge(const MergeInputs& in,
-                         const std::function<std::optional<int>(int)>& answer) {
-    MergeOutcome run;
-    for (TableGrid* grid : {&run.merged, &run.unmerged1, &run.unmerged2}) {
-        EmptyGrid(*grid);
-    }
-    for (const auto* items : {&in.items1, &in.items2}) {
-        for (const auto& item : *items) {
-            if (item.ticked) {
-                run.merged.setColCount(run.merged.colCount() + 1);
-                run.merged.setCell(run.merged.colCount() - 1, 0, item.text);
-            }
+/// The user's answer to a question with this many candidates: an index, or none.
+using PickAnswer = std::function<std::optional<int>(int candidateCount)>;
+
+/// Asks `answer` for an index among the candidates and hands back that row; `asked` records
+/// each question.
+ResolveAmbiguity Answering(const PickAnswer& answer, std::vector<ReferenceQuestion>* asked) {
+    return [answer, asked](int row1, std::span<const int> candidates) -> std::optional<int> {
+        if (asked != nullptr) {
+            asked->push_back({row1, std::vector<int>(candidates.begin(), candidates.end())});
         }
-    }
-    std::vector<std::string> availability;
-    for (int n = 0; n < in.table2.rowCount(); ++n) {
-        availability.push_back(std::to_string(n));
-    }
-    auto addMergedRow = [&](int row2, int row1) {
-        run.merged.setRowCount(run.merged.rowCount() + 1);
-        const int m = run.merged.rowCount() - 1;
-        run.merged.setCell(0, m, std::to_string(m));
-        int c = 1;
-        for (size_t i = 0; i < in.items1.size(); ++i) {
-            if (in.items1[i].ticked) {
-                run.merged.setCell(c++, m, in.table1.cell(static_cast<int>(i) + 1, row1));
-            }
-        }
-        availability[static_cast<size_t>(row2)].clear();
-        for (size_t j = 0; j < in.items2.size(); ++j) {
-            if (in.items2[j].ticked) {
-                run.merged.setCell(c++, m, in.table2.cell(static_cast<int>(j) + 1, row2));
-            }
-        }
+        const auto picked = answer(static_cast<int>(candidates.size()));
+        return picked ? std::optional<int>(candidates[static_cast<size_t>(*picked)]) : std::nullopt;
     };
-    for (int r1 = 1; r1 < in.table1.rowCount(); ++r1) {
-        std::vector<int> candidates;
-        for (int r2 = 1; r2 < in.table2.rowCount(); ++r2) {
-            if (availability[static_cast<size_t>(r2)].empty()) {
-                continue;
-            }
-            bool match = true;
-            for (int slot = 1; slot <= 4; ++slot) {
-                const int c1 = in.table1Fields[static_cast<size_t>(slot - 1)];
-                const int c2 = in.table2Fields[static_cast<size_t>(slot - 1)];
-                if (c1 != 0 && c2 != 0 &&
-                    BuildComparisonKey(in.table1.cell(c1, r1), slot, in.options) !=
-                        BuildComparisonKey(in.table2.cell(c2, r2), slot, in.options)) {
-                    match = false;
-                }
-            }
-            if (match) {
-                candidates.push_back(r2);
-            }
-        }
-        if (candidates.size() == 1) {
-            addMergedRow(candidates[0], r1);
-        } else if (candidates.empty()) {
-            AppendGridRow(run.unmerged1, in.table1, r1);
-        } else {
-            run.questions.push_back({r1, candidates});
-            const auto picked = answer(static_cast<int>(candidates.size()));
-            if (picked) {
-                addMergedRow(candidates[static_cast<size_t>(*picked)], r1);
-            } else {
-                AppendGridRow(run.unmerged1, in.table1, r1);
-            }
-        }
-    }
-    for (int n = 1; n < in.table2.rowCount(); ++n) {
-        if (!availability[static_cast<size_t>(n)].empty()) {
-            AppendGridRow(run.unmerged2, in.table2, n);
-        }
-    }
-    if (run.merged.rowCount() > 1) {
-        run.merged.setFixedRows(1);
-    }
-    if (run.merged.colCount() > 1) {
-        run.merged.setFixedCols(1);
-    }
-    for (TableGrid* grid : {&run.unmerged1, &run.unmerged2}) {
-        if (grid->rowCount() > 1) {
-            grid->setFixedRows(1);
-        }
-    }
-    CopyGridRow(run.unmerged1, 0, in.table1, 0);
-    CopyGridRow(run.unmerged2, 0, in.table2, 0);
-    for (TableGrid* grid : {&run.merged, &run.unmerged1, &run.unmerged2}) {
-        FitColumnWidths(*grid, OnePixelPerByte);
-    }
+}
+
+MergeOutcome oracleMerge(const MergeInputs& in, const PickAnswer& answer) {
+    MergeOutcome run;
+    const ReferencePlacement placement = PlaceByNestedLoop(in, Answering(answer, nullptr));
+    FillByHand(in, placement, MergeResults{run.merged, run.unmerged1, run.unmerged2},
+               OnePixelPerByte);
+    run.questions = placement.questions;
     return run;
 }
 
-MergeOutcome fastMerge(const MergeInputs& in, const std::function<std::optional<int>(int)>& answer,
+MergeOutcome fastMerge(const MergeInputs& in, const PickAnswer& answer,
                        bool consumingCopies = false) {
     MergeOutcome run;
     // Result grids that held something before: the run must start from scratch.
@@ -121,11 +46,7 @@ MergeOutcome fastMerge(const MergeInputs& in, const std::function<std::optional<
     run.merged.setFixedRows(1);
     run.unmerged1 = GridOf({{"x", "y", "z"}});
     run.unmerged2 = GridOf({{"x"}, {"y"}});
-    const ResolveAmbiguity resolve = [&](int row1, std::span<const int> candidates) {
-        run.questions.push_back({row1, std::vector<int>(candidates.begin(), candidates.end())});
-        const auto picked = answer(static_cast<int>(candidates.size()));
-        return picked ? std::optional<int>(candidates[static_cast<size_t>(*picked)]) : std::nullopt;
-    };
+    const ResolveAmbiguity resolve = Answering(answer, &run.questions);
     if (consumingCopies) {
         TableGrid copy1 = in.table1;
         TableGrid copy2 = in.table2;

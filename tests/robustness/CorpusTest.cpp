@@ -18,10 +18,6 @@ std::string corpusFolder() {
     return JUMELIX_POLLOCK_DIR;
 }
 
-int byteWidth(std::string_view text) {
-    return static_cast<int>(text.size());
-}
-
 bool anyCellHolds(const TableGrid& grid, char byte) {
     for (int r = 0; r < grid.rowCount(); ++r) {
         for (int c = 1; c < grid.colCount(); ++c) {
@@ -58,16 +54,17 @@ TEST(PublicCorpus, EveryFileLoadsAsTheFormatDefinesAndReadsBackAfterASave) {
     std::sort(files.begin(), files.end());
     ASSERT_EQ(files.size(), 2290u);
 
-    ScratchFolder scratch;
+    TempDir scratch;
     const std::string saved = scratch.file("saved.csv");
     size_t roundTrips = 0;
     for (const auto& path : files) {
         SCOPED_TRACE(path);
-        const std::string bytes = ReadFileBytes(path);
+        const std::string bytes = ReadBytes(path);
         const ModelTable model = ReadModel(bytes);
         TableGrid grid;
         LoadFeedback quiet;
-        const std::string error = ErrorOf([&] { LoadDelimitedFile(grid, path, quiet, byteWidth); });
+        const std::string error =
+            ErrorOf([&] { LoadDelimitedFile(grid, path, quiet, OnePixelPerByte); });
         if (model.rows.empty()) {
             EXPECT_EQ(error, "Le fichier ne contient aucune ligne");
             continue;
@@ -76,13 +73,13 @@ TEST(PublicCorpus, EveryFileLoadsAsTheFormatDefinesAndReadsBackAfterASave) {
         ASSERT_EQ(DifferenceFromModel(grid, model), "");
 
         ASSERT_EQ(SaveError(grid, saved), "(no error)");
-        EXPECT_EQ(ReadFileBytes(saved), FormatGridAsCsv(grid));
+        EXPECT_EQ(ReadBytes(saved), FormatGridAsCsv(grid));
         const bool comesBackAlike = grid.colCount() >= 3 && !anyCellHolds(grid, ';');
         if (!comesBackAlike) {
             continue;
         }
         TableGrid back;
-        LoadDelimitedFile(back, saved, quiet, byteWidth);
+        LoadDelimitedFile(back, saved, quiet, OnePixelPerByte);
         ASSERT_EQ(extentOf(back), extentOf(grid));
         ++roundTrips;
     }

@@ -21,15 +21,15 @@ const std::string kAccessRefused = "Acc\u00e8s au fichier refus\u00e9";
 struct ReadCase {
     const char* name;
     friend void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
-    std::function<std::string(const ScratchFolder&)> pathFor;
+    std::function<std::string(const TempDir&)> pathFor;
     std::string message;
 };
 
 class ReadFault : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadFault, GivesItsMessage) {
-    ScratchFolder scratch;
-    WriteFileBytes(scratch.file("table.csv"), kTable);
+    TempDir scratch;
+    WriteBytes(scratch.file("table.csv"), kTable);
     const std::string path = GetParam().pathFor(scratch);
     EXPECT_EQ(LoadError(path), GetParam().message);
 }
@@ -37,79 +37,78 @@ TEST_P(ReadFault, GivesItsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     RealFaults, ReadFault,
     testing::Values(
-        ReadCase{"MissingFile", [](const ScratchFolder& s) { return s.file("absent.csv"); },
+        ReadCase{"MissingFile", [](const TempDir& s) { return s.file("absent.csv"); },
                  "Fichier introuvable"},
-        ReadCase{"MissingFolder", [](const ScratchFolder& s) { return s.file("absent/table.csv"); },
+        ReadCase{"MissingFolder", [](const TempDir& s) { return s.file("absent/table.csv"); },
                  "Nom de fichier incorrect"},
-        ReadCase{"FileUsedAsFolder",
-                 [](const ScratchFolder& s) { return s.file("table.csv/table.csv"); },
+        ReadCase{"FileUsedAsFolder", [](const TempDir& s) { return s.file("table.csv/table.csv"); },
                  "Nom de fichier incorrect"},
-        ReadCase{"FolderGivenAsTheFile", [](const ScratchFolder& s) { return s.path(); },
+        ReadCase{"FolderGivenAsTheFile", [](const TempDir& s) { return s.path(); },
                  "Erreur E/S 21"},
         // The kernel answers EIO when a process reads its own memory at an unmapped address.
-        ReadCase{"InputOutputError", [](const ScratchFolder&) { return "/proc/self/mem"; },
+        ReadCase{"InputOutputError", [](const TempDir&) { return "/proc/self/mem"; },
                  "Erreur E/S 5"},
         ReadCase{"LinkToItself",
-                 [](const ScratchFolder& s) {
+                 [](const TempDir& s) {
                      ::symlink("loop.csv", s.file("loop.csv").c_str());
                      return s.file("loop.csv");
                  },
                  "Erreur E/S 40"},
         ReadCase{"PipeWithoutWriter",
-                 [](const ScratchFolder& s) {
+                 [](const TempDir& s) {
                      const std::string fifo = s.file("pipe");
                      ::mkfifo(fifo.c_str(), 0644);
                      return fifo;
                  },
                  "Le fichier ne contient aucune ligne"},
-        ReadCase{"EndlessZeros", [](const ScratchFolder&) { return "/dev/zero"; },
+        ReadCase{"EndlessZeros", [](const TempDir&) { return "/dev/zero"; },
                  "Fichier trop volumineux pour la m\u00e9moire disponible"},
-        ReadCase{"EndlessRandomBytes", [](const ScratchFolder&) { return "/dev/urandom"; },
+        ReadCase{"EndlessRandomBytes", [](const TempDir&) { return "/dev/urandom"; },
                  "Fichier trop volumineux pour la m\u00e9moire disponible"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 struct SaveCase {
     const char* name;
     friend void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
-    std::function<std::string(const ScratchFolder&)> pathFor;
+    std::function<std::string(const TempDir&)> pathFor;
     std::string message;
 };
 
 class SaveFault : public testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveFault, GivesItsMessageAndLeavesTheFolderAsItWas) {
-    ScratchFolder scratch;
-    WriteFileBytes(scratch.file("table.csv"), kTable);
+    TempDir scratch;
+    WriteBytes(scratch.file("table.csv"), kTable);
     const std::string path = GetParam().pathFor(scratch);
     const auto before = FolderEntries(scratch.path());
     EXPECT_EQ(SaveError(SampleGrid(3, 20), path), GetParam().message);
     EXPECT_EQ(FolderEntries(scratch.path()), before);
-    EXPECT_EQ(ReadFileBytes(scratch.file("table.csv")), kTable);
+    EXPECT_EQ(ReadBytes(scratch.file("table.csv")), kTable);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RealFaults, SaveFault,
     testing::Values(SaveCase{"MissingFolder",
-                             [](const ScratchFolder& s) { return s.file("absent/t.csv"); },
+                             [](const TempDir& s) { return s.file("absent/t.csv"); },
                              "Nom de fichier incorrect"},
                     SaveCase{"FileUsedAsFolder",
-                             [](const ScratchFolder& s) { return s.file("table.csv/t.csv"); },
+                             [](const TempDir& s) { return s.file("table.csv/t.csv"); },
                              "Nom de fichier incorrect"},
                     SaveCase{"FolderGivenAsTheFile",
-                             [](const ScratchFolder& s) {
+                             [](const TempDir& s) {
                                  ::mkdir(s.file("folder").c_str(), 0755);
                                  return s.file("folder");
                              },
                              "Erreur E/S 21"},
                     SaveCase{"LinkToItself",
-                             [](const ScratchFolder& s) {
+                             [](const TempDir& s) {
                                  ::symlink("loop.csv", s.file("loop.csv").c_str());
                                  return s.file("loop.csv");
                              },
                              "Erreur E/S 40"},
                     // A pipe nobody reads must fail at once (ENXIO) rather than wait for a reader.
                     SaveCase{"PipeWithoutReader",
-                             [](const ScratchFolder& s) {
+                             [](const TempDir& s) {
                                  ::mkfifo(s.file("pipe").c_str(), 0644);
                                  return s.file("pipe");
                              },
@@ -128,8 +127,8 @@ void useUpFileDescriptors() {
 }
 
 TEST(TooManyOpenFiles, ReadAndSaveAreBothRefusedAndNothingIsLost) {
-    ScratchFolder scratch;
-    WriteFileBytes(scratch.file("table.csv"), kTable);
+    TempDir scratch;
+    WriteBytes(scratch.file("table.csv"), kTable);
     const ChildOutcome read = RunInChild([&] {
         useUpFileDescriptors();
         return LoadError(scratch.file("table.csv"));
@@ -143,7 +142,7 @@ TEST(TooManyOpenFiles, ReadAndSaveAreBothRefusedAndNothingIsLost) {
     });
     ASSERT_TRUE(save.exited);
     EXPECT_EQ(save.text, "Trop de fichiers ouverts");
-    EXPECT_EQ(ReadFileBytes(scratch.file("table.csv")), kTable);
+    EXPECT_EQ(ReadBytes(scratch.file("table.csv")), kTable);
     EXPECT_EQ(FolderEntries(scratch.path()), std::vector<std::string>{"table.csv"});
 }
 
@@ -155,7 +154,7 @@ protected:
             GTEST_SKIP() << "needs root and setpriv to act as an unprivileged user";
         }
         source_ = scratch_.file("source.csv");
-        WriteFileBytes(source_, kTable);
+        WriteBytes(source_, kTable);
         ::chmod(source_.c_str(), 0644);
     }
     /// jumelix-cli show SOURCE -o TARGET as user 65534: the message it prints, or "".
@@ -166,13 +165,13 @@ protected:
         }
         return RunProgram(AsNobody(command));
     }
-    ScratchFolder scratch_;
+    TempDir scratch_;
     std::string source_;
 };
 
 TEST_F(AccessRefused, ReadingAFileWithoutTheRight) {
     const std::string secret = scratch_.file("secret.csv");
-    WriteFileBytes(secret, kTable);
+    WriteBytes(secret, kTable);
     ::chmod(secret.c_str(), 0600);
     const ProgramOutcome outcome = showAsNobody(secret, "");
     EXPECT_EQ(outcome.exitCode, 1);
@@ -190,12 +189,12 @@ TEST_F(AccessRefused, SavingANewFileInAFolderWithoutTheRight) {
 TEST_F(AccessRefused, SavingOverAReadOnlyFileKeepsItWhole) {
     ::mkdir(scratch_.file("open").c_str(), 0777);
     const std::string target = scratch_.file("open/kept.csv");
-    WriteFileBytes(target, "ancien contenu\r\n");
+    WriteBytes(target, "ancien contenu\r\n");
     ::chmod(target.c_str(), 0644);
     const ProgramOutcome outcome = showAsNobody(source_, target);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
-    EXPECT_EQ(ReadFileBytes(target), "ancien contenu\r\n");
+    EXPECT_EQ(ReadBytes(target), "ancien contenu\r\n");
     EXPECT_EQ(FolderEntries(scratch_.file("open")), std::vector<std::string>{"kept.csv"});
 }
 
@@ -204,7 +203,7 @@ TEST_F(AccessRefused, SavingOverAReadOnlyFileKeepsItWhole) {
 TEST_F(AccessRefused, SavingInAReadOnlyFolderKeepsEvenAWritableFileWhole) {
     ::mkdir(scratch_.file("read-only").c_str(), 0755);
     const std::string target = scratch_.file("read-only/kept.csv");
-    WriteFileBytes(target, "ancien contenu\r\n");
+    WriteBytes(target, "ancien contenu\r\n");
     ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
     ::chmod(target.c_str(), 0644);
     for (const bool sizeLimited : {false, true}) {
@@ -219,7 +218,7 @@ TEST_F(AccessRefused, SavingInAReadOnlyFolderKeepsEvenAWritableFileWhole) {
             });
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
-        EXPECT_EQ(ReadFileBytes(target), "ancien contenu\r\n");
+        EXPECT_EQ(ReadBytes(target), "ancien contenu\r\n");
         EXPECT_EQ(FolderEntries(scratch_.file("read-only")), std::vector<std::string>{"kept.csv"});
     }
 }
@@ -231,12 +230,12 @@ TEST_F(AccessRefused, AFailedRenameKeepsTheFormerFileAndLeavesNoTemporaryFile) {
     ::mkdir(shared.c_str(), 0755);
     ::chmod(shared.c_str(), 01777);
     const std::string target = shared + "/kept.csv";
-    WriteFileBytes(target, "ancien contenu\r\n");
+    WriteBytes(target, "ancien contenu\r\n");
     ::chmod(target.c_str(), 0666);
     const ProgramOutcome outcome = showAsNobody(source_, target);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
-    EXPECT_EQ(ReadFileBytes(target), "ancien contenu\r\n");
+    EXPECT_EQ(ReadBytes(target), "ancien contenu\r\n");
     EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{"kept.csv"});
 }
 

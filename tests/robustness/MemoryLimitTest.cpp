@@ -60,7 +60,7 @@ protected:
             GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address limit";
         }
     }
-    ScratchFolder scratch_;
+    TempDir scratch_;
 };
 
 TEST_F(MemoryLimit, ASmallTableLoadsUnderTheLimit) {

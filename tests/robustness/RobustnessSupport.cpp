@@ -19,28 +19,6 @@
 
 namespace fs = std::filesystem;
 
-ScratchFolder::ScratchFolder() {
-    std::string pattern = "/tmp/jumelix-robustness-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-    // Another user may have to walk into it (the access tests).
-    ::chmod(path_.c_str(), 0755);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    // Folders a test made read-only must let their entries go.
-    for (auto it = fs::recursive_directory_iterator(path_, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-            ::chmod(it->path().c_str(), 0755);
-        }
-    }
-    fs::remove_all(path_, ignored);
-}
-
 SmallFileSystem::SmallFileSystem(const std::string& folder, size_t bytes) : folder_(folder) {
     ::mkdir(folder.c_str(), 0755);
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
@@ -64,24 +42,8 @@ void SmallFileSystem::leaveFree(size_t free) {
     }
     const size_t available = static_cast<size_t>(info.f_bavail) * info.f_frsize;
     if (available > free) {
-        WriteFileBytes(folder_ + "/filler", std::string(available - free, 'f'));
+        WriteBytes(folder_ + "/filler", std::string(available - free, 'f'));
     }
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
-
-std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
@@ -106,8 +68,7 @@ std::string LoadError(const std::string& path) {
     return ErrorOf([&] {
         TableGrid grid;
         LoadFeedback quiet;
-        LoadDelimitedFile(grid, path, quiet,
-                          [](std::string_view text) { return static_cast<int>(text.size()); });
+        LoadDelimitedFile(grid, path, quiet, OnePixelPerByte);
     });
 }
 

@@ -1,26 +1,14 @@
-// Helpers of the robustness tests: scratch folders, files, child processes that run a load or a
-// save under a limit or another user, and small memory-backed file systems to fill up.
+// Helpers of the robustness tests: child processes that run a load or a save under a limit or
+// another user, and small memory-backed file systems to fill up. Folders and files come from
+// the shared test support.
 #pragma once
 
+#include "support/TestFiles.h"
 #include "table/TableGrid.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-/// A fresh folder under /tmp, removed with everything in it (mounts undone) at the end.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    [[nodiscard]] const std::string& path() const { return path_; }
-    [[nodiscard]] std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 /// A tmpfs of the given size mounted on a folder; unmounted at the end. Needs root: when the
 /// system refuses the mount, mounted() is false and the test skips.
@@ -41,8 +29,6 @@ private:
     bool mounted_ = false;
 };
 
-void WriteFileBytes(const std::string& path, const std::string& bytes);
-[[nodiscard]] std::string ReadFileBytes(const std::string& path);
 /// Names of the entries of a folder, sorted.
 [[nodiscard]] std::vector<std::string> FolderEntries(const std::string& folder);
 

@@ -33,9 +33,9 @@ class FileSizeLimitAt : public testing::TestWithParam<long> {};
 TEST_P(FileSizeLimitAt, KeepsTheFormerFileWhole) {
     const size_t offset =
         GetParam() >= 0 ? static_cast<size_t>(GetParam()) : megabyteGridBytes() + GetParam();
-    ScratchFolder scratch;
+    TempDir scratch;
     const std::string target = scratch.file("t.csv");
-    WriteFileBytes(target, kFormer);
+    WriteBytes(target, kFormer);
     const ChildOutcome outcome = RunInChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{offset, offset};
@@ -44,7 +44,7 @@ TEST_P(FileSizeLimitAt, KeepsTheFormerFileWhole) {
     });
     ASSERT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.text, "Erreur E/S 27");
-    EXPECT_EQ(ReadFileBytes(target), kFormer);
+    EXPECT_EQ(ReadBytes(target), kFormer);
     EXPECT_EQ(FolderEntries(scratch.path()), std::vector<std::string>{"t.csv"});
 }
 
@@ -57,16 +57,16 @@ class FullDiskWithRoom : public testing::TestWithParam<long> {};
 TEST_P(FullDiskWithRoom, KeepsTheFormerFileWhole) {
     const size_t room =
         GetParam() >= 0 ? static_cast<size_t>(GetParam()) : (megabyteGridBytes() / 4096) * 4096;
-    ScratchFolder scratch;
+    TempDir scratch;
     SmallFileSystem disk(scratch.file("disk"), 4u << 20);
     if (!disk.mounted()) {
         GTEST_SKIP() << "mounting a tmpfs is not allowed here";
     }
     const std::string target = scratch.file("disk/t.csv");
-    WriteFileBytes(target, kFormer);
+    WriteBytes(target, kFormer);
     disk.leaveFree(room);
     EXPECT_EQ(SaveError(megabyteGrid(), target), "Erreur E/S 28");
-    EXPECT_EQ(ReadFileBytes(target), kFormer);
+    EXPECT_EQ(ReadBytes(target), kFormer);
     EXPECT_EQ(FolderEntries(scratch.file("disk")), (std::vector<std::string>{"filler", "t.csv"}));
 }
 
@@ -74,18 +74,18 @@ TEST_P(FullDiskWithRoom, KeepsTheFormerFileWhole) {
 INSTANTIATE_TEST_SUITE_P(Room, FullDiskWithRoom, testing::Values(0L, 4096L, -1L));
 
 TEST(ReadOnlyFolder, RefusesTheSaveAndKeepsTheFormerFile) {
-    ScratchFolder scratch;
+    TempDir scratch;
     SmallFileSystem disk(scratch.file("disk"), 1u << 20);
     if (!disk.mounted()) {
         GTEST_SKIP() << "mounting a tmpfs is not allowed here";
     }
     const std::string target = scratch.file("disk/t.csv");
-    WriteFileBytes(target, kFormer);
+    WriteBytes(target, kFormer);
     ASSERT_TRUE(disk.makeReadOnly());
     EXPECT_EQ(SaveError(megabyteGrid(), target), "Acc\u00e8s au fichier refus\u00e9");
     EXPECT_EQ(SaveError(megabyteGrid(), scratch.file("disk/new.csv")),
               "Acc\u00e8s au fichier refus\u00e9");
-    EXPECT_EQ(ReadFileBytes(target), kFormer);
+    EXPECT_EQ(ReadBytes(target), kFormer);
     EXPECT_EQ(FolderEntries(scratch.file("disk")), std::vector<std::string>{"t.csv"});
 }
 
@@ -94,49 +94,49 @@ TEST(ReadOnlyFolder, RefusesAnOrdinaryUserAndKeepsEvenAWritableFileWhole) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root ignores the mode bits of a folder";
     }
-    ScratchFolder scratch;
+    TempDir scratch;
     const std::string folder = scratch.file("read-only");
     ::mkdir(folder.c_str(), 0755);
     const std::string target = folder + "/t.csv";
-    WriteFileBytes(target, kFormer);
+    WriteBytes(target, kFormer);
     ::chmod(target.c_str(), 0644);
     ::chmod(folder.c_str(), 0555);
     EXPECT_EQ(SaveError(megabyteGrid(), target), "Acc\u00e8s au fichier refus\u00e9");
-    EXPECT_EQ(ReadFileBytes(target), kFormer);
+    EXPECT_EQ(ReadBytes(target), kFormer);
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"t.csv"});
 }
 
 TEST(FailedRename, KeepsTheFormerFileAndRemovesTheTemporaryOne) {
-    ScratchFolder scratch;
+    TempDir scratch;
     const std::string target = scratch.file("t.csv");
-    WriteFileBytes(target, kFormer);
+    WriteBytes(target, kFormer);
     // A file mounted over the target cannot be replaced: rename answers EBUSY.
     const std::string cover = scratch.file("cover.csv");
-    WriteFileBytes(cover, kFormer);
+    WriteBytes(cover, kFormer);
     if (::mount(cover.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
         GTEST_SKIP() << "bind mounts are not allowed here";
     }
     const std::string error = SaveError(megabyteGrid(), target);
     ::umount2(target.c_str(), MNT_DETACH);
     EXPECT_EQ(error, "Erreur E/S 16");
-    EXPECT_EQ(ReadFileBytes(target), kFormer);
-    EXPECT_EQ(ReadFileBytes(cover), kFormer);
+    EXPECT_EQ(ReadBytes(target), kFormer);
+    EXPECT_EQ(ReadBytes(cover), kFormer);
     EXPECT_EQ(FolderEntries(scratch.path()), (std::vector<std::string>{"cover.csv", "t.csv"}));
 }
 
 class ReplacedFileMode : public testing::TestWithParam<mode_t> {};
 
 TEST_P(ReplacedFileMode, IsKeptWithItsOwner) {
-    ScratchFolder scratch;
+    TempDir scratch;
     const std::string target = scratch.file("t.csv");
-    WriteFileBytes(target, kFormer);
+    WriteBytes(target, kFormer);
     ASSERT_EQ(::chmod(target.c_str(), GetParam()), 0);
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) {
         ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
     }
     ASSERT_EQ(SaveError(SampleGrid(3, 20), target), "(no error)");
-    EXPECT_EQ(ReadFileBytes(target), FormatGridAsCsv(SampleGrid(3, 20)));
+    EXPECT_EQ(ReadBytes(target), FormatGridAsCsv(SampleGrid(3, 20)));
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, GetParam());
@@ -160,11 +160,11 @@ struct LinkCase {
 class SaveThroughLink : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(SaveThroughLink, ReplacesTheTargetAndKeepsTheLink) {
-    ScratchFolder scratch;
+    TempDir scratch;
     ::mkdir(scratch.file("real").c_str(), 0755);
     const std::string realFile = scratch.file("real/t.csv");
     if (GetParam().targetExists) {
-        WriteFileBytes(realFile, kFormer);
+        WriteBytes(realFile, kFormer);
     }
     const std::string linkText =
         GetParam().linkText == "(absolute)" ? realFile : GetParam().linkText;
@@ -176,7 +176,7 @@ TEST_P(SaveThroughLink, ReplacesTheTargetAndKeepsTheLink) {
     struct stat info {};
     ASSERT_EQ(::lstat(scratch.file("link.csv").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(ReadFileBytes(realFile), FormatGridAsCsv(SampleGrid(2, 20)));
+    EXPECT_EQ(ReadBytes(realFile), FormatGridAsCsv(SampleGrid(2, 20)));
     EXPECT_EQ(FolderEntries(scratch.path()), (std::vector<std::string>{"link.csv", "real"}));
     EXPECT_EQ(FolderEntries(scratch.file("real")), (std::vector<std::string>{"hop.csv", "t.csv"}));
 }
@@ -190,16 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 TEST(SaveThroughLink, ToAFullDiskKeepsTheTargetWhole) {
-    ScratchFolder scratch;
+    TempDir scratch;
     SmallFileSystem disk(scratch.file("disk"), 2u << 20);
     if (!disk.mounted()) {
         GTEST_SKIP() << "mounting a tmpfs is not allowed here";
     }
-    WriteFileBytes(scratch.file("disk/t.csv"), kFormer);
+    WriteBytes(scratch.file("disk/t.csv"), kFormer);
     ASSERT_EQ(::symlink("disk/t.csv", scratch.file("link.csv").c_str()), 0);
     disk.leaveFree(4096);
     EXPECT_EQ(SaveError(megabyteGrid(), scratch.file("link.csv")), "Erreur E/S 28");
-    EXPECT_EQ(ReadFileBytes(scratch.file("disk/t.csv")), kFormer);
+    EXPECT_EQ(ReadBytes(scratch.file("disk/t.csv")), kFormer);
     EXPECT_EQ(FolderEntries(scratch.file("disk")), (std::vector<std::string>{"filler", "t.csv"}));
     EXPECT_EQ(FolderEntries(scratch.path()), (std::vector<std::string>{"disk", "link.csv"}));
 }

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
 
 TempDir::TempDir() {
     std::string pattern = "/tmp/jumelix-test-XXXXXX";
@@ -12,18 +15,27 @@ TempDir::TempDir() {
         throw std::runtime_error("mkdtemp failed");
     }
     path_ = pattern;
+    // Another user may have to walk into it (the access tests run a program as nobody).
+    ::chmod(path_.c_str(), 0755);
 }
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    // Folders a test made read-only or unreadable must let their entries go.
+    ::chmod(path_.c_str(), 0755);
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            ::chmod(it->path().c_str(), 0755);
+        }
+    }
+    fs::remove_all(path_, ignored);
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
     if (!out) {
         throw std::runtime_error("cannot write " + path);
     }
@@ -37,7 +49,7 @@ std::string ReadBytes(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-    return std::filesystem::exists(std::filesystem::symlink_status(path));
+    return fs::exists(fs::symlink_status(path));
 }
 
 TableGrid GridOf(const Rows& rows) {

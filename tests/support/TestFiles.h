@@ -1,4 +1,5 @@
-// Helpers shared by the core tests: temporary folders, files on disk and grids written as rows.
+// Helpers shared by the core and robustness tests: temporary folders, files on disk, grids
+// written as rows and a fixed text measure.
 #pragma once
 
 #include "table/GridOperations.h"
@@ -6,7 +7,9 @@
 #include <string>
 #include <vector>
 
-/// A fresh folder under /tmp, removed with everything in it at the end of the test.
+/// A fresh folder under /tmp that other users may enter, removed with everything in it at the
+/// end of the test (also what a test made read-only). Throws std::runtime_error when it cannot
+/// be made.
 class TempDir {
 public:
     TempDir();
@@ -21,8 +24,11 @@ private:
     std::string path_;
 };
 
+/// Replaces a file's content; throws std::runtime_error when the bytes did not all reach it.
 void WriteBytes(const std::string& path, const std::string& bytes);
+/// A file's bytes; empty when it cannot be read.
 [[nodiscard]] std::string ReadBytes(const std::string& path);
+/// Whether anything (a dangling link included) stands at the path.
 [[nodiscard]] bool FileExists(const std::string& path);
 
 using Rows = std::vector<std::vector<std::string>>;
