@@ -71,68 +71,70 @@ public:
     TableGrid Unmerged1;
     TableGrid Unmerged2;
 
+    // The controls keep the numbered names of the window's design (the tests and the handlers
+    // name them so); each says what it is.
     // Top panel.
-    QFrame* Panel1 = nullptr;
-    QPushButton* SpeedButton1 = nullptr;
-    QLabel* Label5 = nullptr;
-    QPushButton* SpeedButton2 = nullptr;
-    QLabel* Label6 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;
-    QLabel* Label1 = nullptr;
-    GridView* StringGrid4 = nullptr;
-    QPushButton* SpeedButton4 = nullptr;
-    QPushButton* SpeedButton5 = nullptr;
-    QPushButton* SpeedButton6 = nullptr;
-    QPushButton* SpeedButton7 = nullptr;
-    QPushButton* SpeedButton17 = nullptr;
-    QPushButton* SpeedButton16 = nullptr;
-    QPushButton* SpeedButton18 = nullptr;
-    QPushButton* SpeedButton19 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label7 = nullptr;
-    QListWidget* CheckListBox1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label8 = nullptr;
-    QListWidget* CheckListBox2 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QLabel* Label4 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
-    QPushButton* SpeedButton3 = nullptr;
-    QLabel* Label10 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    QFrame* Panel1 = nullptr;             // the top panel holding the six steps
+    QPushButton* SpeedButton1 = nullptr;  // "Charger la table 1": loads table 1 (step 1)
+    QLabel* Label5 = nullptr;             // "<- Etape 1" beside SpeedButton1
+    QPushButton* SpeedButton2 = nullptr;  // "Charger la table 2": loads table 2 (step 2)
+    QLabel* Label6 = nullptr;             // "<- Etape 2" beside SpeedButton2
+    QCheckBox* CheckBox3 = nullptr;       // key option: stop at the first space
+    QLabel* Label1 = nullptr;             // "Champs comparés" over the slot grid
+    GridView* StringGrid4 = nullptr;      // the four compared-field slots, table 1 | table 2
+    QPushButton* SpeedButton4 = nullptr;  // clears slot 1 of table 1
+    QPushButton* SpeedButton5 = nullptr;  // clears slot 2 of table 1
+    QPushButton* SpeedButton6 = nullptr;  // clears slot 3 of table 1
+    QPushButton* SpeedButton7 = nullptr;  // clears slot 4 of table 1
+    QPushButton* SpeedButton17 = nullptr; // clears slot 1 of table 2
+    QPushButton* SpeedButton16 = nullptr; // clears slot 2 of table 2
+    QPushButton* SpeedButton18 = nullptr; // clears slot 3 of table 2
+    QPushButton* SpeedButton19 = nullptr; // clears slot 4 of table 2
+    QLabel* Label2 = nullptr;             // "Champs à ajouter" over table 1's field list
+    QLabel* Label7 = nullptr;             // "Etape 3" beside Label2
+    QListWidget* CheckListBox1 = nullptr; // table 1's fields, ticked to appear in the merged table
+    QLabel* Label3 = nullptr;             // "Champs à ajouter" over table 2's field list
+    QLabel* Label8 = nullptr;             // "Etape 4" beside Label3
+    QListWidget* CheckListBox2 = nullptr; // table 2's fields, ticked to appear in the merged table
+    QFrame* Panel2 = nullptr;             // the box of the comparison options
+    QLabel* Label4 = nullptr;             // "options de comparaison" heading Panel2
+    QCheckBox* CheckBox1 = nullptr;       // key option: remove spaces
+    QCheckBox* CheckBox2 = nullptr;       // key option: replace special characters
+    QPushButton* SpeedButton3 = nullptr;  // "Démarrer": runs the merge (step 6)
+    QLabel* Label10 = nullptr;            // "<- Etape 6" beside SpeedButton3
+    QProgressBar* ProgressBar1 = nullptr; // progress of a file read and of the ENT passes
 
     // Pages.
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr;
-    QFrame* Panel4 = nullptr;
-    QPushButton* SpeedButton20 = nullptr;
-    QLabel* Label9 = nullptr;
-    QPushButton* SpeedButton22 = nullptr;
-    GridView* StringGrid1 = nullptr;
-    GridView* StringGrid2 = nullptr;
-    QWidget* TabSheet2 = nullptr;
-    QFrame* Panel3 = nullptr;
-    QPushButton* SpeedButton21 = nullptr;
-    GridView* StringGrid5 = nullptr;
-    GridView* StringGrid6 = nullptr;
-    QWidget* TabSheet3 = nullptr;
-    GridView* StringGrid3 = nullptr;
+    QTabWidget* PageControl1 = nullptr;   // the three pages below the top panel
+    QWidget* TabSheet1 = nullptr;         // page "Tables initiales": the two loaded tables
+    QFrame* Panel4 = nullptr;             // the button strip above the two loaded tables
+    QPushButton* SpeedButton20 = nullptr; // "Ajouter entête": adds a generic header row to table 1
+    QLabel* Label9 = nullptr;             // "Etape 5": double-click the fields to compare
+    QPushButton* SpeedButton22 = nullptr; // "Ajouter entête": adds a generic header row to table 2
+    GridView* StringGrid1 = nullptr;      // table 1
+    GridView* StringGrid2 = nullptr;      // table 2
+    QWidget* TabSheet2 = nullptr;         // page "Données non fusionnées": the unmerged rows
+    QFrame* Panel3 = nullptr;             // the button strip above the unmerged rows
+    QPushButton* SpeedButton21 = nullptr; // merges the two selected unmerged rows by hand
+    GridView* StringGrid5 = nullptr;      // table 1's unmerged rows
+    GridView* StringGrid6 = nullptr;      // table 2's unmerged rows
+    QWidget* TabSheet3 = nullptr;         // page "Table fusionnée"
+    GridView* StringGrid3 = nullptr;      // the merged table
 
     // Status strip.
-    QFrame* Panel5 = nullptr;
-    QLabel* StatusText = nullptr;
+    QFrame* Panel5 = nullptr;     // the status strip at the bottom
+    QLabel* StatusText = nullptr; // the status strip's text
 
     // Context menus.
-    QMenu* PopupMenu1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QMenu* PopupMenu3 = nullptr;
-    QMenu* PopupMenu5 = nullptr;
-    QMenu* PopupMenu6 = nullptr;
+    QMenu* PopupMenu1 = nullptr; // right-click menu of table 1: save, copy
+    QMenu* PopupMenu2 = nullptr; // right-click menu of table 2: save, copy
+    QMenu* PopupMenu3 = nullptr; // right-click menu of the merged table: save, copy
+    QMenu* PopupMenu5 = nullptr; // right-click menu of table 1's unmerged rows: save, copy
+    QMenu* PopupMenu6 = nullptr; // right-click menu of table 2's unmerged rows: save, copy
 
     // File dialogs, one object each for the whole run so they reopen on the last path.
-    QFileDialog* OpenDialog1 = nullptr;
-    QFileDialog* SaveDialog1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr; // chooses a table to load
+    QFileDialog* SaveDialog1 = nullptr; // chooses where a table is saved
 
 private:
     void CreateTopPanel();

@@ -1,5 +1,6 @@
 #include "ent/EntFilter.h"
 
+#include "table/DeletionMask.h"
 #include "table/StringIds.h"
 
 #include <string_view>
@@ -44,12 +45,12 @@ bool keepsProfile(EntProfile profile, std::string_view text) {
 // each row is judged as it was read, and the marked rows are removed in one compaction.
 
 void profilePass(TableGrid& grid, EntProfile profile, int maximum, LoadFeedback& progress) {
-    std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
+    DeletionMask remove(grid);
     for (int r = grid.rowCount() - 1; r >= 1; --r) {
         progress.progressPosition(maximum - r);
-        remove[static_cast<size_t>(r)] = !keepsProfile(profile, grid.cell(kProfileColumn, r));
+        remove.mark(r, !keepsProfile(profile, grid.cell(kProfileColumn, r)));
     }
-    grid.deleteRows(remove);
+    grid.deleteRows(remove.rows());
 }
 
 void linkTutors(TableGrid& grid, int maximum, LoadFeedback& progress) {
@@ -67,12 +68,12 @@ void linkTutors(TableGrid& grid, int maximum, LoadFeedback& progress) {
                grid.cell(kGuardian2Column, pupil) == uid;
     };
 
-    std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
+    DeletionMask remove(grid);
     RowBuilder builder;
     for (int r = grid.rowCount() - 1; r >= 1; --r) {
         progress.progressPosition(maximum - r);
         if (!isProfile(r, kTutor)) {
-            remove[static_cast<size_t>(r)] = true;
+            remove.mark(r);
             continue;
         }
         const std::string_view uid = grid.cell(kUidColumn, r);
@@ -84,7 +85,7 @@ void linkTutors(TableGrid& grid, int maximum, LoadFeedback& progress) {
             pupil = r - 2;
         }
         if (pupil < 0) {
-            remove[static_cast<size_t>(r)] = true;
+            remove.mark(r);
             continue;
         }
         // The tutor's row is rebuilt once with its pupil's three cells in the new columns.
@@ -102,30 +103,30 @@ void linkTutors(TableGrid& grid, int maximum, LoadFeedback& progress) {
         }
         grid.setRow(r, builder.build());
     }
-    grid.deleteRows(remove);
+    grid.deleteRows(remove.rows());
 }
 
 void connectionPass(TableGrid& grid, EntConnection connection, LoadFeedback& progress) {
     const int maximum = grid.rowCount();
     progress.progressMaximum(maximum);
     progress.progressShow();
-    std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
+    DeletionMask remove(grid);
     for (int r = grid.rowCount() - 1; r >= 1; --r) {
         progress.progressPosition(maximum - r);
         const bool used = grid.cell(kConnectionColumn, r).starts_with(kUsedAccount);
-        remove[static_cast<size_t>(r)] = connection == EntConnection::NeverConnected ? used : !used;
+        remove.mark(r, connection == EntConnection::NeverConnected ? used : !used);
     }
-    grid.deleteRows(remove);
+    grid.deleteRows(remove.rows());
 }
 
 void duplicatePass(TableGrid& grid) {
     // Going down, the first row of each identifier stays and every later one goes.
     StringIds seen(static_cast<size_t>(grid.rowCount()));
-    std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
+    DeletionMask remove(grid);
     for (int r = 1; r < grid.rowCount(); ++r) {
-        remove[static_cast<size_t>(r)] = !seen.insert(grid.cell(kUidColumn, r)).second;
+        remove.mark(r, !seen.insert(grid.cell(kUidColumn, r)).second);
     }
-    grid.deleteRows(remove);
+    grid.deleteRows(remove.rows());
 }
 
 } // namespace

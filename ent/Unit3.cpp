@@ -88,8 +88,9 @@ TOKBottomDlg1::TOKBottomDlg1(QWidget* parent) : QDialog(parent) {
     Bevel1->lower();
     for (QWidget* captioned : std::initializer_list<QWidget*>{
              RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton8, CheckBox1,
-             CheckBox2, Label1, RadioButton5, RadioButton6, RadioButton7})
+             CheckBox2, Label1, RadioButton5, RadioButton6, RadioButton7}) {
         WidenToCaption(*captioned);
+    }
 
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);

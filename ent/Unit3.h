@@ -33,21 +33,21 @@ public:
     void RadioButton4MouseDown();
 
     // The controls, in their order of declaration.
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QRadioButton* RadioButton1 = nullptr;
-    QRadioButton* RadioButton2 = nullptr;
-    QRadioButton* RadioButton3 = nullptr;
-    QRadioButton* RadioButton4 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QFrame* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QRadioButton* RadioButton5 = nullptr;
-    QRadioButton* RadioButton6 = nullptr;
-    QRadioButton* RadioButton7 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
-    QRadioButton* RadioButton8 = nullptr;
+    QPushButton* OKBtn = nullptr;         // "OK": filters with these choices
+    QPushButton* CancelBtn = nullptr;     // "Annuler": loads the export unfiltered
+    QFrame* Bevel1 = nullptr;             // the sunken box around the profile choices
+    QRadioButton* RadioButton1 = nullptr; // profile "Enseignants"
+    QRadioButton* RadioButton2 = nullptr; // profile "Personnels non enseignants"
+    QRadioButton* RadioButton3 = nullptr; // profile "Elèves"
+    QRadioButton* RadioButton4 = nullptr; // profile "Tuteurs"
+    QCheckBox* CheckBox1 = nullptr;       // links each tutor to its pupil (shown with "Tuteurs")
+    QFrame* Panel1 = nullptr;             // the box of the connection choices
+    QLabel* Label1 = nullptr;             // "Prendre avec le critère suivant", heading Panel1
+    QRadioButton* RadioButton5 = nullptr; // connection "Tous": every account
+    QRadioButton* RadioButton6 = nullptr; // connection "Jamais connectés"
+    QRadioButton* RadioButton7 = nullptr; // connection "déjà connectés"
+    QCheckBox* CheckBox2 = nullptr;       // removes repeated UIDs (shown with "Tuteurs")
+    QRadioButton* RadioButton8 = nullptr; // profile "Enseignants + personnels non enseignants"
 
     /// The five profile buttons: at most one selected, none until the user picks one.
     QButtonGroup* ProfileGroup = nullptr;

@@ -2,7 +2,11 @@
 
 #include "table/SortGridByColumn.h"
 
+#include <cassert>
+
 int ChooseCompareField(CompareSlots& slots, int side, TableGrid& table, int column) {
+    assert(side == 0 || side == 1);
+    assert(column >= 0);
     int slot = 4;
     if (column == 0) {
         slot = 1;
@@ -24,6 +28,8 @@ int ChooseCompareField(CompareSlots& slots, int side, TableGrid& table, int colu
 }
 
 void ClearCompareField(CompareSlots& slots, int side, int slot) {
+    assert(side == 0 || side == 1);
+    assert(slot >= 1 && slot <= 4);
     slots.names[static_cast<size_t>(slot - 1)][static_cast<size_t>(side)].clear();
     slots.fieldsOf(side)[static_cast<size_t>(slot - 1)] = 0;
 }

@@ -17,12 +17,12 @@ struct CompareSlots {
     }
 };
 
-/// A double-click on column `column` of a table (side 0 or 1): column 0 goes to slot 1,
-/// otherwise the first of slots 1-3 whose shown text on this side is empty, else slot 4. The
-/// slot takes the column's header text and index; slot 1 sorts the table by the column.
+/// A double-click on column `column` (0 or more) of a table (side 0 or 1): column 0 goes to
+/// slot 1, otherwise the first of slots 1-3 whose shown text on this side is empty, else slot
+/// 4. The slot takes the column's header text and index; slot 1 sorts the table by the column.
 /// Returns the slot filled (1 to 4).
 int ChooseCompareField(CompareSlots& slots, int side, TableGrid& table, int column);
-/// A clear button: one side of one slot (1 to 4) loses its text and index.
+/// A clear button: one side (0 or 1) of one slot (1 to 4) loses its text and index.
 void ClearCompareField(CompareSlots& slots, int side, int slot);
 /// Whether "Démarrer" may now be enabled.
 [[nodiscard]] bool StartAllowed(bool tableLoaded, const CompareSlots& slots);

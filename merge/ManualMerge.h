@@ -6,7 +6,8 @@
 
 /// Appends the merged row built from row `left` of the unmerged-left grid and row `right` of
 /// the unmerged-right grid (ticks as they are now), then deletes both rows. Does nothing when
-/// either row is 0 or less (no data row selected). Returns whether a row was merged.
+/// either row is 0 or less (no data row selected); a row past a grid's last one reads as empty
+/// and deletes nothing. Returns whether a row was merged.
 bool MergeSelectedRows(TableGrid& merged, TableGrid& unmerged1, int left, TableGrid& unmerged2,
                        int right, const std::vector<FieldItem>& items1,
                        const std::vector<FieldItem>& items2);

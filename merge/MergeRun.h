@@ -93,7 +93,6 @@ MergeSummary RunMerge(const MergeInputs& inputs, const MergeResults& results,
 
 /// Appends one merged row: its own number, the ticked fields of the table-1 row, then those of
 /// the table-2 row, in field-list order. Cells past the grid's last column are stored outside.
-/// Both rows must lie inside their tables' extents.
 void AppendMergedRow(TableGrid& merged, const TableGrid& table1, int table1Row,
                      const std::vector<FieldItem>& items1, const TableGrid& table2, int table2Row,
                      const std::vector<FieldItem>& items2);

@@ -30,14 +30,14 @@ public:
     [[nodiscard]] const TableGrid& LeftTable() const { return leftTable_; }
     [[nodiscard]] const TableGrid& RightTable() const { return rightTable_; }
 
-    QLabel* Label4 = nullptr;
-    QLabel* Label1 = nullptr;
+    QLabel* Label4 = nullptr; // the instruction: select the rows, then "OK"
+    QLabel* Label1 = nullptr; // the instruction: otherwise "Annuler"
     /// Left grid: the table-1 row under table 1's header.
     GridView* StringGrid1 = nullptr;
     /// Right grid: the candidates under table 2's header; its current row is the choice.
     GridView* StringGrid2 = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    QPushButton* OKBtn = nullptr;     // "OK": merges with the current candidate
+    QPushButton* CancelBtn = nullptr; // "Annuler": leaves the table-1 row unmerged
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,7 @@
 #include "table/GridOperations.h"
 
+#include "table/DeletionMask.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -35,9 +37,9 @@ void DeleteGridRow(TableGrid& grid, int row) {
         }
         return;
     }
-    std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
-    remove[static_cast<size_t>(row)] = true;
-    grid.deleteRows(remove);
+    DeletionMask remove(grid);
+    remove.mark(row);
+    grid.deleteRows(remove.rows());
 }
 
 void InsertGridRowAtTop(TableGrid& grid) {

@@ -2,6 +2,7 @@
 
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
+#include "files/UniqueFd.h"
 #include "table/JumelixError.h"
 
 #include <algorithm>
@@ -106,17 +107,32 @@ void writeAllToPipe(int fd, const std::string& text) {
 
 } // namespace
 
-ChildOutcome RunInChild(const std::function<std::string()>& body) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
+namespace {
+
+/// Both ends of a new pipe, each closed with its owner.
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+Pipe openPipe() {
+    int ends[2];
+    if (::pipe(ends) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    return {UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
+} // namespace
+
+ChildOutcome RunInChild(const std::function<std::string()>& body) {
+    Pipe channel = openPipe();
     const pid_t child = ::fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        ::close(channel[0]);
+        channel.read.reset();
         std::string text;
         try {
             text = body();
@@ -125,13 +141,13 @@ ChildOutcome RunInChild(const std::function<std::string()>& body) {
         } catch (...) {
             text = "unknown exception escaped";
         }
-        writeAllToPipe(channel[1], text);
+        writeAllToPipe(channel.write.get(), text);
         ::_exit(0);
     }
-    ::close(channel[1]);
+    channel.write.reset();
     ChildOutcome outcome;
-    outcome.text = readAll(channel[0]);
-    ::close(channel[0]);
+    outcome.text = readAll(channel.read.get());
+    channel.read.reset();
     int status = 0;
     ::waitpid(child, &status, 0);
     outcome.exited = WIFEXITED(status);
@@ -141,17 +157,14 @@ ChildOutcome RunInChild(const std::function<std::string()>& body) {
 
 ProgramOutcome RunProgram(const std::vector<std::string>& arguments,
                           const std::function<void()>& prepare) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
+    Pipe channel = openPipe();
     const pid_t child = ::fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        ::close(channel[0]);
-        ::dup2(channel[1], STDERR_FILENO);
+        channel.read.reset();
+        ::dup2(channel.write.get(), STDERR_FILENO);
         const int quiet = ::open("/dev/null", O_WRONLY);
         ::dup2(quiet, STDOUT_FILENO);
         if (prepare) {
@@ -165,10 +178,10 @@ ProgramOutcome RunProgram(const std::vector<std::string>& arguments,
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    ::close(channel[1]);
+    channel.write.reset();
     ProgramOutcome outcome;
-    outcome.standardError = readAll(channel[0]);
-    ::close(channel[0]);
+    outcome.standardError = readAll(channel.read.get());
+    channel.read.reset();
     int status = 0;
     ::waitpid(child, &status, 0);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
