@@ -94,6 +94,18 @@ bool parseEntOption(const std::string& option, Cursor& cursor, EntChoices& ent) 
     return true;
 }
 
+/// What both commands take besides their own options: an ENT option, else a file name.
+void parseSharedArgument(const std::string& arg, Cursor& cursor, EntChoices& ent,
+                         std::vector<std::string>& files) {
+    if (parseEntOption(arg, cursor, ent)) {
+        return;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+        throw UsageError("option inconnue : " + arg);
+    }
+    files.push_back(arg);
+}
+
 ShowCommand parseShow(Cursor& cursor, EntChoices& ent) {
     ShowCommand show;
     std::vector<std::string> files;
@@ -107,11 +119,8 @@ ShowCommand parseShow(Cursor& cursor, EntChoices& ent) {
             show.sortField = cursor.valueOf(arg);
         } else if (arg == "--add-header") {
             show.addHeader = true;
-        } else if (parseEntOption(arg, cursor, ent)) {
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            throw UsageError("option inconnue : " + arg);
         } else {
-            files.push_back(arg);
+            parseSharedArgument(arg, cursor, ent, files);
         }
     }
     if (files.size() != 1) {
@@ -157,11 +166,8 @@ MergeCommand parseMerge(Cursor& cursor, EntChoices& ent) {
             merge.addHeader1 = true;
         } else if (arg == "--add-header2") {
             merge.addHeader2 = true;
-        } else if (parseEntOption(arg, cursor, ent)) {
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            throw UsageError("option inconnue : " + arg);
         } else {
-            files.push_back(arg);
+            parseSharedArgument(arg, cursor, ent, files);
         }
     }
     if (files.size() != 2) {

@@ -15,5 +15,8 @@ struct EntFilterSettings {
     bool RemoveDuplicateUids = true;
 };
 
-/// Runs the passes on a table just read, in place; reports progress on the load's bar.
+/// Runs the passes on a table just read, in place: row 0 is its header and stays; a column the
+/// export lacks reads as empty text. Reports progress on the load's bar (`progress` is only
+/// borrowed for the call). Throws nothing of its own; when memory runs out the grid may be left
+/// between two passes.
 void FilterEntTable(TableGrid& grid, const EntFilterSettings& settings, LoadFeedback& progress);

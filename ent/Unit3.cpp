@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
 namespace {
 
 // A click anywhere on a radio button or check box counts, not only on its mark and caption.
@@ -48,11 +50,7 @@ void WidenToCaption(QWidget& control) {
 } // namespace
 
 TOKBottomDlg1::TOKBottomDlg1(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Filtrage base ENT"));
-    // A fixed dialog border: no resizing, no maximising, no help button.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(795, 279);
+    FrameFixedDialog(*this, QStringLiteral("Filtrage base ENT"), 795, 279);
     setFont(WindowFont(11));
 
     // Created in the order of declaration so the focus chain starts on "OK".
@@ -146,29 +144,26 @@ std::optional<EntFilterSettings> TOKBottomDlg1::AskSettings() {
 
 EntFilterSettings TOKBottomDlg1::Settings() const {
     EntFilterSettings settings;
-    if (RadioButton1->isChecked()) {
-        settings.Profile = EntProfile::Teachers;
-    } else if (RadioButton2->isChecked()) {
-        settings.Profile = EntProfile::NonTeachingStaff;
-    } else if (RadioButton8->isChecked()) {
-        settings.Profile = EntProfile::TeachersAndStaff;
-    } else if (RadioButton3->isChecked()) {
-        settings.Profile = EntProfile::Pupils;
-    } else if (RadioButton4->isChecked()) {
-        settings.Profile = EntProfile::Tutors;
-    } else {
-        settings.Profile = EntProfile::None;
+    // Profiles in the order their buttons are read; none selected means no profile pass.
+    const std::pair<const QRadioButton*, EntProfile> profiles[] = {
+        {RadioButton1, EntProfile::Teachers},
+        {RadioButton2, EntProfile::NonTeachingStaff},
+        {RadioButton8, EntProfile::TeachersAndStaff},
+        {RadioButton3, EntProfile::Pupils},
+        {RadioButton4, EntProfile::Tutors}};
+    settings.Profile = EntProfile::None;
+    for (const auto& [button, profile] : profiles) {
+        if (button->isChecked()) {
+            settings.Profile = profile;
+            break;
+        }
     }
 
     // A hidden box still counts with its tick.
     settings.LinkTutors = CheckBox1->isChecked();
-    if (RadioButton6->isChecked()) {
-        settings.Connection = EntConnection::NeverConnected;
-    } else if (RadioButton7->isChecked()) {
-        settings.Connection = EntConnection::AlreadyConnected;
-    } else {
-        settings.Connection = EntConnection::All;
-    }
+    settings.Connection = RadioButton6->isChecked()   ? EntConnection::NeverConnected
+                          : RadioButton7->isChecked() ? EntConnection::AlreadyConnected
+                                                      : EntConnection::All;
     settings.RemoveDuplicateUids = CheckBox2->isChecked();
     return settings;
 }

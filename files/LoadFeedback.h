@@ -1,5 +1,6 @@
 // What a load needs of the screen: a message box and the progress bar. The window shows them;
-// the command line and the tests supply their own.
+// the command line and the tests supply their own. A load only borrows its feedback for the
+// call; every member does nothing unless overridden.
 #pragma once
 
 #include <string>

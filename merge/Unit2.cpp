@@ -36,11 +36,7 @@ void ShowCurrentCell(GridView& view) {
 } // namespace
 
 TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Ambiguités"));
-    // A fixed dialog border: no resizing, no maximising, no help button.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(888, 381);
+    FrameFixedDialog(*this, QStringLiteral("Ambiguités"), 888, 381);
 
     // Both grids start with two rows and two columns, one of each fixed, current row 1.
     for (TableGrid* grid : {&leftTable_, &rightTable_}) {
