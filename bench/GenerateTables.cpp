@@ -2,7 +2,11 @@
 //   jumelix-bench-gen people ROWS TABLE1 [TABLE2]   the two tables to merge (table 1 alone is
 //                                                   the big table of the read-and-save run)
 //   jumelix-bench-gen ent ROWS EXPORT               an ENT account export
+//   jumelix-bench-gen crafted|ordinary ROWS TABLE1 TABLE2
+//                                                   one-key tables whose keys pile up under the
+//                                                   former unseeded hash, or random keys alike
 #include "bench/BenchData.h"
+#include "bench/CraftedKeys.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +31,8 @@ bool writeFile(const char* path, const std::string& bytes) {
 
 int usage() {
     std::fputs("usage: jumelix-bench-gen people ROWS TABLE1 [TABLE2]\n"
-               "       jumelix-bench-gen ent ROWS EXPORT\n",
+               "       jumelix-bench-gen ent ROWS EXPORT\n"
+               "       jumelix-bench-gen crafted|ordinary ROWS TABLE1 TABLE2\n",
                stderr);
     return 2;
 }
@@ -52,6 +57,10 @@ int main(int argc, char** argv) {
     }
     if (kind == "ent" && argc == 4) {
         return writeFile(argv[3], GenerateEntExport(rows, kBenchSeed)) ? 0 : 1;
+    }
+    if ((kind == "crafted" || kind == "ordinary") && argc == 5) {
+        const KeyTablesText tables = GenerateKeyTables(rows, kind == "crafted", kBenchSeed);
+        return writeFile(argv[3], tables.table1) && writeFile(argv[4], tables.table2) ? 0 : 1;
     }
     return usage();
 }

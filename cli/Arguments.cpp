@@ -12,6 +12,7 @@ const char* const kUsage =
     "                  [--unmerged1 SORTIE] [--unmerged2 SORTIE] [--add-header1]\n"
     "                  [--add-header2] [options ENT]\n"
     "Un CHAMP se nomme par le texte de son en-t\u00eate ou par #N (colonne N, 1 pour le premier).\n"
+    "Une SORTIE \"-\" est la sortie standard.\n"
     "Options ENT (fichiers dont le chemin contient \"ENT-Identifiants\") :\n"
     "  --ent-profile none|teachers|staff|teachers+staff|pupils|tutors   (none)\n"
     "  --ent-link-tutors yes|no (yes)   --ent-connection all|never|already (all)\n"

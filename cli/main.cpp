@@ -1,6 +1,7 @@
 // jumelix-cli: the scriptable front end. It loads, sorts, merges and saves tables exactly as the
 // window does for the same choices, so a merge can run from a script or a scheduled job.
 #include "cli/Arguments.h"
+#include "cli/OutputPaths.h"
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
 #include "load/TableLoad.h"
@@ -16,6 +17,8 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -50,23 +53,33 @@ struct SideBySideFailures {
 };
 
 /// The two tables of a merge are independent until they meet: each is loaded (and sorted) on a
-/// core of its own.
+/// core of its own. Where no thread can be started (a process limit), the two run one after the
+/// other.
 template <typename Work1, typename Work2>
 [[nodiscard]] SideBySideFailures runSideBySide(Work1&& work1, Work2&& work2) {
     SideBySideFailures failures;
-    std::thread second([&] {
+    const auto runSecond = [&] {
         try {
             work2();
         } catch (...) {
             failures.second = std::current_exception();
         }
-    });
+    };
+    std::thread second;
+    try {
+        second = std::thread(runSecond);
+    } catch (const std::system_error&) {
+    }
     try {
         work1();
     } catch (...) {
         failures.first = std::current_exception();
     }
-    second.join();
+    if (second.joinable()) {
+        second.join();
+    } else {
+        runSecond();
+    }
     return failures;
 }
 
@@ -137,40 +150,36 @@ std::vector<FieldItem> fieldItems(const TableGrid& grid,
 }
 
 void writeTable(const TableGrid& grid, const std::optional<std::string>& path, bool tsv) {
-    if (path) {
-        SaveGridAsCsv(grid, *path);
-    } else if (tsv) {
-        WriteGridAsClipboardText(grid, 1);
-    } else {
-        WriteGridAsCsv(grid, 1);
-    }
+    WriteOutput(path.value_or("-"), [&](ByteSink& sink) {
+        if (tsv) {
+            WriteGridAsClipboardText(grid, sink);
+        } else {
+            WriteGridAsCsv(grid, sink);
+        }
+    });
 }
 
 int runShow(const ShowCommand& show, const EntChoices& ent) {
+    if (show.output) {
+        CheckOutputPaths({*show.output});
+    }
     ConsoleFeedback feedback;
     TableGrid grid = loadTable(show.file, ent, show.addHeader, feedback);
     if (show.sortField) {
         SortGridByColumn(grid, resolveField(grid, *show.sortField, 1));
-    }
-    if (show.output && show.tsv) {
-        // The clipboard form into a file: written as is, without the safe-replace dance.
-        const std::string text = FormatGridForClipboard(grid);
-        FILE* file = std::fopen(show.output->c_str(), "wb");
-        if (file == nullptr) {
-            throw JumelixError::fromOpenErrno(errno, *show.output);
-        }
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        const int cause = errno;
-        if (std::fclose(file) != 0 || !written) {
-            throw JumelixError::fromErrno(written ? errno : cause);
-        }
-        return 0;
     }
     writeTable(grid, show.output, show.tsv);
     exitKeepingTables();
 }
 
 int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
+    std::vector<std::string> outputs;
+    for (const auto& output : {merge.merged, merge.unmerged1, merge.unmerged2}) {
+        if (output) {
+            outputs.push_back(*output);
+        }
+    }
+    CheckOutputPaths(outputs);
     TableGrid table1;
     TableGrid table2;
     HeldFeedback feedback1;
@@ -224,14 +233,12 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     FillMergeResultsMovingRows(plan, table1, table2, inputs.items1, inputs.items2,
                                MergeResults{merged, unmerged1, unmerged2}, kNoScreen);
     const MergeSummary& summary = plan.summary;
-    if (merge.merged) {
-        SaveGridAsCsv(merged, *merge.merged);
-    }
-    if (merge.unmerged1) {
-        SaveGridAsCsv(unmerged1, *merge.unmerged1);
-    }
-    if (merge.unmerged2) {
-        SaveGridAsCsv(unmerged2, *merge.unmerged2);
+    for (const auto& [grid, output] : {std::pair{&merged, merge.merged},
+                                       {&unmerged1, merge.unmerged1},
+                                       {&unmerged2, merge.unmerged2}}) {
+        if (output) {
+            writeTable(*grid, output, false);
+        }
     }
     std::cerr << "fusionn\u00e9es : " << summary.mergedRows
               << ", non fusionn\u00e9es table 1 : " << summary.unmergedRows1
@@ -260,6 +267,16 @@ int main(int argc, char** argv) {
     } catch (const UsageError& error) {
         std::cerr << "jumelix-cli : " << error.what() << '\n' << kUsage;
         return 2;
+    } catch (const OutputError& error) {
+        std::cerr << "jumelix-cli: " << WithFinalFullStop(error.what()) << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // Out of memory anywhere in the command: the same French message as a table too large.
+        std::cerr << WithFinalFullStop(JumelixError::tooLarge().what()) << '\n';
+        return 1;
+    } catch (const std::length_error&) {
+        std::cerr << WithFinalFullStop(JumelixError::tooLarge().what()) << '\n';
+        return 1;
     } catch (const std::exception& error) {
         // JumelixError and anything else alike: the message, with its final full stop.
         std::cerr << WithFinalFullStop(error.what()) << '\n';

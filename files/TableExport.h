@@ -2,9 +2,9 @@
 // every row of the extent, columns 1 to the last (the row number is never written).
 #pragma once
 
+#include "files/SafeSave.h"
 #include "table/TableGrid.h"
 
-#include <cstdio>
 #include <string>
 
 /// The bytes of the semicolon-separated file: CR LF after every row; nothing for one column.
@@ -12,11 +12,13 @@
 /// The clipboard text: fields joined by TAB, CR LF after every row (also with one column).
 [[nodiscard]] std::string FormatGridForClipboard(const TableGrid& grid);
 
-/// Saves the grid at path. A regular file (or a new one) is replaced only once the new content
-/// is complete, so a failed save leaves the former file as it was; a device or a pipe is
-/// written directly. Throws JumelixError naming the cause.
+/// Produces the semicolon-separated form into a sink, a megabyte at a time.
+void WriteGridAsCsv(const TableGrid& grid, ByteSink& sink);
+/// Produces the clipboard form into a sink.
+void WriteGridAsClipboardText(const TableGrid& grid, ByteSink& sink);
+
+/// Saves the grid at path in the semicolon-separated form, through the safe save (SafeSave.h).
+/// Throws JumelixError naming the cause.
 void SaveGridAsCsv(const TableGrid& grid, const std::string& path);
-/// Writes the semicolon-separated form to an open descriptor (standard output).
-void WriteGridAsCsv(const TableGrid& grid, int fd);
-/// Writes the clipboard form to an open descriptor.
-void WriteGridAsClipboardText(const TableGrid& grid, int fd);
+/// Saves the clipboard form at path, through the same safe save.
+void SaveGridAsClipboardText(const TableGrid& grid, const std::string& path);

@@ -1,14 +1,99 @@
 #include "table/StringIds.h"
 
-uint64_t HashBytes(std::string_view bytes) noexcept {
-    // FNV-1a, then a final mix so that every bit depends on every byte.
-    uint64_t hash = 1469598103934665603ULL;
-    for (const char byte : bytes) {
-        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+#include <chrono>
+#include <cstring>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace {
+
+struct HashKey {
+    uint64_t k0;
+    uint64_t k1;
+};
+
+/// A fresh key for every run, from the system's random source: no table can be prepared so
+/// that its texts pile up in one corner of a hash table.
+HashKey drawKey() {
+    uint64_t words[2] = {0, 0};
+    auto* bytes = reinterpret_cast<unsigned char*>(words);
+    size_t got = 0;
+    while (got < sizeof words) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof words - got, 0);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
     }
-    hash ^= hash >> 29;
-    hash *= 0xBF58476D1CE4E5B9ULL;
-    return hash ^ (hash >> 32);
+    if (got < sizeof words) {
+        // No random source at all: the clock and the process still differ from run to run.
+        words[0] ^=
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        words[1] ^= static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
+                    reinterpret_cast<uintptr_t>(&got);
+    }
+    return {words[0], words[1]};
+}
+
+const HashKey& runKey() {
+    static const HashKey key = drawKey();
+    return key;
+}
+
+constexpr uint64_t rotateLeft(uint64_t x, int bits) {
+    return (x << bits) | (x >> (64 - bits));
+}
+
+struct SipState {
+    uint64_t v0, v1, v2, v3;
+    void round() {
+        v0 += v1;
+        v1 = rotateLeft(v1, 13);
+        v1 ^= v0;
+        v0 = rotateLeft(v0, 32);
+        v2 += v3;
+        v3 = rotateLeft(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotateLeft(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotateLeft(v1, 17);
+        v1 ^= v2;
+        v2 = rotateLeft(v2, 32);
+    }
+    void absorb(uint64_t word) {
+        v3 ^= word;
+        round();
+        v0 ^= word;
+    }
+};
+
+} // namespace
+
+uint64_t HashBytes(std::string_view bytes) noexcept {
+    // SipHash-1-3 under the run's key: a keyed function, so that the spread of the hashes
+    // cannot be steered by the data.
+    const HashKey& key = runKey();
+    SipState state{key.k0 ^ 0x736F6D6570736575ULL, key.k1 ^ 0x646F72616E646F6DULL,
+                   key.k0 ^ 0x6C7967656E657261ULL, key.k1 ^ 0x7465646279746573ULL};
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    for (; left >= 8; left -= 8, data += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data, 8);
+        state.absorb(word);
+    }
+    uint64_t last = static_cast<uint64_t>(bytes.size()) << 56;
+    for (size_t i = 0; i < left; ++i) {
+        last |= static_cast<uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+    }
+    state.absorb(last);
+    state.v2 ^= 0xFF;
+    state.round();
+    state.round();
+    state.round();
+    return state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
 }
 
 StringIds::StringIds(size_t expected) {

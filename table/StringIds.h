@@ -24,5 +24,6 @@ private:
     std::vector<uint64_t> slots_; // hash high bits << 32 | id + 1; 0 = free
 };
 
-/// A 64-bit hash of bytes, well spread in its low and high bits.
+/// A 64-bit hash of bytes, well spread in its low and high bits, keyed afresh for every run:
+/// the same text hashes alike within a run and differently from one run to the next.
 [[nodiscard]] uint64_t HashBytes(std::string_view bytes) noexcept;

@@ -63,8 +63,10 @@ expect_status "missing folder" 1 "$cli" show "$work/none/t.csv"
 grep -qx 'Nom de fichier incorrect.' "$work/err" || fail "missing folder message"
 : >"$work/empty.csv"
 expect_status "empty file" 1 "$cli" show "$work/empty.csv"
-expect_status "save into a missing folder" 1 "$cli" show "$work/t.csv" -o "$work/none/out.csv"
-grep -qx 'Nom de fichier incorrect.' "$work/err" || fail "save into a missing folder message"
+# An output that cannot be written is found before the table is read, and named.
+expect_status "save into a missing folder" 1 "$cli" show "$work/missing.csv" -o "$work/none/out.csv"
+grep -qxF "jumelix-cli: $work/none/out.csv : Nom de fichier incorrect." "$work/err" ||
+    fail "save into a missing folder message: $(cat "$work/err")"
 expect_status "no command" 2 "$cli"
 expect_status "unknown option" 2 "$cli" show "$work/t.csv" --bogus
 expect_status "unknown sort field" 2 "$cli" show "$work/t.csv" --sort Absent

@@ -146,6 +146,11 @@ TEST(TooManyOpenFiles, ReadAndSaveAreBothRefusedAndNothingIsLost) {
     EXPECT_EQ(FolderEntries(scratch.path()), std::vector<std::string>{"table.csv"});
 }
 
+/// What the command line prints when an output cannot be written: the file, then the cause.
+std::string namingTheFile(const std::string& path) {
+    return "jumelix-cli: " + path + " : " + kAccessRefused + ".\n";
+}
+
 // Root ignores mode bits, so these run the command line as the unprivileged user 65534.
 class AccessRefused : public testing::Test {
 protected:
@@ -182,7 +187,7 @@ TEST_F(AccessRefused, SavingANewFileInAFolderWithoutTheRight) {
     ::mkdir(scratch_.file("closed").c_str(), 0755);
     const ProgramOutcome outcome = showAsNobody(source_, scratch_.file("closed/new.csv"));
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
+    EXPECT_EQ(outcome.standardError, namingTheFile(scratch_.file("closed/new.csv")));
     EXPECT_TRUE(FolderEntries(scratch_.file("closed")).empty());
 }
 
@@ -193,7 +198,7 @@ TEST_F(AccessRefused, SavingOverAReadOnlyFileKeepsItWhole) {
     ::chmod(target.c_str(), 0644);
     const ProgramOutcome outcome = showAsNobody(source_, target);
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
+    EXPECT_EQ(outcome.standardError, namingTheFile(target));
     EXPECT_EQ(ReadBytes(target), "ancien contenu\r\n");
     EXPECT_EQ(FolderEntries(scratch_.file("open")), std::vector<std::string>{"kept.csv"});
 }
@@ -217,15 +222,15 @@ TEST_F(AccessRefused, SavingInAReadOnlyFolderKeepsEvenAWritableFileWhole) {
                 }
             });
         EXPECT_EQ(outcome.exitCode, 1);
-        EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
+        EXPECT_EQ(outcome.standardError, namingTheFile(target));
         EXPECT_EQ(ReadBytes(target), "ancien contenu\r\n");
         EXPECT_EQ(FolderEntries(scratch_.file("read-only")), std::vector<std::string>{"kept.csv"});
     }
 }
 
-// In a shared folder (sticky bit) another user's file may be written but not replaced: the
-// final rename fails for real, after the new content was complete.
-TEST_F(AccessRefused, AFailedRenameKeepsTheFormerFileAndLeavesNoTemporaryFile) {
+// In a shared folder (sticky bit) the folder owner's world-writable file may be written but not
+// replaced: it is written in place after a backup copy, and stays the owner's.
+TEST_F(AccessRefused, AFileTheFolderRefusesToReplaceIsWrittenInPlace) {
     const std::string shared = scratch_.file("shared");
     ::mkdir(shared.c_str(), 0755);
     ::chmod(shared.c_str(), 01777);
@@ -233,9 +238,12 @@ TEST_F(AccessRefused, AFailedRenameKeepsTheFormerFileAndLeavesNoTemporaryFile) {
     WriteBytes(target, "ancien contenu\r\n");
     ::chmod(target.c_str(), 0666);
     const ProgramOutcome outcome = showAsNobody(source_, target);
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
-    EXPECT_EQ(ReadBytes(target), "ancien contenu\r\n");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError;
+    EXPECT_EQ(ReadBytes(target), ReadBytes(source_));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
     EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{"kept.csv"});
 }
 

@@ -36,8 +36,8 @@ TEST_P(FileSizeLimitAt, KeepsTheFormerFileWhole) {
     TempDir scratch;
     const std::string target = scratch.file("t.csv");
     WriteBytes(target, kFormer);
+    // No SIGXFSZ handling here: the save itself must keep the limit from killing the process.
     const ChildOutcome outcome = RunInChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{offset, offset};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         return SaveError(megabyteGrid(), target);

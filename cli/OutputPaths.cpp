@@ -1,0 +1,120 @@
+#include "cli/OutputPaths.h"
+
+#include "cli/Arguments.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kStandardOutput = "-";
+
+[[noreturn]] void fail(const std::string& path, int errorNumber) {
+    throw OutputError(path, JumelixError::fromOpenErrno(errorNumber, path).what());
+}
+
+/// The folder a path names its file in.
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+/// What tells two outputs apart: the file itself when it exists, else its folder and name.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name; // empty for an existing file
+    bool operator==(const Identity&) const = default;
+};
+
+/// Checks one output and tells which file it is; nullopt for an output that may be shared
+/// (a terminal or /dev/null take any number of tables).
+std::optional<Identity> checkOne(const std::string& path) {
+    struct stat info {};
+    if (path == kStandardOutput) {
+        if (::fstat(STDOUT_FILENO, &info) != 0) {
+            fail(path, errno);
+        }
+    } else if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            fail(path, errno);
+        }
+        // A new file: its folder must exist and take it. A dangling link names its file in the
+        // folder the link leads to.
+        std::string target = path;
+        char linked[PATH_MAX];
+        for (int hops = 0; hops < 40; ++hops) {
+            const ssize_t length = ::readlink(target.c_str(), linked, sizeof linked - 1);
+            if (length < 0) {
+                break;
+            }
+            const std::string text(linked, static_cast<size_t>(length));
+            target = text[0] == '/' ? text : folderOf(target) + "/" + text;
+        }
+        const std::string folder = folderOf(target);
+        struct stat folderInfo {};
+        if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
+            fail(path, ENOENT);
+        }
+        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            fail(path, errno);
+        }
+        return Identity{folderInfo.st_dev, folderInfo.st_ino,
+                        target.substr(target.find_last_of('/') + 1)};
+    } else if (S_ISDIR(info.st_mode)) {
+        fail(path, EISDIR);
+    } else if (S_ISREG(info.st_mode)) {
+        // An existing table is replaced through a file beside it, or written in place after a
+        // backup copy beside it: either way its folder must take files.
+        char* real = ::realpath(path.c_str(), nullptr);
+        const std::string folder = real != nullptr ? folderOf(real) : folderOf(path);
+        std::free(real);
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ||
+            ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            fail(path, errno);
+        }
+    }
+    if (S_ISCHR(info.st_mode)) {
+        return std::nullopt;
+    }
+    return Identity{info.st_dev, info.st_ino, {}};
+}
+
+} // namespace
+
+void CheckOutputPaths(const std::vector<std::string>& outputs) {
+    std::vector<std::pair<Identity, std::string>> seen;
+    for (const auto& path : outputs) {
+        const auto identity = checkOne(path);
+        if (!identity) {
+            continue;
+        }
+        for (const auto& [other, otherPath] : seen) {
+            if (other == *identity) {
+                throw UsageError("deux sorties d\u00e9signent le m\u00eame fichier : " + otherPath +
+                                 " et " + path);
+            }
+        }
+        seen.emplace_back(*identity, path);
+    }
+}
+
+void WriteOutput(const std::string& path, const SaveContent& content) {
+    try {
+        if (path == kStandardOutput) {
+            WriteToDescriptor(STDOUT_FILENO, content);
+        } else {
+            SaveSafely(path, content);
+        }
+    } catch (const JumelixError& error) {
+        throw OutputError(path, error.what());
+    }
+}

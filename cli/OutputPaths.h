@@ -1,0 +1,26 @@
+// The outputs of a command line: checked all together before any table is read, then written
+// through the safe save, "-" being standard output.
+#pragma once
+
+#include "files/SafeSave.h"
+#include "table/JumelixError.h"
+
+#include <string>
+#include <vector>
+
+/// A failure about one output file; its text names the file ("u1.csv : Nom de fichier
+/// incorrect").
+class OutputError : public JumelixError {
+public:
+    OutputError(const std::string& path, const std::string& message)
+        : JumelixError(path + " : " + message) {}
+};
+
+/// Checks that every output can be written (its folder exists and takes files, an existing file
+/// may be written) and that no two name the same file. Throws OutputError for a file that cannot
+/// be written, UsageError (exit 2) for two outputs naming one file.
+void CheckOutputPaths(const std::vector<std::string>& outputs);
+
+/// Writes the content to the output: "-" is standard output, anything else a safe save.
+/// Throws OutputError.
+void WriteOutput(const std::string& path, const SaveContent& content);
