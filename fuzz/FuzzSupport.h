@@ -2,6 +2,7 @@
 // consumer that turns the fuzzer's input into choices, and the quiet screen of a load.
 #pragma once
 
+#include "files/DelimitedReader.h"
 #include "files/LoadFeedback.h"
 #include "table/TableGrid.h"
 
@@ -45,7 +46,9 @@ private:
 /// A load with nobody watching; remembers whether the separator message came.
 class QuietFeedback final : public LoadFeedback {
 public:
-    void showMessage(const std::string&) override { messageShown = true; }
+    void showMessage(const std::string& message) override {
+        messageShown = messageShown || message == kNoSeparatorMessage;
+    }
     bool messageShown = false;
 };
 
