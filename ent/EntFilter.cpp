@@ -119,11 +119,13 @@ void connectionPass(TableGrid& grid, EntConnection connection, LoadFeedback& pro
 }
 
 void duplicatePass(TableGrid& grid) {
-    // Going down, the first row of each identifier stays and every later one goes.
+    // Going down, the first row of each identifier stays and every later one goes. An account
+    // without an identifier repeats nobody: every one of them stays.
     StringIds seen(static_cast<size_t>(grid.rowCount()));
     std::vector<bool> remove(static_cast<size_t>(grid.rowCount()), false);
     for (int r = 1; r < grid.rowCount(); ++r) {
-        remove[static_cast<size_t>(r)] = !seen.insert(grid.cell(kUidColumn, r)).second;
+        const std::string_view uid = grid.cell(kUidColumn, r);
+        remove[static_cast<size_t>(r)] = !uid.empty() && !seen.insert(uid).second;
     }
     grid.deleteRows(remove);
 }
