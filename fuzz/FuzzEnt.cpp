@@ -110,7 +110,7 @@ void filterModel(Rows& rows, size_t& columns, const EntFilterSettings& settings)
     }
     if (settings.RemoveDuplicateUids) {
         for (size_t i = 1; i < rows.size(); ++i) {
-            for (size_t j = i + 1; j < rows.size();) {
+            for (size_t j = i + 1; j < rows.size() && !at(rows, i, 2).empty();) {
                 if (at(rows, j, 2) == at(rows, i, 2)) {
                     rows.erase(rows.begin() + static_cast<long>(j));
                 } else {
