@@ -120,11 +120,13 @@ void connectionPass(TableGrid& grid, EntConnection connection, LoadFeedback& pro
 }
 
 void duplicatePass(TableGrid& grid) {
-    // Going down, the first row of each identifier stays and every later one goes.
+    // Going down, the first row of each identifier stays and every later one goes. An account
+    // without an identifier repeats nobody: every one of them stays.
     StringIds seen(static_cast<size_t>(grid.rowCount()));
     DeletionMask remove(grid);
     for (int r = 1; r < grid.rowCount(); ++r) {
-        remove.mark(r, !seen.insert(grid.cell(kUidColumn, r)).second);
+        const std::string_view uid = grid.cell(kUidColumn, r);
+        remove.mark(r, !uid.empty() && !seen.insert(uid).second);
     }
     grid.deleteRows(remove.rows());
 }

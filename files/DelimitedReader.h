@@ -1,8 +1,10 @@
-// Reads a delimited text file (8-bit, or 16-bit little-endian when it starts with 0xFF) into a
-// grid just emptied: one row per line with its number in column 0, one column per field.
+// Reads a delimited text file into a grid just emptied: one row per line with its number in
+// column 0, one column per field. Windows-1252 text is taken byte for byte; UTF-8 and UTF-16
+// are decoded into Windows-1252 first.
 #pragma once
 
 #include "files/LoadFeedback.h"
+#include "files/TextDecoding.h"
 #include "table/GridOperations.h"
 
 #include <string>
@@ -11,15 +13,12 @@
 /// The message shown when the first line holds none of the four separators.
 inline constexpr const char* kNoSeparatorMessage = "table csv  ?  , il faut :  ou ;";
 
-/// Reads the file at path into grid (emptied by the caller). Throws JumelixError on a file
-/// error, on a text without any line, or when the table would not fit in memory; the grid is
-/// then left emptied.
+/// Reads the file at path into grid (emptied by the caller), in the encoding given or, with
+/// Auto, the one its bytes show. Throws JumelixError on a file error, on a text without any
+/// line, or when the table would not fit in memory; the grid is then left emptied. What the
+/// read changed in the text (characters replaced, lines cut) is told once through feedback.
 void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& feedback,
-                       const TextMeasure& measure);
+                       const TextMeasure& measure, TextEncoding encoding = TextEncoding::Auto);
 /// The same, from the bytes of a file already in memory.
 void LoadDelimitedBytes(TableGrid& grid, std::string_view fileBytes, LoadFeedback& feedback,
-                        const TextMeasure& measure);
-
-/// Bytes the process may still allocate, from the machine's free memory and the address-space
-/// limit; used to refuse a table before memory runs out.
-[[nodiscard]] unsigned long long AvailableMemoryBytes();
+                        const TextMeasure& measure, TextEncoding encoding = TextEncoding::Auto);

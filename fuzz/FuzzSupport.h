@@ -3,6 +3,7 @@
 // measure is the tests' OnePixelPerByte).
 #pragma once
 
+#include "files/DelimitedReader.h"
 #include "files/LoadFeedback.h"
 #include "support/TestFiles.h"
 #include "table/TableGrid.h"
@@ -47,6 +48,8 @@ private:
 /// A load with nobody watching; remembers whether the separator message came.
 class QuietFeedback final : public LoadFeedback {
 public:
-    void showMessage(const std::string&) override { messageShown = true; }
+    void showMessage(const std::string& message) override {
+        messageShown = messageShown || message == kNoSeparatorMessage;
+    }
     bool messageShown = false;
 };

@@ -3,12 +3,22 @@
 #include "files/DelimitedReader.h"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 // The fields of a user list, which comes without a header line.
 const std::array<const char*, 6> kUserListHeader = {"Classe", "Nom",       "Pr\xE9nom", // Prénom
                                                     "Numero", "id_Magret", "serveur"};
+
+/// The full path of a file named relative to the working folder: the marks of the two special
+/// kinds of file may stand in a folder above it.
+std::string fullPath(const std::string& path) {
+    std::error_code error;
+    const auto full = std::filesystem::absolute(path, error);
+    return error ? path : full.string();
+}
 
 } // namespace
 
@@ -22,17 +32,18 @@ std::vector<std::string> FieldNames(const TableGrid& grid) {
 
 std::vector<std::string> LoadTableFromFile(TableGrid& grid, const std::string& path,
                                            LoadFeedback& feedback, const AskEntSettings& askEnt,
-                                           const TextMeasure& measure) {
+                                           const TextMeasure& measure, TextEncoding encoding) {
     EmptyGrid(grid);
-    LoadDelimitedFile(grid, path, feedback, measure);
-    if (path.find(kUserListMark) != std::string::npos) {
+    LoadDelimitedFile(grid, path, feedback, measure, encoding);
+    const std::string full = fullPath(path);
+    if (full.find(kUserListMark) != std::string::npos) {
         InsertGridRowAtTop(grid);
         for (size_t k = 0; k < kUserListHeader.size(); ++k) {
             // Names past the last column stay stored outside the table, unseen.
             grid.setCell(static_cast<int>(k + 1), 0, kUserListHeader[k]);
         }
     }
-    if (path.find(kEntExportMark) != std::string::npos) {
+    if (full.find(kEntExportMark) != std::string::npos) {
         if (const auto settings = askEnt ? askEnt() : std::nullopt) {
             FilterEntTable(grid, *settings, feedback);
         }

@@ -4,6 +4,7 @@
 
 #include "ent/EntFilter.h"
 #include "files/LoadFeedback.h"
+#include "files/TextDecoding.h"
 #include "table/GridOperations.h"
 
 #include <functional>
@@ -14,16 +15,18 @@
 /// Asked when the path names an ENT export: the filter settings, or none to load unfiltered.
 using AskEntSettings = std::function<std::optional<EntFilterSettings>()>;
 
-/// Path marks of the two special kinds of file (exact, case-sensitive, anywhere in the path).
+/// Path marks of the two special kinds of file (exact, case-sensitive, anywhere in the full
+/// path, so a relative name is judged with the folders above it).
 inline constexpr const char* kUserListMark = "usersNT.txt";
 inline constexpr const char* kEntExportMark = "ENT-Identifiants";
 
-/// Empties the grid, reads the file and applies both hooks, renumbers the rows and fits the
-/// widths; returns the header texts of columns 1.. for the field list. On a read failure the
-/// exception leaves the grid emptied.
+/// Empties the grid, reads the file (in the encoding given, or the one its bytes show) and
+/// applies both hooks, renumbers the rows and fits the widths; returns the header texts of
+/// columns 1.. for the field list. On a read failure the exception leaves the grid emptied.
 std::vector<std::string> LoadTableFromFile(TableGrid& grid, const std::string& path,
                                            LoadFeedback& feedback, const AskEntSettings& askEnt,
-                                           const TextMeasure& measure);
+                                           const TextMeasure& measure,
+                                           TextEncoding encoding = TextEncoding::Auto);
 
 /// "Ajouter entête": the header row becomes data row 1 and the header reads champ_1, champ_2,
 /// ...; returns the new field names.

@@ -284,7 +284,8 @@ std::vector<EntCase> entCases() {
                      l,
                      {l[0], l[1], l[5]}});
 
-    // Repeated identifiers: the first row of each stays, the empty identifier included.
+    // Repeated identifiers: the first row of each stays; accounts without an identifier repeat
+    // nobody and all stay.
     const Rows repeats = {
         kHeader,
         account(1, "A", "Eleve"),
@@ -299,7 +300,7 @@ std::vector<EntCase> entCases() {
     cases.push_back({"TheInitialDialogChoicesOnlyRemoveRepeatedIdentifiers",
                      settingsOf(EntProfile::None, true, kAll, true),
                      d,
-                     {d[0], d[1], d[4], d[5]}});
+                     {d[0], d[1], d[4], d[5], d[6]}});
     cases.push_back({"DuplicatesAreRemovedAfterTheProfilePass",
                      settingsOf(EntProfile::Teachers, true, kAll, true),
                      d,

@@ -197,6 +197,31 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"PlainFile", "export.csv", false, false}),
     [](const auto& info) { return info.param.name; });
 
+// A name given relative to the working folder is judged by its full path: run from inside the
+// export's folder, the marks in the folders above still count.
+TEST(TableLoad, MarksInTheFoldersAboveARelativeNameCount) {
+    const TempFolder folder;
+    const std::string content = "a;b;c;Profil\r\n1;2;3;Enseignant\r\n4;5;6;Eleve\r\n";
+    const std::string entFile = folder.write("ENT-Identifiants/export.csv", content);
+    const std::string userFile = folder.write("usersNT.txt/liste.csv", content);
+    const auto before = std::filesystem::current_path();
+    struct Case {
+        std::string file;
+        bool userList;
+        bool entExport;
+    };
+    for (const Case& c : {Case{entFile, false, true}, Case{userFile, true, false}}) {
+        const std::filesystem::path file(c.file);
+        std::filesystem::current_path(file.parent_path());
+        EntAnswer ent;
+        ent.answer = teachersOnly();
+        const Loaded loaded = load(file.filename().string(), ent);
+        std::filesystem::current_path(before);
+        EXPECT_EQ(ent.asked, c.entExport ? 1 : 0) << c.file;
+        EXPECT_EQ(loaded.grid.cell(1, 0) == "Classe", c.userList) << c.file;
+    }
+}
+
 // An ENT export whose rows the filter thins out: the load numbers what is left from 1 and fits
 // the widths over it.
 const char* const kSmallExport = "RNE;UID;Identifiant;Profil;Pr\xE9nom;Nom\r\n"

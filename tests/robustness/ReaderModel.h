@@ -1,7 +1,9 @@
-// The file format read the slow, obvious way (narrow, find the first line, cut lines, split
-// fields), kept apart from the reader so that tests and fuzz targets can hold the reader to it.
+// The file format read the slow, obvious way (find the first line, cut lines, split fields),
+// kept apart from the reader so that tests and fuzz targets can hold the reader to it. A UTF-8
+// or UTF-16 input is first decoded by the reader's own decoder, which its own tests pin down.
 #pragma once
 
+#include "files/TextDecoding.h"
 #include "table/TableGrid.h"
 
 #include <algorithm>
@@ -16,20 +18,17 @@ struct ModelTable {
 };
 
 inline ModelTable ReadModel(std::string_view file) {
-    std::string text;
-    if (!file.empty() && static_cast<unsigned char>(file[0]) == 0xFF) {
-        for (size_t i = 2; i < file.size() && file[i] != '\x1A'; ++i) {
-            if (file[i] != '\0') {
-                text.push_back(file[i]);
-            }
-        }
-    } else {
-        text.assign(file);
+    std::string text(file);
+    MemoryByteSource source(file);
+    const TextLayout layout = DetectTextLayout(source, TextEncoding::Auto);
+    if (layout.encoding != TextEncoding::Windows1252) {
+        DecodeReport report;
+        text = DecodeToCp1252(source, layout, report);
     }
     ModelTable model;
-    // The first line ends at CR or 0x1A only, and a NUL does not end it.
+    // The first line ends at CR, LF or 0x1A, and a NUL does not end it.
     const std::string_view firstLine =
-        std::string_view(text).substr(0, text.find_first_of(std::string_view("\r\x1A", 2)));
+        std::string_view(text).substr(0, text.find_first_of(std::string_view("\r\n\x1A", 3)));
     char separator = 0;
     for (const char candidate : {';', ',', ':', '\t'}) {
         if (firstLine.find(candidate) != std::string_view::npos) {

@@ -100,6 +100,9 @@ inline void FilterEntByHand(TableGrid& grid, const EntFilterSettings& settings,
     }
     if (settings.RemoveDuplicateUids) {
         for (int i = 1; i < grid.rowCount(); ++i) {
+            if (grid.cell(2, i).empty()) {
+                continue; // no identifier, nothing it repeats
+            }
             int j = i + 1;
             while (j < grid.rowCount()) {
                 if (grid.cell(2, j) == grid.cell(2, i)) {

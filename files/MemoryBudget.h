@@ -1,0 +1,44 @@
+// How much memory a load may still take, and how much a table of a given shape will take: a
+// table is refused with the memory message before the machine or a limit runs out.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// What a table built from a text costs, counted with its lines already cut at 4,096 bytes.
+struct TextShape {
+    unsigned long long lines = 0;
+    unsigned long long keptBytes = 0;      // bytes of the lines as kept
+    unsigned long long separatorBytes = 0; // separators within the kept bytes
+};
+
+/// Bytes the table of that shape takes in memory.
+[[nodiscard]] unsigned long long EstimateTableBytes(const TextShape& shape);
+
+/// The memory ceilings seen by the process; each is absent when unknown or unlimited.
+struct MemoryCeilings {
+    std::optional<unsigned long long> machineAvailable; // MemAvailable
+    std::optional<unsigned long long> addressSpaceRoom; // RLIMIT_AS less what is mapped
+    std::vector<unsigned long long> cgroupRooms;        // each control group's limit less usage
+};
+
+/// The smallest ceiling, less a margin for the allocator and for what follows the load.
+[[nodiscard]] unsigned long long AvailableBytesUnder(const MemoryCeilings& ceilings);
+
+/// A control group memory limit as its file reads ("max" or a byte count); none when unlimited.
+/// cgroup v1 writes "unlimited" as a huge count, which is kept: it is never the smallest.
+[[nodiscard]] std::optional<unsigned long long> ParseCgroupLimit(std::string_view text);
+
+/// The control group folders of this process under the mounts, from /proc/self/cgroup lines:
+/// for v2 the unified hierarchy, for v1 the memory controller's, each with its ancestors.
+[[nodiscard]] std::vector<std::string> CgroupMemoryFolders(std::string_view procSelfCgroup,
+                                                           const std::string& v2Mount,
+                                                           const std::string& v1MemoryMount);
+
+/// The ceilings of this process now.
+[[nodiscard]] MemoryCeilings CurrentMemoryCeilings();
+
+/// Bytes the process may still allocate, from the ceilings of this process now.
+[[nodiscard]] unsigned long long AvailableMemoryBytes();

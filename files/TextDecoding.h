@@ -1,0 +1,59 @@
+// The encodings a table file may come in, how the reader tells them apart from the first bytes,
+// and the decoders that turn UTF-8 and UTF-16 into the table's Windows-1252 text. A character
+// without a Windows-1252 byte takes its Latin/ASCII best fit ("Ł" gives "L"), else "?", and is
+// counted so that the user can be told.
+#pragma once
+
+#include "files/ByteSource.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class TextEncoding { Auto, Windows1252, Utf8, Utf16Le, Utf16Be };
+
+/// The encoding named on the command line ("auto", "windows-1252", "utf-8", "utf-16le",
+/// "utf-16be"); none for another name.
+[[nodiscard]] std::optional<TextEncoding> TextEncodingFromName(std::string_view name);
+
+/// How the text of a file is to be read: its encoding and where the text starts (after a
+/// signature).
+struct TextLayout {
+    TextEncoding encoding = TextEncoding::Windows1252;
+    unsigned long long start = 0;
+};
+
+/// The layout a signature at the start of the bytes gives (FF FE, FE FF, EF BB BF); none
+/// without one.
+[[nodiscard]] std::optional<TextLayout> LayoutFromSignature(std::string_view head);
+/// UTF-16 of the byte order in which every second byte of the first line is zero; none
+/// otherwise. The first line here runs to the first CR or LF byte.
+[[nodiscard]] std::optional<TextEncoding> Utf16FromZeroBytes(std::string_view head);
+/// Whether the text (up to its first NUL) is valid UTF-8 holding at least one multi-byte
+/// sequence.
+[[nodiscard]] bool IsUtf8WithMultibyte(ByteSource& source);
+/// The layout of the file: the requested encoding, or with Auto the one its bytes show;
+/// 8-bit when nothing else fits.
+[[nodiscard]] TextLayout DetectTextLayout(ByteSource& source, TextEncoding requested);
+
+/// What decoding changed.
+struct DecodeReport {
+    unsigned long long replaced = 0;          // characters without their own Windows-1252 byte
+    unsigned long long firstReplacedLine = 0; // from 0
+    bool endedEarly = false;                  // a NUL (U+001A too in UTF-16) ended the text...
+    bool textAfterEnd = false;                // ...with more text behind it
+    unsigned long long endLine = 0;           // the line it stood in, from 0
+};
+
+/// The Windows-1252 text of a UTF-8 or UTF-16 input from the layout's start, up to the end of
+/// the text. Throws std::bad_alloc when it does not fit in memory.
+[[nodiscard]] std::string DecodeToCp1252(ByteSource& source, const TextLayout& layout,
+                                         DecodeReport& report);
+
+/// Whether any byte other than 0 stands at or after offset.
+[[nodiscard]] bool AnyTextFrom(ByteSource& source, unsigned long long offset);
+
+/// Appends the Windows-1252 form of one character: its own byte when it has one (returns true),
+/// else its best fit or "?" (returns false). A best fit never holds a control byte nor a
+/// separator candidate, so a replacement never cuts a line or a field.
+bool AppendCp1252(char32_t codePoint, std::string& out);
