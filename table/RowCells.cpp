@@ -2,48 +2,75 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
+#include <sys/mman.h>
 
 namespace {
 
-std::unique_ptr<char[]> pack(const char* bytes, const uint32_t* ends, size_t count) {
-    // Trailing empty cells carry nothing: drop them so equal rows have equal packing.
+/// Cells kept of a row built from these ends: trailing empty cells carry nothing and are dropped
+/// so that equal rows have equal packing.
+size_t storedCount(const uint32_t* ends, size_t count) {
     while (count > 0 && ends[count - 1] == (count >= 2 ? ends[count - 2] : 0)) {
         --count;
     }
-    if (count == 0) {
-        return nullptr;
-    }
-    const size_t byteCount = ends[count - 1];
-    const size_t headerBytes = sizeof(uint32_t) * (count + 1);
-    auto data = std::make_unique_for_overwrite<char[]>(headerBytes + byteCount);
-    auto* header = reinterpret_cast<uint32_t*>(data.get());
-    header[0] = static_cast<uint32_t>(count);
-    std::memcpy(header + 1, ends, sizeof(uint32_t) * count);
-    std::memcpy(data.get() + headerBytes, bytes, byteCount);
-    return data;
+    return count;
 }
+
+size_t packedBytes(const uint32_t* ends, size_t count) {
+    return count == 0 ? 0 : sizeof(uint32_t) * (count + 1) + ends[count - 1];
+}
+
+void packInto(char* block, const char* bytes, const uint32_t* ends, size_t count) {
+    const size_t headerBytes = sizeof(uint32_t) * (count + 1);
+    const uint32_t countField = static_cast<uint32_t>(count);
+    std::memcpy(block, &countField, sizeof countField);
+    std::memcpy(block + sizeof(uint32_t), ends, sizeof(uint32_t) * count);
+    std::memcpy(block + headerBytes, bytes, ends[count - 1]);
+}
+
+// Every row's room is rounded up to keep the next row's header aligned.
+constexpr size_t roomFor(size_t bytes) {
+    return (bytes + alignof(uint32_t) - 1) & ~(alignof(uint32_t) - 1);
+}
+
+// Blocks are aligned on their size, so a row finds its block's header from its own address.
+constexpr size_t kBlockBytes = size_t{1} << 20;
+// A longer row would waste much of a block's end: it gets a block of its own.
+constexpr size_t kLongRowBytes = kBlockBytes / 4;
+
+} // namespace
+
+struct RowArena::BlockHeader {
+    size_t used; // bytes handed out from the block's start, this header included
+    size_t held; // bytes of the rows still held
+};
+
+namespace {
+
+constexpr size_t kHeaderRoom = roomFor(sizeof(size_t) * 2);
 
 } // namespace
 
 RowCells::RowCells(const RowCells& other) {
-    if (other.data_) {
+    if (other.bits_ != 0) {
         const size_t bytes = other.byteSize();
-        data_ = std::make_unique_for_overwrite<char[]>(bytes);
-        std::memcpy(data_.get(), other.data_.get(), bytes);
+        char* block = new char[bytes];
+        std::memcpy(block, other.data(), bytes);
+        bits_ = reinterpret_cast<uintptr_t>(block) | kOwned;
     }
 }
 
 RowCells& RowCells::operator=(const RowCells& other) {
     if (this != &other) {
         RowCells copy(other);
-        data_ = std::move(copy.data_);
+        *this = std::move(copy);
     }
     return *this;
 }
 
 size_t RowCells::byteSize() const noexcept {
-    if (!data_) {
+    if (bits_ == 0) {
         return 0;
     }
     const uint32_t count = header()[0];
@@ -89,10 +116,10 @@ RowCells RowCells::fromLine(std::string_view number, std::string_view line, char
     const size_t contentBytes =
         number.size() + (fields == 0 ? 0 : fieldEnd(fields - 1) - (fields - 1));
     const size_t headerBytes = sizeof(uint32_t) * (count + 1);
-    RowCells row;
-    row.data_ = std::make_unique_for_overwrite<char[]>(headerBytes + contentBytes);
-    auto* header = reinterpret_cast<uint32_t*>(row.data_.get());
-    char* bytes = row.data_.get() + headerBytes;
+    char* block = new char[headerBytes + contentBytes];
+    RowCells row = owning(block);
+    auto* header = reinterpret_cast<uint32_t*>(block);
+    char* bytes = block + headerBytes;
     header[0] = static_cast<uint32_t>(count);
     std::memcpy(bytes, number.data(), number.size());
     size_t end = number.size();
@@ -157,7 +184,207 @@ RowCells RowCells::splice(const RowCells& head, size_t n, const RowCells& tail) 
 }
 
 RowCells RowBuilder::build() const {
+    const size_t count = storedCount(ends_.data(), ends_.size());
+    if (count == 0) {
+        return {};
+    }
+    char* block = new char[packedBytes(ends_.data(), count)];
+    packInto(block, bytes_.data(), ends_.data(), count);
+    return RowCells::owning(block);
+}
+
+RowArena::RowArena(RowArena&& other) noexcept
+    : blocks_(std::move(other.blocks_)), usedBytes_(std::exchange(other.usedBytes_, 0)),
+      wasteBytes_(std::exchange(other.wasteBytes_, 0)), lent_(std::exchange(other.lent_, nullptr)) {
+    other.blocks_.clear();
+}
+
+RowArena& RowArena::operator=(RowArena&& other) noexcept {
+    if (this != &other) {
+        clear();
+        blocks_ = std::move(other.blocks_);
+        other.blocks_.clear();
+        usedBytes_ = std::exchange(other.usedBytes_, 0);
+        wasteBytes_ = std::exchange(other.wasteBytes_, 0);
+        lent_ = std::exchange(other.lent_, nullptr);
+    }
+    return *this;
+}
+
+RowArena::~RowArena() {
+    clear();
+}
+
+void RowArena::clear() noexcept {
+    for (BlockHeader* block : blocks_) {
+        munmap(block, kBlockBytes);
+    }
+    blocks_.clear();
+    usedBytes_ = 0;
+    wasteBytes_ = 0;
+    lent_ = nullptr;
+}
+
+char* RowArena::allocate(size_t bytes) {
+    if (blocks_.empty() || blocks_.back()->used + bytes > kBlockBytes) {
+        // Twice the size is mapped so that an aligned block lies inside; the rest goes back.
+        void* mapped = mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        const auto start = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
+        if (aligned > start) {
+            munmap(mapped, aligned - start);
+        }
+        const uintptr_t end = start + 2 * kBlockBytes;
+        if (end > aligned + kBlockBytes) {
+            munmap(reinterpret_cast<void*>(aligned + kBlockBytes), end - aligned - kBlockBytes);
+        }
+        auto* block = reinterpret_cast<BlockHeader*>(aligned);
+        block->used = kHeaderRoom;
+        block->held = 0;
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.push_back(block);
+    }
+    BlockHeader* block = blocks_.back();
+    char* room = reinterpret_cast<char*>(block) + block->used;
+    block->used += bytes;
+    block->held += bytes;
+    usedBytes_ += bytes;
+    return room;
+}
+
+void RowArena::freeBlock(BlockHeader* block) noexcept {
+    const size_t rows = block->used - kHeaderRoom;
+    usedBytes_ -= rows;
+    wasteBytes_ -= rows;
+    if (block == blocks_.back()) {
+        // The block taking new rows stays: it starts over from its beginning.
+        block->used = kHeaderRoom;
+        return;
+    }
+    blocks_.erase(std::find(blocks_.begin(), blocks_.end(), block));
+    munmap(block, kBlockBytes);
+}
+
+RowCells RowArena::store(const RowCells& row) {
+    const size_t bytes = row.byteSize();
+    if (bytes == 0) {
+        return {};
+    }
+    if (bytes > kLongRowBytes) {
+        return RowCells(row);
+    }
+    char* room = allocate(roomFor(bytes));
+    std::memcpy(room, row.data(), bytes);
+    return RowCells::viewing(room);
+}
+
+void RowArena::replace(RowCells& slot, const RowBuilder& builder) {
+    const size_t count = storedCount(builder.ends_.data(), builder.ends_.size());
+    const size_t bytes = packedBytes(builder.ends_.data(), count);
+    if (count == 0) {
+        release(slot);
+        return;
+    }
+    const size_t oldRoom = roomFor(slot.byteSize());
+    if (slot.bits_ != 0 && !slot.owned() && roomFor(bytes) <= oldRoom) {
+        // The builder holds its own copy of the cells: the row can be rewritten where it lies.
+        packInto(slot.data(), builder.bytes_.data(), builder.ends_.data(), count);
+        const size_t freed = oldRoom - roomFor(bytes);
+        auto* block = reinterpret_cast<BlockHeader*>(slot.bits_ & ~(kBlockBytes - 1));
+        block->held -= freed;
+        wasteBytes_ += freed;
+        return;
+    }
     RowCells row;
-    row.data_ = pack(bytes_.data(), ends_.data(), ends_.size());
-    return row;
+    if (bytes > kLongRowBytes) {
+        row = builder.build();
+    } else {
+        char* room = allocate(roomFor(bytes));
+        packInto(room, builder.bytes_.data(), builder.ends_.data(), count);
+        row = RowCells::viewing(room);
+    }
+    release(slot);
+    slot = std::move(row);
+}
+
+void RowArena::releaseView(char* data) noexcept {
+    const size_t room = roomFor(RowCells::viewing(data).byteSize());
+    auto* block =
+        reinterpret_cast<BlockHeader*>(reinterpret_cast<uintptr_t>(data) & ~(kBlockBytes - 1));
+    block->held -= room;
+    wasteBytes_ += room;
+    if (block->held == 0) {
+        freeBlock(block);
+    }
+}
+
+void RowArena::release(RowCells& slot) noexcept {
+    if (slot.bits_ != 0 && !slot.owned()) {
+        releaseView(slot.data());
+    }
+    slot = RowCells{};
+}
+
+RowCells RowArena::lend(RowCells& slot) noexcept {
+    if (lent_ != nullptr) {
+        releaseView(std::exchange(lent_, nullptr));
+    }
+    if (slot.bits_ != 0 && !slot.owned()) {
+        lent_ = slot.data();
+    }
+    return std::move(slot);
+}
+
+void RowArena::compact(std::vector<RowCells>& rows) {
+    lent_ = nullptr; // its room is given up with every other room no row holds
+    std::vector<RowCells*> held;
+    for (RowCells& row : rows) {
+        if (row.bits_ != 0 && !row.owned()) {
+            held.push_back(&row);
+        }
+    }
+    std::sort(held.begin(), held.end(),
+              [](const RowCells* a, const RowCells* b) { return a->bits_ < b->bits_; });
+    std::sort(blocks_.begin(), blocks_.end());
+    // Rows and blocks are walked in address order, so a row never moves up over one not yet
+    // moved: it lands at or below its old place, in its own block or an earlier one.
+    size_t current = 0;
+    size_t used = kHeaderRoom;
+    usedBytes_ = 0;
+    for (RowCells* row : held) {
+        const size_t room = roomFor(row->byteSize());
+        if (used + room > kBlockBytes) {
+            blocks_[current]->used = used;
+            blocks_[current]->held = used - kHeaderRoom;
+            ++current;
+            used = kHeaderRoom;
+        }
+        char* target = reinterpret_cast<char*>(blocks_[current]) + used;
+        if (target != row->data()) {
+            std::memmove(target, row->data(), room);
+            *row = RowCells::viewing(target);
+        }
+        used += room;
+        usedBytes_ += room;
+    }
+    wasteBytes_ = 0;
+    if (blocks_.empty()) {
+        return;
+    }
+    blocks_[current]->used = used;
+    blocks_[current]->held = used - kHeaderRoom;
+    for (size_t b = current + 1; b < blocks_.size(); ++b) {
+        munmap(blocks_[b], kBlockBytes);
+    }
+    blocks_.resize(current + 1);
+}
+
+void RowArena::compactIfWasteful(std::vector<RowCells>& rows) {
+    if (wasteBytes_ > heldBytes() && wasteBytes_ >= kBlockBytes) {
+        compact(rows);
+    }
 }
