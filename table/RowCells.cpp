@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <sys/mman.h>
@@ -50,6 +51,62 @@ namespace {
 
 constexpr size_t kHeaderRoom = roomFor(sizeof(size_t) * 2);
 
+/// Blocks given back by one grid are kept for the next, up to a bound: a merge fills its result
+/// grids with the room of the rows it consumed, and a table loaded again finds its pages
+/// already mapped.
+class BlockPool {
+public:
+    static BlockPool& shared() {
+        static auto* pool = new BlockPool; // outlives every grid, even static ones
+        return *pool;
+    }
+    void* take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                void* block = free_.back();
+                free_.pop_back();
+                return block;
+            }
+        }
+        // Twice the size is mapped so that an aligned block lies inside; the rest goes back.
+        void* mapped = mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        const auto start = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
+        if (aligned > start) {
+            munmap(mapped, aligned - start);
+        }
+        const uintptr_t end = start + 2 * kBlockBytes;
+        if (end > aligned + kBlockBytes) {
+            munmap(reinterpret_cast<void*>(aligned + kBlockBytes), end - aligned - kBlockBytes);
+        }
+        return reinterpret_cast<void*>(aligned);
+    }
+    void give(void* block) noexcept {
+        {
+            const std::lock_guard lock(mutex_);
+            if (free_.size() < kKeptBlocks) {
+                try {
+                    free_.push_back(block);
+                    return;
+                } catch (...) {
+                    // No room to remember it: it goes back to the system.
+                }
+            }
+        }
+        munmap(block, kBlockBytes);
+    }
+
+private:
+    static constexpr size_t kKeptBlocks = 64;
+    std::mutex mutex_;
+    std::vector<void*> free_;
+};
+
 } // namespace
 
 RowCells::RowCells(const RowCells& other) {
@@ -85,53 +142,87 @@ std::vector<std::string_view> RowCells::cells() const {
     return out;
 }
 
-RowCells RowCells::fromLine(std::string_view number, std::string_view line, char separator,
-                            size_t& separators) {
-    // The separators are found with memchr, then the fields are copied whole, straight into the
-    // row's block: each byte of the line is touched once.
-    static thread_local std::vector<uint32_t> cuts;
-    cuts.clear();
-    if (separator != 0) {
-        const char* const begin = line.data();
-        const char* const end = begin + line.size();
-        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(
-                                         p, separator, static_cast<size_t>(end - p)))) != nullptr;
-             ++p) {
-            cuts.push_back(static_cast<uint32_t>(p - begin));
+namespace {
+
+/// Where a file line's fields lie: the separators are found with memchr, and the packed row's
+/// size follows. Each byte of the line is touched once more, when it is copied.
+class LineCuts {
+public:
+    LineCuts(std::string_view number, std::string_view line, char separator)
+        : number_(number), line_(line) {
+        static thread_local std::vector<uint32_t> cuts;
+        cuts_ = &cuts;
+        cuts.clear();
+        if (separator != 0) {
+            const char* const begin = line.data();
+            const char* const end = begin + line.size();
+            for (const char* p = begin;
+                 (p = static_cast<const char*>(
+                      std::memchr(p, separator, static_cast<size_t>(end - p)))) != nullptr;
+                 ++p) {
+                cuts.push_back(static_cast<uint32_t>(p - begin));
+            }
+        }
+        // Trailing empty fields are not stored.
+        fields_ = cuts.size() + 1;
+        while (fields_ > 0 && fieldStart(fields_ - 1) == fieldEnd(fields_ - 1)) {
+            --fields_;
         }
     }
-    separators = cuts.size();
-    // Field k (from 0) runs from just after cut k-1 to cut k; trailing empty fields are not
-    // stored.
-    auto fieldStart = [&](size_t k) -> size_t { return k == 0 ? 0 : cuts[k - 1] + 1; };
-    auto fieldEnd = [&](size_t k) -> size_t { return k < cuts.size() ? cuts[k] : line.size(); };
-    size_t fields = cuts.size() + 1;
-    while (fields > 0 && fieldStart(fields - 1) == fieldEnd(fields - 1)) {
-        --fields;
+    [[nodiscard]] size_t separators() const { return cuts_->size(); }
+    /// Bytes of the packed row; 0 when it holds nothing.
+    [[nodiscard]] size_t packedBytes() const {
+        if (fields_ == 0 && number_.empty()) {
+            return 0;
+        }
+        const size_t contentBytes =
+            number_.size() + (fields_ == 0 ? 0 : fieldEnd(fields_ - 1) - (fields_ - 1));
+        return sizeof(uint32_t) * (fields_ + 2) + contentBytes;
     }
-    const size_t count = fields + 1;
-    if (count == 1 && number.empty()) {
+    /// Writes the packed row: the number in column 0, then field k in column k + 1.
+    void write(char* block) const {
+        const size_t count = fields_ + 1;
+        const size_t headerBytes = sizeof(uint32_t) * (count + 1);
+        auto* header = reinterpret_cast<uint32_t*>(block);
+        char* bytes = block + headerBytes;
+        header[0] = static_cast<uint32_t>(count);
+        std::memcpy(bytes, number_.data(), number_.size());
+        size_t end = number_.size();
+        header[1] = static_cast<uint32_t>(end);
+        for (size_t k = 0; k < fields_; ++k) {
+            const size_t from = fieldStart(k);
+            const size_t length = fieldEnd(k) - from;
+            std::memcpy(bytes + end, line_.data() + from, length);
+            end += length;
+            header[k + 2] = static_cast<uint32_t>(end);
+        }
+    }
+
+private:
+    // Field k (from 0) runs from just after cut k-1 to cut k.
+    [[nodiscard]] size_t fieldStart(size_t k) const { return k == 0 ? 0 : (*cuts_)[k - 1] + 1; }
+    [[nodiscard]] size_t fieldEnd(size_t k) const {
+        return k < cuts_->size() ? (*cuts_)[k] : line_.size();
+    }
+    std::string_view number_;
+    std::string_view line_;
+    const std::vector<uint32_t>* cuts_;
+    size_t fields_;
+};
+
+} // namespace
+
+RowCells RowCells::fromLine(std::string_view number, std::string_view line, char separator,
+                            size_t& separators) {
+    const LineCuts cuts(number, line, separator);
+    separators = cuts.separators();
+    const size_t bytes = cuts.packedBytes();
+    if (bytes == 0) {
         return {};
     }
-    const size_t contentBytes =
-        number.size() + (fields == 0 ? 0 : fieldEnd(fields - 1) - (fields - 1));
-    const size_t headerBytes = sizeof(uint32_t) * (count + 1);
-    char* block = new char[headerBytes + contentBytes];
-    RowCells row = owning(block);
-    auto* header = reinterpret_cast<uint32_t*>(block);
-    char* bytes = block + headerBytes;
-    header[0] = static_cast<uint32_t>(count);
-    std::memcpy(bytes, number.data(), number.size());
-    size_t end = number.size();
-    header[1] = static_cast<uint32_t>(end);
-    for (size_t k = 0; k < fields; ++k) {
-        const size_t from = fieldStart(k);
-        const size_t length = fieldEnd(k) - from;
-        std::memcpy(bytes + end, line.data() + from, length);
-        end += length;
-        header[k + 2] = static_cast<uint32_t>(end);
-    }
-    return row;
+    char* block = new char[bytes];
+    cuts.write(block);
+    return owning(block);
 }
 
 RowCells RowCells::fromCells(const std::vector<std::string_view>& cells) {
@@ -217,7 +308,7 @@ RowArena::~RowArena() {
 
 void RowArena::clear() noexcept {
     for (BlockHeader* block : blocks_) {
-        munmap(block, kBlockBytes);
+        BlockPool::shared().give(block);
     }
     blocks_.clear();
     usedBytes_ = 0;
@@ -227,26 +318,15 @@ void RowArena::clear() noexcept {
 
 char* RowArena::allocate(size_t bytes) {
     if (blocks_.empty() || blocks_.back()->used + bytes > kBlockBytes) {
-        // Twice the size is mapped so that an aligned block lies inside; the rest goes back.
-        void* mapped = mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) {
-            throw std::bad_alloc();
+        blocks_.push_back(nullptr); // room in the list first: a block taken is never lost
+        try {
+            blocks_.back() = static_cast<BlockHeader*>(BlockPool::shared().take());
+        } catch (...) {
+            blocks_.pop_back();
+            throw;
         }
-        const auto start = reinterpret_cast<uintptr_t>(mapped);
-        const uintptr_t aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
-        if (aligned > start) {
-            munmap(mapped, aligned - start);
-        }
-        const uintptr_t end = start + 2 * kBlockBytes;
-        if (end > aligned + kBlockBytes) {
-            munmap(reinterpret_cast<void*>(aligned + kBlockBytes), end - aligned - kBlockBytes);
-        }
-        auto* block = reinterpret_cast<BlockHeader*>(aligned);
-        block->used = kHeaderRoom;
-        block->held = 0;
-        blocks_.reserve(blocks_.size() + 1);
-        blocks_.push_back(block);
+        blocks_.back()->used = kHeaderRoom;
+        blocks_.back()->held = 0;
     }
     BlockHeader* block = blocks_.back();
     char* room = reinterpret_cast<char*>(block) + block->used;
@@ -266,7 +346,7 @@ void RowArena::freeBlock(BlockHeader* block) noexcept {
         return;
     }
     blocks_.erase(std::find(blocks_.begin(), blocks_.end(), block));
-    munmap(block, kBlockBytes);
+    BlockPool::shared().give(block);
 }
 
 RowCells RowArena::store(const RowCells& row) {
@@ -280,6 +360,19 @@ RowCells RowArena::store(const RowCells& row) {
     char* room = allocate(roomFor(bytes));
     std::memcpy(room, row.data(), bytes);
     return RowCells::viewing(room);
+}
+
+RowCells RowArena::storeLine(std::string_view number, std::string_view line, char separator,
+                             size_t& separators) {
+    const LineCuts cuts(number, line, separator);
+    separators = cuts.separators();
+    const size_t bytes = cuts.packedBytes();
+    if (bytes == 0) {
+        return {};
+    }
+    char* block = bytes > kLongRowBytes ? new char[bytes] : allocate(roomFor(bytes));
+    cuts.write(block);
+    return bytes > kLongRowBytes ? RowCells::owning(block) : RowCells::viewing(block);
 }
 
 void RowArena::replace(RowCells& slot, const RowBuilder& builder) {
@@ -378,7 +471,7 @@ void RowArena::compact(std::vector<RowCells>& rows) {
     blocks_[current]->used = used;
     blocks_[current]->held = used - kHeaderRoom;
     for (size_t b = current + 1; b < blocks_.size(); ++b) {
-        munmap(blocks_[b], kBlockBytes);
+        BlockPool::shared().give(blocks_[b]);
     }
     blocks_.resize(current + 1);
 }

@@ -138,6 +138,9 @@ public:
 
     /// A row of the arena holding a copy of row's cells.
     [[nodiscard]] RowCells store(const RowCells& row);
+    /// A row of the arena read from a file line, as RowCells::fromLine reads it.
+    [[nodiscard]] RowCells storeLine(std::string_view number, std::string_view line, char separator,
+                                     size_t& separators);
     /// Puts the built row in place of slot, reusing slot's room when it is large enough.
     void replace(RowCells& slot, const RowBuilder& builder);
     /// Drops the row in slot, leaving it empty; its block goes once nothing else is in it.

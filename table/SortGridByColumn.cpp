@@ -234,36 +234,17 @@ void SortGridByColumn(TableGrid& grid, int column) {
     if (n < 1) {
         return;
     }
-    grid.reorderRows(SortOrderOfRows(grid, column));
-
     // Rows go back through their text form: every empty cell of the extent becomes " ", the row
     // loses whatever it held beyond the last column, and column 0 takes the row's new number.
     const auto columns = static_cast<size_t>(grid.colCount());
-    RowBuilder builder;
     char digits[16];
-    constexpr int kAhead = 16; // the rows' blocks now lie in their old order
-    for (int r = 1; r <= n; ++r) {
-        if (r + kAhead <= n) {
-            __builtin_prefetch(grid.row(r + kAhead).storage());
-        }
-        const RowCells& source = grid.row(r);
-        const auto end = std::to_chars(digits, digits + sizeof digits, r).ptr;
-        const std::string_view number(digits, static_cast<size_t>(end - digits));
-        bool asItStands = source.size() == columns && source.cell(0).size() == number.size();
-        for (size_t c = 1; asItStands && c < columns; ++c) {
-            asItStands = !source.cell(c).empty();
-        }
-        if (asItStands) {
-            // Nothing to turn into a space and a number of the same length: written in place.
-            grid.setCell(0, r, number);
-            continue;
-        }
-        builder.clear();
-        builder.add(number);
-        for (size_t c = 1; c < columns; ++c) {
-            const auto text = source.cell(c);
-            builder.add(text.empty() ? std::string_view(" ") : text);
-        }
-        grid.setRow(r, builder);
-    }
+    grid.rewriteRowsInOrder(
+        SortOrderOfRows(grid, column), [&](int r, const RowCells& source, RowBuilder& builder) {
+            const auto end = std::to_chars(digits, digits + sizeof digits, r).ptr;
+            builder.add({digits, static_cast<size_t>(end - digits)});
+            for (size_t c = 1; c < columns; ++c) {
+                const auto text = source.cell(c);
+                builder.add(text.empty() ? std::string_view(" ") : text);
+            }
+        });
 }

@@ -256,14 +256,40 @@ void TableGrid::appendRow(const RowCells& cells) {
     setRow(rowCount_ - 1, cells);
 }
 
-void TableGrid::reorderRows(const std::vector<int>& order) {
+void TableGrid::setLine(int r, std::string_view number, std::string_view line, char separator,
+                        size_t& separators) {
+    assert(r >= 0 && r < rowCount_);
+    RowCells stored = arena_.storeLine(number, line, separator, separators);
+    RowCells& slot = rows_[static_cast<size_t>(r)];
+    arena_.release(slot);
+    slot = std::move(stored);
+}
+
+void TableGrid::appendLine(std::string_view number, std::string_view line, char separator,
+                           size_t& separators) {
+    setRowCount(rowCount_ + 1);
+    setLine(rowCount_ - 1, number, line, separator, separators);
+}
+
+void TableGrid::rewriteRowsInOrder(
+    const std::vector<int>& order,
+    const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite) {
     assert(order.size() + 1 == rows_.size());
-    std::vector<RowCells> reordered(rows_.size());
-    reordered[0] = std::move(rows_[0]);
+    RowArena arena;
+    std::vector<RowCells> rows(rows_.size());
+    rows[0] = arena.store(rows_[0]);
+    RowBuilder builder;
+    constexpr size_t kAhead = 16; // the former rows are read in the new order, all over
     for (size_t i = 0; i < order.size(); ++i) {
-        reordered[i + 1] = std::move(rows_[static_cast<size_t>(order[i])]);
+        if (i + kAhead < order.size()) {
+            __builtin_prefetch(rows_[static_cast<size_t>(order[i + kAhead])].storage());
+        }
+        builder.clear();
+        rewrite(static_cast<int>(i + 1), rows_[static_cast<size_t>(order[i])], builder);
+        arena.replace(rows[i + 1], builder);
     }
-    rows_ = std::move(reordered);
+    arena_ = std::move(arena);
+    rows_ = std::move(rows);
 }
 
 bool TableGrid::anyTextOutsideColumns(size_t fromRow) const {

@@ -6,6 +6,7 @@
 #include "table/RowCells.h"
 
 #include <cassert>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -80,11 +81,21 @@ public:
     }
     /// Adds a row at the bottom of the extent holding exactly these cells.
     void appendRow(const RowCells& cells);
+    /// Replaces the stored cells of a row inside the extent by those of a file line, as
+    /// RowCells::fromLine reads it, laid straight into the grid's blocks.
+    void setLine(int r, std::string_view number, std::string_view line, char separator,
+                 size_t& separators);
+    /// Adds a row at the bottom of the extent read from a file line, as setLine does.
+    void appendLine(std::string_view number, std::string_view line, char separator,
+                    size_t& separators);
     /// Reserves room for rows about to be appended.
     void reserveRows(size_t rows) { rows_.reserve(rows); }
-    /// Rows 1..n take the stored cells of rows order[0..n-1], order being a permutation of 1..n
-    /// (n = rowCount() - 1); nothing is copied.
-    void reorderRows(const std::vector<int>& order);
+    /// Lays rows 1..n out anew, in fresh blocks and in their new order: row i holds what
+    /// rewrite(i, cells of the former row order[i - 1], builder) leaves in the builder, order
+    /// being a permutation of 1..n (n = rowCount() - 1). A walk down the rows then reads the
+    /// blocks in order, and the former blocks go back whole.
+    void rewriteRowsInOrder(const std::vector<int>& order,
+                            const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite);
     /// Removes the rows marked true (row 0 never), with exactly the outcome of deleting them one
     /// at a time: the extent's part of every row below moves up, text stored outside the extent
     /// stays on its row index, and the count, fixed rows and current cell follow the size rules.

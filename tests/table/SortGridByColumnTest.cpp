@@ -172,8 +172,8 @@ TEST_F(SortGridByColumnTest, QuickOrderEqualsTheWholeTextOrder) {
     }
 }
 
-// Sorting twice by the same column: the second sort meets rows numbered 1..n whose blocks lie
-// in the first sort's order, some rewritten in place, some rewritten longer.
+// Sorting twice by the same column: the second sort meets rows numbered 1..n that the first one
+// laid out anew, empty keys turned into spaces.
 TEST_F(SortGridByColumnTest, ASecondSortSeesTheRowsOfTheFirst) {
     std::vector<std::string> keys;
     for (int i = 0; i < 120; ++i) {

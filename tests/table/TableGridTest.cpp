@@ -256,6 +256,43 @@ TEST(TableGridStorage, ATakenRowCanBeStoredInAnotherGrid) {
     EXPECT_EQ(RowsOf(source), (Rows{{"0", "A"}, {"", "encore"}, {"", ""}, {"3", "trois"}}));
 }
 
+// A line laid straight into the grid's blocks must read exactly as the same line read into a
+// row of its own: trailing empty fields dropped, the number in column 0, the separators counted.
+TEST(TableGridStorage, ALineLaidIntoTheGridReadsAsARowOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::string number;
+        std::string line;
+        char separator;
+    };
+    const std::vector<Case> cases = {
+        {"fields", "3", "Dupont;Jean;6A", ';'},
+        {"trailing empty fields", "4", "Dupont;;;", ';'},
+        {"empty line", "5", "", ';'},
+        {"separators only", "6", ";;", ';'},
+        {"no separator found", "7", "Dupont,Jean", 0},
+        {"empty number and line", "", "", ';'},
+        {"empty inner fields", "8", ";a;;b", ';'},
+        {"a line longer than a block's quarter", "9", std::string(300000, 'x') + ";y", ';'},
+    };
+    TableGrid grid;
+    for (const auto& c : cases) {
+        size_t expectedSeparators = 99;
+        const RowCells expected =
+            RowCells::fromLine(c.number, c.line, c.separator, expectedSeparators);
+        size_t separators = 99;
+        grid.appendLine(c.number, c.line, c.separator, separators);
+        EXPECT_EQ(separators, expectedSeparators) << c.name;
+        EXPECT_EQ(grid.row(grid.rowCount() - 1).cells(), expected.cells()) << c.name;
+        grid.setLine(0, c.number, c.line, c.separator, separators);
+        EXPECT_EQ(grid.row(0).cells(), expected.cells()) << c.name;
+    }
+    EXPECT_EQ(grid.row(1).cells(), (std::vector<std::string_view>{"3", "Dupont", "Jean", "6A"}));
+    EXPECT_EQ(grid.row(2).cells(), (std::vector<std::string_view>{"4", "Dupont"}));
+    EXPECT_EQ(grid.row(6).cells(), std::vector<std::string_view>{});
+    EXPECT_EQ(grid.row(7).cells(), (std::vector<std::string_view>{"8", "", "a", "", "b"}));
+}
+
 TEST(TableGridStorage, ACopyHoldsItsOwnCells) {
     TableGrid grid = GridOf({{"0", "A"}, {"1", "un"}});
     grid.setCell(4, 7, "dehors");
