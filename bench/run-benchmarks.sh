@@ -7,7 +7,8 @@
 #   DATA_DIR   where the generated tables and results go (default: /tmp/jumelix-bench)
 # environment: RUNS (default 5) runs of each quick command, MERGE_RUNS (default 3) of the
 # merges, JUMELIX_LOCALE (default fr_FR.UTF-8) the user's locale for the sort,
-# SKIP_CORE=1 to leave out the core benchmarks.
+# SKIP_CORE=1 to leave out the core benchmarks, GROWTH="2000000 5000000" to time show and merge
+# on larger tables as well (generated once each).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,9 +21,12 @@ cli="env LC_ALL=$locale $build/jumelix-cli"
 gen=$build/bench/jumelix-bench-gen
 python=/usr/bin/python3 # Debian's, with python3-pandas
 
-for tool in hyperfine /usr/bin/time "$python" "$gen" "$build/jumelix-cli"; do
+for tool in hyperfine /usr/bin/time "$python" "$gen" "$build/jumelix-cli" node npm iconv; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
+# DuckDB, the analytical database the merge is measured against, comes with npm.
+[[ -d $here/duckdb/node_modules/@duckdb/node-api ]] ||
+    (cd "$here/duckdb" && npm install --no-audit --no-fund)
 mkdir -p "$data/ENT-Identifiants" "$data/results"
 cd "$data"
 
@@ -42,20 +46,25 @@ echo "== read and save, sort"
 hyperfine --warmup 1 --runs "$runs" --export-json results/show.json \
     -n cp "cp big.csv out-cp.csv" \
     -n show "$cli show big.csv -o out-show.csv" \
-    -n show-sort "$cli show big.csv --sort Nom -o out-sort.csv"
+    -n show-sort "$cli show big.csv --sort Nom -o out-sort.csv" \
+    -n show-sort-c "env LC_ALL=C $build/jumelix-cli show big.csv --sort Nom -o out-sort-c.csv" \
+    -n gnu-sort "env LC_ALL=C sort -t';' -k2,2 big.csv -o out-gnu-sort.csv"
 cmp big.csv out-show.csv # the table goes through unchanged
 peak_kb $cli show big.csv -o out-show.csv >results/show.rss
 peak_kb $cli show big.csv --sort Nom -o out-sort.csv >results/show-sort.rss
 
-echo "== merge on Nom + Prénom against pandas"
+echo "== merge on Nom + Prénom against DuckDB and pandas"
 merge="$cli merge t1.csv t2.csv --key Nom=NOM --key Prénom=PRENOM \
 --merged m.csv --unmerged1 u1.csv --unmerged2 u2.csv"
 pandas="$python $here/pandas_merge.py t1.csv t2.csv pm.csv pu1.csv pu2.csv"
-hyperfine --runs "$merge_runs" --export-json results/merge.json \
-    -n jumelix "$merge" -n pandas "$pandas"
+duckdb="node $here/duckdb/merge.mjs <(iconv -f cp1252 -t utf-8 t1.csv) \
+<(iconv -f cp1252 -t utf-8 t2.csv) dm.csv du1.csv du2.csv"
+hyperfine --shell bash --runs "$merge_runs" --export-json results/merge.json \
+    -n jumelix "$merge" -n duckdb "$duckdb" -n pandas "$pandas"
 peak_kb $merge >results/merge.rss
+peak_kb bash -c "$duckdb" >results/duckdb.rss
 peak_kb $pandas >results/pandas.rss
-wc -l m.csv u1.csv u2.csv pm.csv pu1.csv pu2.csv
+wc -l m.csv u1.csv u2.csv dm.csv du1.csv du2.csv pm.csv pu1.csv pu2.csv
 
 echo "== ENT export: every filter pass against reading alone"
 hyperfine --warmup 1 --runs "$runs" --export-json results/ent.json \
@@ -63,6 +72,17 @@ hyperfine --warmup 1 --runs "$runs" --export-json results/ent.json \
     -n filter "$cli show $ent --ent-profile tutors --ent-link-tutors yes \
 --ent-connection already --ent-dedup yes -o ent-filtered.csv"
 wc -l ent-read.csv ent-filtered.csv
+
+for rows in ${GROWTH:-}; do
+    echo "== growth: $rows rows"
+    [[ -s big-$rows.csv ]] || "$gen" people $((rows - 1)) big-$rows.csv
+    [[ -s t1-$rows.csv && -s t2-$rows.csv ]] || "$gen" people "$rows" t1-$rows.csv t2-$rows.csv
+    hyperfine --warmup 1 --runs "$merge_runs" --export-json results/growth-$rows.json \
+        -n cp "cp big-$rows.csv out-cp.csv" \
+        -n show "$cli show big-$rows.csv -o out-show.csv" \
+        -n merge "$cli merge t1-$rows.csv t2-$rows.csv --key Nom=NOM --key Prénom=PRENOM \
+--merged m.csv --unmerged1 u1.csv --unmerged2 u2.csv"
+done
 
 if [[ ${SKIP_CORE:-0} != 1 ]]; then
     echo "== core benchmarks"

@@ -49,7 +49,7 @@ def main(data):
     ratio = show["show"]["mean"] / show["cp"]["mean"]
     ratio_cpu = cpu(show["show"]) / cpu(show["cp"])
     row("show big.csv vs cp", f"{seconds(show['show'])} vs {seconds(show['cp'])}", ratio,
-        ratio_cpu, "<= 8x", ratio <= 8)
+        ratio_cpu, "<= 4x", ratio <= 4)
     peak = rss("show")
     rows.append(("show peak RSS / file size", f"{peak / mib:.0f} MiB / {big / mib:.0f} MiB",
                  f"{peak / big:.2f}x", "", "<= 2.5x", verdict(peak / big <= 2.5)))
@@ -57,18 +57,42 @@ def main(data):
     ratio_cpu = cpu(show["show-sort"]) / cpu(show["show"])
     row("show --sort Nom vs show", f"{seconds(show['show-sort'])} vs {seconds(show['show'])}",
         ratio, ratio_cpu, "<= 2x", ratio <= 2)
+    if "gnu-sort" in show:
+        for name, locale in (("show-sort-c", "C"), ("show-sort", "fr_FR")):
+            ratio = show[name]["mean"] / show["gnu-sort"]["mean"]
+            ratio_cpu = cpu(show[name]) / cpu(show["gnu-sort"])
+            row(f"show --sort Nom ({locale}) vs LC_ALL=C sort -t';' -k2,2",
+                f"{seconds(show[name])} vs {seconds(show['gnu-sort'])}", ratio, ratio_cpu,
+                "<= 1.2x", ratio <= 1.2)
 
     merge = by_name(os.path.join(results, "merge.json"))
-    speedup = merge["pandas"]["mean"] / merge["jumelix"]["mean"]
-    speedup_cpu = cpu(merge["pandas"]) / cpu(merge["jumelix"])
-    row("merge: pandas time / jumelix time",
-        f"{seconds(merge['jumelix'])} vs {seconds(merge['pandas'])}", speedup, speedup_cpu,
-        ">= 5x", speedup >= 5)
     inputs = sum(os.path.getsize(os.path.join(data, t)) for t in ("t1.csv", "t2.csv"))
+    for peer, bar in (("duckdb", 10), ("pandas", 15)):
+        if peer not in merge:
+            continue
+        speedup = merge[peer]["mean"] / merge["jumelix"]["mean"]
+        speedup_cpu = cpu(merge[peer]) / cpu(merge["jumelix"])
+        row(f"merge: {peer} time / jumelix time",
+            f"{seconds(merge['jumelix'])} vs {seconds(merge[peer])} "
+            f"(peak {rss(peer) / mib:.0f} MiB)", speedup, speedup_cpu, f">= {bar}x",
+            speedup >= bar)
     peak = rss("merge")
-    rows.append(("merge peak RSS / inputs", f"{peak / mib:.0f} MiB / {inputs / mib:.0f} MiB "
-                 f"(pandas {rss('pandas') / mib:.0f} MiB)", f"{peak / inputs:.2f}x", "",
-                 "<= 3x", verdict(peak / inputs <= 3)))
+    rows.append(("merge peak RSS / inputs", f"{peak / mib:.0f} MiB / {inputs / mib:.0f} MiB",
+                 f"{peak / inputs:.2f}x", "", "<= 2x", verdict(peak / inputs <= 2)))
+
+    # Time per row of show and merge at each size: linear growth keeps it within 20 %.
+    sizes = {1000000: (show["show"], merge["jumelix"])}
+    for name in sorted(os.listdir(results)):
+        if name.startswith("growth-") and name.endswith(".json"):
+            grown = by_name(os.path.join(results, name))
+            sizes[int(name[len("growth-"):-len(".json")])] = (grown["show"], grown["merge"])
+    if len(sizes) > 1:
+        for index, what in ((0, "show"), (1, "merge")):
+            per_row = {n: sizes[n][index]["mean"] / n * 1e9 for n in sorted(sizes)}
+            spread = max(per_row.values()) / min(per_row.values())
+            rows.append((f"{what} ns/row at " + ", ".join(f"{n // 1000000}M" for n in per_row),
+                         ", ".join(f"{v:.0f}" for v in per_row.values()), f"{spread:.2f}x", "",
+                         "<= 1.2x", verdict(spread <= 1.2)))
 
     ent = by_name(os.path.join(results, "ent.json"))
     filtering = ent["filter"]["mean"] - ent["read"]["mean"]
@@ -93,8 +117,8 @@ def main(data):
                          f"(cpu {filt['cpu_time']:.0f} ms vs {read['cpu_time']:.0f} ms; "
                          f"{filt['per_row'] * 1e9:.0f} vs {read['per_row'] * 1e9:.0f} ns/row)",
                          f"{filt['real_time'] / read['real_time']:.2f}x",
-                         f"{filt['cpu_time'] / read['cpu_time']:.2f}x", "< 1x, ns/row flat",
-                         verdict(filt["cpu_time"] < read["cpu_time"])))
+                         f"{filt['cpu_time'] / read['cpu_time']:.2f}x", "<= 0.5x, ns/row flat",
+                         verdict(filt["cpu_time"] <= 0.5 * read["cpu_time"])))
 
     print("| Measure | Figures | Ratio (wall) | Ratio (cpu) | Bar | Verdict |")
     print("|---|---|---|---|---|---|")

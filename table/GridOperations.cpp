@@ -16,8 +16,17 @@ void CopyGridRow(TableGrid& target, int targetRow, const TableGrid& source, int 
         return;
     }
     if (bothInside) {
-        target.setRow(targetRow, RowCells::splice(source.row(sourceRow), static_cast<size_t>(n),
-                                                  target.row(targetRow)));
+        // Columns from n on stay the target's own.
+        static thread_local RowBuilder builder;
+        builder.clear();
+        const RowCells& head = source.row(sourceRow);
+        const RowCells& tail = target.row(targetRow);
+        const auto columns = static_cast<size_t>(n);
+        const size_t count = std::max(std::min(head.size(), columns), tail.size());
+        for (size_t c = 0; c < count; ++c) {
+            builder.add(c < columns ? head.cell(c) : tail.cell(c));
+        }
+        target.setRow(targetRow, builder);
         return;
     }
     for (int c = 0; c < n; ++c) {

@@ -2,48 +2,132 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
+#include <sys/mman.h>
 
 namespace {
 
-std::unique_ptr<char[]> pack(const char* bytes, const uint32_t* ends, size_t count) {
-    // Trailing empty cells carry nothing: drop them so equal rows have equal packing.
+/// Cells kept of a row built from these ends: trailing empty cells carry nothing and are dropped
+/// so that equal rows have equal packing.
+size_t storedCount(const uint32_t* ends, size_t count) {
     while (count > 0 && ends[count - 1] == (count >= 2 ? ends[count - 2] : 0)) {
         --count;
     }
-    if (count == 0) {
-        return nullptr;
-    }
-    const size_t byteCount = ends[count - 1];
-    const size_t headerBytes = sizeof(uint32_t) * (count + 1);
-    auto data = std::make_unique_for_overwrite<char[]>(headerBytes + byteCount);
-    auto* header = reinterpret_cast<uint32_t*>(data.get());
-    header[0] = static_cast<uint32_t>(count);
-    std::memcpy(header + 1, ends, sizeof(uint32_t) * count);
-    std::memcpy(data.get() + headerBytes, bytes, byteCount);
-    return data;
+    return count;
 }
+
+size_t packedBytes(const uint32_t* ends, size_t count) {
+    return count == 0 ? 0 : sizeof(uint32_t) * (count + 1) + ends[count - 1];
+}
+
+void packInto(char* block, const char* bytes, const uint32_t* ends, size_t count) {
+    const size_t headerBytes = sizeof(uint32_t) * (count + 1);
+    const uint32_t countField = static_cast<uint32_t>(count);
+    std::memcpy(block, &countField, sizeof countField);
+    std::memcpy(block + sizeof(uint32_t), ends, sizeof(uint32_t) * count);
+    std::memcpy(block + headerBytes, bytes, ends[count - 1]);
+}
+
+// Every row's room is rounded up to keep the next row's header aligned.
+constexpr size_t roomFor(size_t bytes) {
+    return (bytes + alignof(uint32_t) - 1) & ~(alignof(uint32_t) - 1);
+}
+
+// Blocks are aligned on their size, so a row finds its block's header from its own address.
+constexpr size_t kBlockBytes = size_t{1} << 20;
+// A longer row would waste much of a block's end: it gets a block of its own.
+constexpr size_t kLongRowBytes = kBlockBytes / 4;
+
+} // namespace
+
+struct RowArena::BlockHeader {
+    size_t used; // bytes handed out from the block's start, this header included
+    size_t held; // bytes of the rows still held
+};
+
+namespace {
+
+constexpr size_t kHeaderRoom = roomFor(sizeof(size_t) * 2);
+
+/// Blocks given back by one grid are kept for the next, up to a bound: a merge fills its result
+/// grids with the room of the rows it consumed, and a table loaded again finds its pages
+/// already mapped.
+class BlockPool {
+public:
+    static BlockPool& shared() {
+        static auto* pool = new BlockPool; // outlives every grid, even static ones
+        return *pool;
+    }
+    void* take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                void* block = free_.back();
+                free_.pop_back();
+                return block;
+            }
+        }
+        // Twice the size is mapped so that an aligned block lies inside; the rest goes back.
+        void* mapped = mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        const auto start = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
+        if (aligned > start) {
+            munmap(mapped, aligned - start);
+        }
+        const uintptr_t end = start + 2 * kBlockBytes;
+        if (end > aligned + kBlockBytes) {
+            munmap(reinterpret_cast<void*>(aligned + kBlockBytes), end - aligned - kBlockBytes);
+        }
+        return reinterpret_cast<void*>(aligned);
+    }
+    void give(void* block) noexcept {
+        {
+            const std::lock_guard lock(mutex_);
+            if (free_.size() < kKeptBlocks) {
+                try {
+                    free_.push_back(block);
+                    return;
+                } catch (...) {
+                    // No room to remember it: it goes back to the system.
+                }
+            }
+        }
+        munmap(block, kBlockBytes);
+    }
+
+private:
+    static constexpr size_t kKeptBlocks = 64;
+    std::mutex mutex_;
+    std::vector<void*> free_;
+};
 
 } // namespace
 
 RowCells::RowCells(const RowCells& other) {
-    if (other.data_) {
+    if (other.bits_ != 0) {
         const size_t bytes = other.byteSize();
-        data_ = std::make_unique_for_overwrite<char[]>(bytes);
-        std::memcpy(data_.get(), other.data_.get(), bytes);
+        char* block = new char[bytes];
+        std::memcpy(block, other.data(), bytes);
+        bits_ = reinterpret_cast<uintptr_t>(block) | kOwned;
     }
 }
 
 RowCells& RowCells::operator=(const RowCells& other) {
     if (this != &other) {
         RowCells copy(other);
-        data_ = std::move(copy.data_);
+        *this = std::move(copy);
     }
     return *this;
 }
 
 size_t RowCells::byteSize() const noexcept {
-    if (!data_) {
+    if (bits_ == 0) {
         return 0;
     }
     const uint32_t count = header()[0];
@@ -58,53 +142,87 @@ std::vector<std::string_view> RowCells::cells() const {
     return out;
 }
 
-RowCells RowCells::fromLine(std::string_view number, std::string_view line, char separator,
-                            size_t& separators) {
-    // The separators are found with memchr, then the fields are copied whole, straight into the
-    // row's block: each byte of the line is touched once.
-    static thread_local std::vector<uint32_t> cuts;
-    cuts.clear();
-    if (separator != 0) {
-        const char* const begin = line.data();
-        const char* const end = begin + line.size();
-        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(
-                                         p, separator, static_cast<size_t>(end - p)))) != nullptr;
-             ++p) {
-            cuts.push_back(static_cast<uint32_t>(p - begin));
+namespace {
+
+/// Where a file line's fields lie: the separators are found with memchr, and the packed row's
+/// size follows. Each byte of the line is touched once more, when it is copied.
+class LineCuts {
+public:
+    LineCuts(std::string_view number, std::string_view line, char separator)
+        : number_(number), line_(line) {
+        static thread_local std::vector<uint32_t> cuts;
+        cuts_ = &cuts;
+        cuts.clear();
+        if (separator != 0) {
+            const char* const begin = line.data();
+            const char* const end = begin + line.size();
+            for (const char* p = begin;
+                 (p = static_cast<const char*>(
+                      std::memchr(p, separator, static_cast<size_t>(end - p)))) != nullptr;
+                 ++p) {
+                cuts.push_back(static_cast<uint32_t>(p - begin));
+            }
+        }
+        // Trailing empty fields are not stored.
+        fields_ = cuts.size() + 1;
+        while (fields_ > 0 && fieldStart(fields_ - 1) == fieldEnd(fields_ - 1)) {
+            --fields_;
         }
     }
-    separators = cuts.size();
-    // Field k (from 0) runs from just after cut k-1 to cut k; trailing empty fields are not
-    // stored.
-    auto fieldStart = [&](size_t k) -> size_t { return k == 0 ? 0 : cuts[k - 1] + 1; };
-    auto fieldEnd = [&](size_t k) -> size_t { return k < cuts.size() ? cuts[k] : line.size(); };
-    size_t fields = cuts.size() + 1;
-    while (fields > 0 && fieldStart(fields - 1) == fieldEnd(fields - 1)) {
-        --fields;
+    [[nodiscard]] size_t separators() const { return cuts_->size(); }
+    /// Bytes of the packed row; 0 when it holds nothing.
+    [[nodiscard]] size_t packedBytes() const {
+        if (fields_ == 0 && number_.empty()) {
+            return 0;
+        }
+        const size_t contentBytes =
+            number_.size() + (fields_ == 0 ? 0 : fieldEnd(fields_ - 1) - (fields_ - 1));
+        return sizeof(uint32_t) * (fields_ + 2) + contentBytes;
     }
-    const size_t count = fields + 1;
-    if (count == 1 && number.empty()) {
+    /// Writes the packed row: the number in column 0, then field k in column k + 1.
+    void write(char* block) const {
+        const size_t count = fields_ + 1;
+        const size_t headerBytes = sizeof(uint32_t) * (count + 1);
+        auto* header = reinterpret_cast<uint32_t*>(block);
+        char* bytes = block + headerBytes;
+        header[0] = static_cast<uint32_t>(count);
+        std::memcpy(bytes, number_.data(), number_.size());
+        size_t end = number_.size();
+        header[1] = static_cast<uint32_t>(end);
+        for (size_t k = 0; k < fields_; ++k) {
+            const size_t from = fieldStart(k);
+            const size_t length = fieldEnd(k) - from;
+            std::memcpy(bytes + end, line_.data() + from, length);
+            end += length;
+            header[k + 2] = static_cast<uint32_t>(end);
+        }
+    }
+
+private:
+    // Field k (from 0) runs from just after cut k-1 to cut k.
+    [[nodiscard]] size_t fieldStart(size_t k) const { return k == 0 ? 0 : (*cuts_)[k - 1] + 1; }
+    [[nodiscard]] size_t fieldEnd(size_t k) const {
+        return k < cuts_->size() ? (*cuts_)[k] : line_.size();
+    }
+    std::string_view number_;
+    std::string_view line_;
+    const std::vector<uint32_t>* cuts_;
+    size_t fields_;
+};
+
+} // namespace
+
+RowCells RowCells::fromLine(std::string_view number, std::string_view line, char separator,
+                            size_t& separators) {
+    const LineCuts cuts(number, line, separator);
+    separators = cuts.separators();
+    const size_t bytes = cuts.packedBytes();
+    if (bytes == 0) {
         return {};
     }
-    const size_t contentBytes =
-        number.size() + (fields == 0 ? 0 : fieldEnd(fields - 1) - (fields - 1));
-    const size_t headerBytes = sizeof(uint32_t) * (count + 1);
-    RowCells row;
-    row.data_ = std::make_unique_for_overwrite<char[]>(headerBytes + contentBytes);
-    auto* header = reinterpret_cast<uint32_t*>(row.data_.get());
-    char* bytes = row.data_.get() + headerBytes;
-    header[0] = static_cast<uint32_t>(count);
-    std::memcpy(bytes, number.data(), number.size());
-    size_t end = number.size();
-    header[1] = static_cast<uint32_t>(end);
-    for (size_t k = 0; k < fields; ++k) {
-        const size_t from = fieldStart(k);
-        const size_t length = fieldEnd(k) - from;
-        std::memcpy(bytes + end, line.data() + from, length);
-        end += length;
-        header[k + 2] = static_cast<uint32_t>(end);
-    }
-    return row;
+    char* block = new char[bytes];
+    cuts.write(block);
+    return owning(block);
 }
 
 RowCells RowCells::fromCells(const std::vector<std::string_view>& cells) {
@@ -157,7 +275,209 @@ RowCells RowCells::splice(const RowCells& head, size_t n, const RowCells& tail) 
 }
 
 RowCells RowBuilder::build() const {
+    const size_t count = storedCount(ends_.data(), ends_.size());
+    if (count == 0) {
+        return {};
+    }
+    char* block = new char[packedBytes(ends_.data(), count)];
+    packInto(block, bytes_.data(), ends_.data(), count);
+    return RowCells::owning(block);
+}
+
+RowArena::RowArena(RowArena&& other) noexcept
+    : blocks_(std::move(other.blocks_)), usedBytes_(std::exchange(other.usedBytes_, 0)),
+      wasteBytes_(std::exchange(other.wasteBytes_, 0)), lent_(std::exchange(other.lent_, nullptr)) {
+    other.blocks_.clear();
+}
+
+RowArena& RowArena::operator=(RowArena&& other) noexcept {
+    if (this != &other) {
+        clear();
+        blocks_ = std::move(other.blocks_);
+        other.blocks_.clear();
+        usedBytes_ = std::exchange(other.usedBytes_, 0);
+        wasteBytes_ = std::exchange(other.wasteBytes_, 0);
+        lent_ = std::exchange(other.lent_, nullptr);
+    }
+    return *this;
+}
+
+RowArena::~RowArena() {
+    clear();
+}
+
+void RowArena::clear() noexcept {
+    for (BlockHeader* block : blocks_) {
+        BlockPool::shared().give(block);
+    }
+    blocks_.clear();
+    usedBytes_ = 0;
+    wasteBytes_ = 0;
+    lent_ = nullptr;
+}
+
+char* RowArena::allocate(size_t bytes) {
+    if (blocks_.empty() || blocks_.back()->used + bytes > kBlockBytes) {
+        blocks_.push_back(nullptr); // room in the list first: a block taken is never lost
+        try {
+            blocks_.back() = static_cast<BlockHeader*>(BlockPool::shared().take());
+        } catch (...) {
+            blocks_.pop_back();
+            throw;
+        }
+        blocks_.back()->used = kHeaderRoom;
+        blocks_.back()->held = 0;
+    }
+    BlockHeader* block = blocks_.back();
+    char* room = reinterpret_cast<char*>(block) + block->used;
+    block->used += bytes;
+    block->held += bytes;
+    usedBytes_ += bytes;
+    return room;
+}
+
+void RowArena::freeBlock(BlockHeader* block) noexcept {
+    const size_t rows = block->used - kHeaderRoom;
+    usedBytes_ -= rows;
+    wasteBytes_ -= rows;
+    if (block == blocks_.back()) {
+        // The block taking new rows stays: it starts over from its beginning.
+        block->used = kHeaderRoom;
+        return;
+    }
+    blocks_.erase(std::find(blocks_.begin(), blocks_.end(), block));
+    BlockPool::shared().give(block);
+}
+
+RowCells RowArena::store(const RowCells& row) {
+    const size_t bytes = row.byteSize();
+    if (bytes == 0) {
+        return {};
+    }
+    if (bytes > kLongRowBytes) {
+        return RowCells(row);
+    }
+    char* room = allocate(roomFor(bytes));
+    std::memcpy(room, row.data(), bytes);
+    return RowCells::viewing(room);
+}
+
+RowCells RowArena::storeLine(std::string_view number, std::string_view line, char separator,
+                             size_t& separators) {
+    const LineCuts cuts(number, line, separator);
+    separators = cuts.separators();
+    const size_t bytes = cuts.packedBytes();
+    if (bytes == 0) {
+        return {};
+    }
+    char* block = bytes > kLongRowBytes ? new char[bytes] : allocate(roomFor(bytes));
+    cuts.write(block);
+    return bytes > kLongRowBytes ? RowCells::owning(block) : RowCells::viewing(block);
+}
+
+void RowArena::replace(RowCells& slot, const RowBuilder& builder) {
+    const size_t count = storedCount(builder.ends_.data(), builder.ends_.size());
+    const size_t bytes = packedBytes(builder.ends_.data(), count);
+    if (count == 0) {
+        release(slot);
+        return;
+    }
+    const size_t oldRoom = roomFor(slot.byteSize());
+    if (slot.bits_ != 0 && !slot.owned() && roomFor(bytes) <= oldRoom) {
+        // The builder holds its own copy of the cells: the row can be rewritten where it lies.
+        packInto(slot.data(), builder.bytes_.data(), builder.ends_.data(), count);
+        const size_t freed = oldRoom - roomFor(bytes);
+        auto* block = reinterpret_cast<BlockHeader*>(slot.bits_ & ~(kBlockBytes - 1));
+        block->held -= freed;
+        wasteBytes_ += freed;
+        return;
+    }
     RowCells row;
-    row.data_ = pack(bytes_.data(), ends_.data(), ends_.size());
-    return row;
+    if (bytes > kLongRowBytes) {
+        row = builder.build();
+    } else {
+        char* room = allocate(roomFor(bytes));
+        packInto(room, builder.bytes_.data(), builder.ends_.data(), count);
+        row = RowCells::viewing(room);
+    }
+    release(slot);
+    slot = std::move(row);
+}
+
+void RowArena::releaseView(char* data) noexcept {
+    const size_t room = roomFor(RowCells::viewing(data).byteSize());
+    auto* block =
+        reinterpret_cast<BlockHeader*>(reinterpret_cast<uintptr_t>(data) & ~(kBlockBytes - 1));
+    block->held -= room;
+    wasteBytes_ += room;
+    if (block->held == 0) {
+        freeBlock(block);
+    }
+}
+
+void RowArena::release(RowCells& slot) noexcept {
+    if (slot.bits_ != 0 && !slot.owned()) {
+        releaseView(slot.data());
+    }
+    slot = RowCells{};
+}
+
+RowCells RowArena::lend(RowCells& slot) noexcept {
+    if (lent_ != nullptr) {
+        releaseView(std::exchange(lent_, nullptr));
+    }
+    if (slot.bits_ != 0 && !slot.owned()) {
+        lent_ = slot.data();
+    }
+    return std::move(slot);
+}
+
+void RowArena::compact(std::vector<RowCells>& rows) {
+    lent_ = nullptr; // its room is given up with every other room no row holds
+    std::vector<RowCells*> held;
+    for (RowCells& row : rows) {
+        if (row.bits_ != 0 && !row.owned()) {
+            held.push_back(&row);
+        }
+    }
+    std::sort(held.begin(), held.end(),
+              [](const RowCells* a, const RowCells* b) { return a->bits_ < b->bits_; });
+    std::sort(blocks_.begin(), blocks_.end());
+    // Rows and blocks are walked in address order, so a row never moves up over one not yet
+    // moved: it lands at or below its old place, in its own block or an earlier one.
+    size_t current = 0;
+    size_t used = kHeaderRoom;
+    usedBytes_ = 0;
+    for (RowCells* row : held) {
+        const size_t room = roomFor(row->byteSize());
+        if (used + room > kBlockBytes) {
+            blocks_[current]->used = used;
+            blocks_[current]->held = used - kHeaderRoom;
+            ++current;
+            used = kHeaderRoom;
+        }
+        char* target = reinterpret_cast<char*>(blocks_[current]) + used;
+        if (target != row->data()) {
+            std::memmove(target, row->data(), room);
+            *row = RowCells::viewing(target);
+        }
+        used += room;
+        usedBytes_ += room;
+    }
+    wasteBytes_ = 0;
+    if (blocks_.empty()) {
+        return;
+    }
+    blocks_[current]->used = used;
+    blocks_[current]->held = used - kHeaderRoom;
+    for (size_t b = current + 1; b < blocks_.size(); ++b) {
+        BlockPool::shared().give(blocks_[b]);
+    }
+    blocks_.resize(current + 1);
+}
+
+void RowArena::compactIfWasteful(std::vector<RowCells>& rows) {
+    if (wasteBytes_ > heldBytes() && wasteBytes_ >= kBlockBytes) {
+        compact(rows);
+    }
 }

@@ -54,7 +54,6 @@ void appendSortKey(const icu::Collator& collator, std::string_view bytes, std::s
 // A row number (1 to 10 digits) as a number whose order is the order of its text: each digit is
 // one base-11 place, a missing digit 0, so "1" < "10" < "100" < "11" < "2".
 constexpr int kNumberDigits = 10;
-constexpr int kNumberBits = 35; // 11^10 < 2^35
 
 bool numberTextOrder(std::string_view text, uint64_t& out) {
     if (text.empty() || text.size() > kNumberDigits) {
@@ -75,27 +74,55 @@ bool numberTextOrder(std::string_view text, uint64_t& out) {
     return true;
 }
 
-/// The common case, where every row number is a distinct decimal text and no key holds "@".
-/// Then the composite texts always differ at the first level within key + "@" + number + CR LF,
-/// and "key@" followed by the number decides: each distinct key is collated once, its rank and
-/// the number's text order make one 64-bit sort value. Returns false when the case does not hold.
+/// Rows 1..n in the order of their numbers' text ("1", "10", "100", "11", ..., "2", ...),
+/// listed straight from the decimal tree.
+std::vector<int> numbersInTextOrder(int n) {
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(n));
+    int64_t current = 1;
+    for (int i = 0; i < n; ++i) {
+        rows.push_back(static_cast<int>(current));
+        if (current * 10 <= n) {
+            current *= 10;
+        } else {
+            if (current >= n) {
+                current /= 10;
+            }
+            ++current;
+            while (current % 10 == 0) {
+                current /= 10;
+            }
+        }
+    }
+    return rows;
+}
+
+/// The common case, where the rows' numbers are decimal texts and no key holds "@". Then the
+/// composite texts always differ at the first level within key + "@" + number + CR LF, and
+/// "key@" followed by the number decides: each distinct key is collated once and ranked, the
+/// rows are listed in their numbers' text order, and a counting sort on the ranks, which keeps
+/// that order within a rank, gives the order. Returns false when the case does not hold.
 bool orderByKeyAndNumber(const TableGrid& grid, int column, std::vector<int>& order) {
     const int n = grid.rowCount() - 1;
     std::vector<uint64_t> numbers(static_cast<size_t>(n));
     StringIds keyIds(1024);
     std::vector<uint32_t> keyOfRow(static_cast<size_t>(n));
+    bool numberedInOrder = true; // row r holds the number r, as after every renumbering
+    char digits[16];
     for (int r = 1; r <= n; ++r) {
         const std::string_view key = grid.cell(column, r);
+        const std::string_view number = grid.row(r).cell(0);
         if (key.find('@') != std::string_view::npos ||
-            !numberTextOrder(grid.row(r).cell(0), numbers[static_cast<size_t>(r - 1)])) {
+            !numberTextOrder(number, numbers[static_cast<size_t>(r - 1)])) {
             return false;
+        }
+        if (numberedInOrder) {
+            const auto end = std::to_chars(digits, digits + sizeof digits, r).ptr;
+            numberedInOrder = number == std::string_view(digits, static_cast<size_t>(end - digits));
         }
         keyOfRow[static_cast<size_t>(r - 1)] = keyIds.insert(key).first;
     }
     const std::vector<std::string_view>& keys = keyIds.texts();
-    if (keys.size() >= (uint64_t{1} << (64 - kNumberBits))) {
-        return false;
-    }
     // Case and accents never reach the decision: the numbers differ first.
     const auto collator = makeCollator(icu::Collator::PRIMARY);
     std::string sortKeys;
@@ -114,28 +141,44 @@ bool orderByKeyAndNumber(const TableGrid& grid, int column, std::vector<int>& or
     std::iota(byKey.begin(), byKey.end(), 0U);
     std::sort(byKey.begin(), byKey.end(),
               [&](uint32_t a, uint32_t b) { return sortKeyOf(a) < sortKeyOf(b); });
-    std::vector<uint64_t> rank(keys.size());
-    uint64_t current = 0;
+    std::vector<uint32_t> rank(keys.size());
+    uint32_t ranks = 0;
     for (size_t i = 0; i < byKey.size(); ++i) {
-        if (i > 0 && sortKeyOf(byKey[i]) != sortKeyOf(byKey[i - 1])) {
-            ++current;
+        if (i == 0 || sortKeyOf(byKey[i]) != sortKeyOf(byKey[i - 1])) {
+            ++ranks;
         }
-        rank[byKey[i]] = current;
+        rank[byKey[i]] = ranks - 1;
     }
-    std::vector<std::pair<uint64_t, int>> items(static_cast<size_t>(n));
-    for (int r = 1; r <= n; ++r) {
-        const auto i = static_cast<size_t>(r - 1);
-        items[i] = {(rank[keyOfRow[i]] << kNumberBits) | numbers[i], r};
+
+    std::vector<int> byNumber;
+    if (numberedInOrder) {
+        byNumber = numbersInTextOrder(n);
+    } else {
+        byNumber.resize(static_cast<size_t>(n));
+        std::iota(byNumber.begin(), byNumber.end(), 1);
+        std::sort(byNumber.begin(), byNumber.end(), [&](int a, int b) {
+            return numbers[static_cast<size_t>(a - 1)] < numbers[static_cast<size_t>(b - 1)];
+        });
     }
-    std::sort(items.begin(), items.end());
-    for (size_t i = 1; i < items.size(); ++i) {
-        if (items[i].first == items[i - 1].first) {
-            return false; // two rows with the same number: the rest of the row would decide
-        }
+    std::vector<uint32_t> start(ranks + 1, 0);
+    for (const uint32_t key : keyOfRow) {
+        ++start[rank[key] + 1];
+    }
+    for (uint32_t k = 0; k < ranks; ++k) {
+        start[k + 1] += start[k];
     }
     order.resize(static_cast<size_t>(n));
-    for (size_t i = 0; i < items.size(); ++i) {
-        order[i] = items[i].second;
+    for (const int r : byNumber) {
+        order[start[rank[keyOfRow[static_cast<size_t>(r - 1)]]]++] = r;
+    }
+    if (!numberedInOrder) {
+        for (size_t i = 1; i < order.size(); ++i) {
+            const auto a = static_cast<size_t>(order[i - 1] - 1);
+            const auto b = static_cast<size_t>(order[i] - 1);
+            if (numbers[a] == numbers[b] && rank[keyOfRow[a]] == rank[keyOfRow[b]]) {
+                return false; // two rows with the same number: the rest of the row would decide
+            }
+        }
     }
     return true;
 }
@@ -170,12 +213,17 @@ void orderByCompositeText(const TableGrid& grid, int column, std::vector<int>& o
 
 } // namespace
 
-std::vector<int> SortOrderOfRows(const TableGrid& grid, int column, bool wholeText) {
+std::vector<int> SortOrderOfRows(const TableGrid& grid, int column) {
     std::vector<int> order;
-    if (grid.rowCount() < 2) {
-        return order;
+    if (grid.rowCount() >= 2 && !orderByKeyAndNumber(grid, column, order)) {
+        orderByCompositeText(grid, column, order);
     }
-    if (wholeText || !orderByKeyAndNumber(grid, column, order)) {
+    return order;
+}
+
+std::vector<int> SortOrderOfRowsByWholeText(const TableGrid& grid, int column) {
+    std::vector<int> order;
+    if (grid.rowCount() >= 2) {
         orderByCompositeText(grid, column, order);
     }
     return order;
@@ -186,41 +234,17 @@ void SortGridByColumn(TableGrid& grid, int column) {
     if (n < 1) {
         return;
     }
-    const std::vector<int> order = SortOrderOfRows(grid, column);
-
     // Rows go back through their text form: every empty cell of the extent becomes " ", the row
     // loses whatever it held beyond the last column, and column 0 takes the row's new number.
     const auto columns = static_cast<size_t>(grid.colCount());
-    std::vector<RowCells> sorted(static_cast<size_t>(n));
-    RowBuilder builder;
     char digits[16];
-    constexpr int kAhead = 16; // rows are visited in their new order, all over the heap
-    for (int i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            __builtin_prefetch(grid.row(order[static_cast<size_t>(i + kAhead)]).storage());
-        }
-        RowCells source = grid.takeRow(order[static_cast<size_t>(i)]);
-        const auto end = std::to_chars(digits, digits + sizeof digits, i + 1).ptr;
-        const std::string_view number(digits, static_cast<size_t>(end - digits));
-        bool asItStands = source.size() == columns && source.cell(0).size() == number.size();
-        for (size_t c = 1; asItStands && c < columns; ++c) {
-            asItStands = !source.cell(c).empty();
-        }
-        if (asItStands) {
-            // Nothing to turn into a space and a number of the same length: no new row needed.
-            source.overwriteSameLength(0, number);
-            sorted[static_cast<size_t>(i)] = std::move(source);
-            continue;
-        }
-        builder.clear();
-        builder.add(number);
-        for (size_t c = 1; c < columns; ++c) {
-            const auto text = source.cell(c);
-            builder.add(text.empty() ? std::string_view(" ") : text);
-        }
-        sorted[static_cast<size_t>(i)] = builder.build();
-    }
-    for (int r = 1; r <= n; ++r) {
-        grid.setRow(r, std::move(sorted[static_cast<size_t>(r - 1)]));
-    }
+    grid.rewriteRowsInOrder(
+        SortOrderOfRows(grid, column), [&](int r, const RowCells& source, RowBuilder& builder) {
+            const auto end = std::to_chars(digits, digits + sizeof digits, r).ptr;
+            builder.add({digits, static_cast<size_t>(end - digits)});
+            for (size_t c = 1; c < columns; ++c) {
+                const auto text = source.cell(c);
+                builder.add(text.empty() ? std::string_view(" ") : text);
+            }
+        });
 }

@@ -10,8 +10,10 @@
 /// writes every empty cell of a data row back as a single space, and renumbers the rows.
 void SortGridByColumn(TableGrid& grid, int column);
 
-/// The order of rows 1.. the sort gives (original row indices). By default each distinct key is
-/// collated once when the row numbers allow it; wholeText collates every row's whole composite
-/// text, which is the definition the quick way must always agree with.
-[[nodiscard]] std::vector<int> SortOrderOfRows(const TableGrid& grid, int column,
-                                               bool wholeText = false);
+/// The order of rows 1.. the sort gives (original row indices), each distinct key collated once
+/// when the row numbers allow it.
+[[nodiscard]] std::vector<int> SortOrderOfRows(const TableGrid& grid, int column);
+
+/// The same order from every row's whole composite text collated: the definition the quick way
+/// must always agree with.
+[[nodiscard]] std::vector<int> SortOrderOfRowsByWholeText(const TableGrid& grid, int column);

@@ -4,6 +4,34 @@
 
 #include <algorithm>
 
+namespace {
+
+/// The builder every row rewrite goes through, so that rewriting costs no allocation.
+RowBuilder& scratchBuilder() {
+    static thread_local RowBuilder builder;
+    builder.clear();
+    return builder;
+}
+
+} // namespace
+
+TableGrid::TableGrid(const TableGrid& other)
+    : colCount_(other.colCount_), rowCount_(other.rowCount_), fixedRows_(other.fixedRows_),
+      fixedCols_(other.fixedCols_), currentCol_(other.currentCol_), currentRow_(other.currentRow_),
+      rows_(other.rows_.size()), colWidths_(other.colWidths_), rowsBelow_(other.rowsBelow_) {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        rows_[r] = arena_.store(other.rows_[r]);
+    }
+}
+
+TableGrid& TableGrid::operator=(const TableGrid& other) {
+    if (this != &other) {
+        TableGrid copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
 void TableGrid::setColCount(int count) {
     count = std::max(count, 1);
     if (count == colCount_) {
@@ -14,12 +42,19 @@ void TableGrid::setColCount(int count) {
     }
     if (count < colCount_) {
         for (auto& r : rows_) {
-            r.truncate(static_cast<size_t>(count));
+            if (r.size() > static_cast<size_t>(count)) {
+                RowBuilder& builder = scratchBuilder();
+                for (size_t c = 0; c < static_cast<size_t>(count); ++c) {
+                    builder.add(r.cell(c));
+                }
+                arena_.replace(r, builder);
+            }
         }
         for (auto& [index, r] : rowsBelow_) {
             r.truncate(static_cast<size_t>(count));
         }
         std::erase_if(rowsBelow_, [](const auto& entry) { return entry.second.empty(); });
+        arena_.compactIfWasteful(rows_);
     }
     colWidths_.resize(static_cast<size_t>(count), kDefaultColWidth);
     colCount_ = count;
@@ -35,14 +70,18 @@ void TableGrid::setRowCount(int count) {
         setFixedRows(count - 1);
     }
     if (count < rowCount_) {
+        for (size_t r = static_cast<size_t>(count); r < rows_.size(); ++r) {
+            arena_.release(rows_[r]);
+        }
         rows_.resize(static_cast<size_t>(count));
         rowsBelow_.erase(rowsBelow_.lower_bound(count), rowsBelow_.end());
+        arena_.compactIfWasteful(rows_);
     } else {
         rows_.resize(static_cast<size_t>(count));
         // Text written below the old extent becomes part of the table.
         auto it = rowsBelow_.begin();
         while (it != rowsBelow_.end() && it->first < count) {
-            rows_[static_cast<size_t>(it->first)] = std::move(it->second);
+            rows_[static_cast<size_t>(it->first)] = arena_.store(it->second);
             it = rowsBelow_.erase(it);
         }
     }
@@ -115,7 +154,22 @@ void TableGrid::setCell(int col, int row, std::string_view text) {
         throw JumelixError::listIndexOutOfBounds(row);
     }
     if (row < rowCount_) {
-        rows_[static_cast<size_t>(row)].setCell(static_cast<size_t>(col), text);
+        RowCells& stored = rows_[static_cast<size_t>(row)];
+        const auto c = static_cast<size_t>(col);
+        const size_t count = stored.size();
+        if (c >= count && text.empty()) {
+            return;
+        }
+        if (c < count && stored.cell(c).size() == text.size()) {
+            // Same length (a row number rewritten, most often): overwrite in place.
+            stored.overwriteSameLength(c, text);
+            return;
+        }
+        RowBuilder& builder = scratchBuilder();
+        for (size_t i = 0; i < std::max(count, c + 1); ++i) {
+            builder.add(i == c ? text : stored.cell(i));
+        }
+        arena_.replace(stored, builder);
         return;
     }
     auto it = rowsBelow_.find(row);
@@ -149,8 +203,9 @@ void TableGrid::moveColumn(int from, int to) {
     if (from < 0 || to < 0 || from >= colCount_ || to >= colCount_ || from == to) {
         return;
     }
+    std::vector<std::string_view> cells;
     for (auto& r : rows_) {
-        auto cells = r.cells();
+        cells = r.cells();
         cells.resize(std::max(cells.size(), static_cast<size_t>(colCount_)));
         const auto moved = cells.begin() + from;
         if (from < to) {
@@ -158,7 +213,11 @@ void TableGrid::moveColumn(int from, int to) {
         } else {
             std::rotate(cells.begin() + to, moved, moved + 1);
         }
-        r = RowCells::fromCells(cells);
+        RowBuilder& builder = scratchBuilder();
+        for (const auto text : cells) {
+            builder.add(text);
+        }
+        arena_.replace(r, builder);
     }
     const auto moved = colWidths_.begin() + from;
     if (from < to) {
@@ -176,9 +235,61 @@ void TableGrid::moveColumn(int from, int to) {
     }
 }
 
-void TableGrid::appendRow(RowCells cells) {
+void TableGrid::setRow(int r, const RowCells& cells) {
+    assert(r >= 0 && r < rowCount_);
+    RowCells& slot = rows_[static_cast<size_t>(r)];
+    if (cells.storage() == slot.storage()) {
+        return;
+    }
+    RowCells stored = arena_.store(cells);
+    arena_.release(slot);
+    slot = std::move(stored);
+}
+
+void TableGrid::setRow(int r, const RowBuilder& cells) {
+    assert(r >= 0 && r < rowCount_);
+    arena_.replace(rows_[static_cast<size_t>(r)], cells);
+}
+
+void TableGrid::appendRow(const RowCells& cells) {
     setRowCount(rowCount_ + 1);
-    rows_.back() = std::move(cells);
+    setRow(rowCount_ - 1, cells);
+}
+
+void TableGrid::setLine(int r, std::string_view number, std::string_view line, char separator,
+                        size_t& separators) {
+    assert(r >= 0 && r < rowCount_);
+    RowCells stored = arena_.storeLine(number, line, separator, separators);
+    RowCells& slot = rows_[static_cast<size_t>(r)];
+    arena_.release(slot);
+    slot = std::move(stored);
+}
+
+void TableGrid::appendLine(std::string_view number, std::string_view line, char separator,
+                           size_t& separators) {
+    setRowCount(rowCount_ + 1);
+    setLine(rowCount_ - 1, number, line, separator, separators);
+}
+
+void TableGrid::rewriteRowsInOrder(
+    const std::vector<int>& order,
+    const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite) {
+    assert(order.size() + 1 == rows_.size());
+    RowArena arena;
+    std::vector<RowCells> rows(rows_.size());
+    rows[0] = arena.store(rows_[0]);
+    RowBuilder builder;
+    constexpr size_t kAhead = 16; // the former rows are read in the new order, all over
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) {
+            __builtin_prefetch(rows_[static_cast<size_t>(order[i + kAhead])].storage());
+        }
+        builder.clear();
+        rewrite(static_cast<int>(i + 1), rows_[static_cast<size_t>(order[i])], builder);
+        arena.replace(rows[i + 1], builder);
+    }
+    arena_ = std::move(arena);
+    rows_ = std::move(rows);
 }
 
 bool TableGrid::anyTextOutsideColumns(size_t fromRow) const {
@@ -205,24 +316,34 @@ void TableGrid::deleteRows(const std::vector<bool>& remove) {
         for (size_t r = first; r < rows_.size(); ++r) {
             if (r >= count || !remove[r]) {
                 rows_[kept++] = std::move(rows_[r]);
+            } else {
+                arena_.release(rows_[r]);
             }
         }
     } else {
-        // Only the extent's part moves; what lies beyond the last column stays on its row.
-        std::vector<RowCells> moving;
+        // Only the extent's part moves; what lies beyond the last column stays on its row. Rows
+        // move up, so a row is read before anything is written over it.
         for (size_t r = first; r < rows_.size(); ++r) {
             if (r >= count || !remove[r]) {
-                moving.push_back(rows_[r]);
+                RowBuilder& builder = scratchBuilder();
+                const RowCells& head = rows_[r];
+                const RowCells& tail = rows_[kept];
+                const size_t cells = std::max(std::min(head.size(), columns), tail.size());
+                for (size_t c = 0; c < cells; ++c) {
+                    builder.add(c < columns ? head.cell(c) : tail.cell(c));
+                }
+                arena_.replace(rows_[kept], builder);
+                ++kept;
             }
         }
-        for (auto& source : moving) {
-            rows_[kept] = RowCells::splice(source, columns, rows_[kept]);
-            ++kept;
+        for (size_t r = kept; r < rows_.size(); ++r) {
+            arena_.release(rows_[r]);
         }
     }
     const size_t deletions = rows_.size() - kept;
     rows_.resize(kept);
     rowsBelow_.erase(rowsBelow_.lower_bound(static_cast<int>(kept)), rowsBelow_.end());
+    arena_.compactIfWasteful(rows_);
     // The counts follow each single deletion's size rules.
     for (size_t i = 0; i < deletions; ++i) {
         const int newCount = rowCount_ - 1;
@@ -237,22 +358,43 @@ void TableGrid::deleteRows(const std::vector<bool>& remove) {
 void TableGrid::insertRowAtTop() {
     setRowCount(rowCount_ + 1);
     const size_t columns = static_cast<size_t>(colCount_);
+    // Row r takes the extent's part of row r - 1 and keeps what it held beyond the last column;
+    // going up from the bottom, each row is read before it is written over.
+    auto spliceDown = [&](size_t r) {
+        RowBuilder& builder = scratchBuilder();
+        const RowCells& head = rows_[r - 1];
+        const RowCells& tail = rows_[r];
+        const size_t cells = std::max(std::min(head.size(), columns), tail.size());
+        for (size_t c = 0; c < cells; ++c) {
+            builder.add(c < columns ? head.cell(c) : tail.cell(c));
+        }
+        arena_.replace(rows_[r], builder);
+    };
     if (!anyTextOutsideColumns(1)) {
-        // The new last row can hold text written below the old extent: keep it under the
-        // moving rows' cells.
-        RowCells last = std::move(rows_.back());
-        for (size_t r = rows_.size() - 1; r >= 1; --r) {
-            rows_[r] = std::move(rows_[r - 1]);
+        // Only the last row can hold text (written below the old extent): it takes the row above
+        // through the splice; every other row just moves down.
+        const size_t last = rows_.size() - 1;
+        if (last >= 2) {
+            if (!rows_[last].empty()) {
+                spliceDown(last);
+            } else {
+                rows_[last] = std::move(rows_[last - 1]);
+            }
+            for (size_t r = last - 1; r >= 2; --r) {
+                arena_.release(rows_[r]);
+                rows_[r] = std::move(rows_[r - 1]);
+            }
         }
-        rows_[0] = rows_[1];
-        rows_[1].truncate(columns);
-        if (!last.empty()) {
-            rows_.back() = RowCells::splice(rows_.back(), columns, last);
+        // Row 0 stays whole; row 1 takes its cells of the extent.
+        RowBuilder& builder = scratchBuilder();
+        for (size_t c = 0; c < std::min(columns, rows_[0].size()); ++c) {
+            builder.add(rows_[0].cell(c));
         }
+        arena_.replace(rows_[1], builder);
         return;
     }
     for (size_t r = rows_.size() - 1; r >= 1; --r) {
-        rows_[r] = RowCells::splice(rows_[r - 1], columns, rows_[r]);
+        spliceDown(r);
     }
 }
 
@@ -260,5 +402,6 @@ void TableGrid::clearAllText() {
     for (auto& r : rows_) {
         r = RowCells{};
     }
+    arena_.clear();
     rowsBelow_.clear();
 }

@@ -5,6 +5,8 @@
 
 #include "table/RowCells.h"
 
+#include <cassert>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,11 @@ public:
     static constexpr int kDefaultRowHeight = 24;
 
     TableGrid() = default;
+    TableGrid(const TableGrid& other);
+    TableGrid& operator=(const TableGrid& other);
+    TableGrid(TableGrid&&) noexcept = default;
+    TableGrid& operator=(TableGrid&&) noexcept = default;
+    ~TableGrid() = default;
 
     [[nodiscard]] int colCount() const noexcept { return colCount_; }
     [[nodiscard]] int rowCount() const noexcept { return rowCount_; }
@@ -52,17 +59,43 @@ public:
     /// Moves column `from` to position `to` in every row, its width with it (a user's drag).
     void moveColumn(int from, int to);
 
-    // Row-level access for the bulk operations of the core.
+    // Row-level access for the bulk operations of the core. The rows live in the grid's own
+    // blocks: a row read here stays valid until the grid next changes.
     /// Stored cells of a row inside the extent.
-    [[nodiscard]] const RowCells& row(int r) const { return rows_[static_cast<size_t>(r)]; }
-    /// Replaces the stored cells of a row inside the extent (outside columns included).
-    void setRow(int r, RowCells cells) { rows_[static_cast<size_t>(r)] = std::move(cells); }
-    /// Moves the stored cells of a row inside the extent out, leaving the row empty.
-    [[nodiscard]] RowCells takeRow(int r) { return std::move(rows_[static_cast<size_t>(r)]); }
+    [[nodiscard]] const RowCells& row(int r) const {
+        assert(r >= 0 && r < rowCount_);
+        return rows_[static_cast<size_t>(r)];
+    }
+    /// Replaces the stored cells of a row inside the extent (outside columns included) by a copy
+    /// of cells.
+    void setRow(int r, const RowCells& cells);
+    /// Replaces the stored cells of a row inside the extent by the row built, without a block of
+    /// its own in between.
+    void setRow(int r, const RowBuilder& cells);
+    /// Moves the stored cells of a row inside the extent out, leaving the row empty. The row
+    /// returned reads the grid's blocks: it stays readable until the grid's next takeRow or
+    /// the next call that drops rows, columns or text (copy it to keep it longer).
+    [[nodiscard]] RowCells takeRow(int r) {
+        assert(r >= 0 && r < rowCount_);
+        return arena_.lend(rows_[static_cast<size_t>(r)]);
+    }
     /// Adds a row at the bottom of the extent holding exactly these cells.
-    void appendRow(RowCells cells);
+    void appendRow(const RowCells& cells);
+    /// Replaces the stored cells of a row inside the extent by those of a file line, as
+    /// RowCells::fromLine reads it, laid straight into the grid's blocks.
+    void setLine(int r, std::string_view number, std::string_view line, char separator,
+                 size_t& separators);
+    /// Adds a row at the bottom of the extent read from a file line, as setLine does.
+    void appendLine(std::string_view number, std::string_view line, char separator,
+                    size_t& separators);
     /// Reserves room for rows about to be appended.
     void reserveRows(size_t rows) { rows_.reserve(rows); }
+    /// Lays rows 1..n out anew, in fresh blocks and in their new order: row i holds what
+    /// rewrite(i, cells of the former row order[i - 1], builder) leaves in the builder, order
+    /// being a permutation of 1..n (n = rowCount() - 1). A walk down the rows then reads the
+    /// blocks in order, and the former blocks go back whole.
+    void rewriteRowsInOrder(const std::vector<int>& order,
+                            const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite);
     /// Removes the rows marked true (row 0 never), with exactly the outcome of deleting them one
     /// at a time: the extent's part of every row below moves up, text stored outside the extent
     /// stays on its row index, and the count, fixed rows and current cell follow the size rules.
@@ -83,8 +116,11 @@ private:
     int fixedCols_ = 0;
     int currentCol_ = 0;
     int currentRow_ = 0;
+    RowArena arena_;
+    // Each row empty, a view of a block of arena_, or (a very long row) its own block.
     std::vector<RowCells> rows_ = std::vector<RowCells>(1);
     std::vector<int> colWidths_ = std::vector<int>(1, kDefaultColWidth);
-    // Rows below the extent that hold text written there; rare, so a map serves.
+    // Rows below the extent that hold text written there, each its own block; rare, so a map
+    // serves.
     std::map<int, RowCells> rowsBelow_;
 };

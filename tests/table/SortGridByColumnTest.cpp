@@ -133,27 +133,66 @@ TEST_F(SortGridByColumnTest, PosixLocaleStillIgnoresCase) {
 }
 
 // Collating each distinct key once must order rows exactly as collating every row's whole
-// composite text does.
+// composite text does: in the French locale and in the one ICU gives LC_ALL=C, with the rows
+// numbered 1..n as after a load, with other distinct numbers (rows copied from another table)
+// and with numbers repeated.
 TEST_F(SortGridByColumnTest, QuickOrderEqualsTheWholeTextOrder) {
     const std::vector<std::string> pieces = {
         "a", "A", "\xE9", "\xC9", "e",  "E", "-", "'",  " ",    "_",   "1",   "9",
         "0", "z", "\xE7", "\x9C", "oe", ".", "",  "\t", "\xA0", "Dup", "ont", "\x01"};
+    enum class Numbers { OneToN, Distinct, Repeated };
     std::mt19937 random(11);
-    for (int round = 0; round < 200; ++round) {
-        const int rows = 1 + static_cast<int>(random() % 30);
-        Rows cells{{"0", "K", "V"}};
-        for (int r = 1; r <= rows; ++r) {
-            std::string key;
-            for (unsigned k = random() % 4; k > 0; --k) {
-                key += pieces[random() % pieces.size()];
+    for (const char* locale : {"fr_FR", "en_US_POSIX"}) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(locale), status);
+        for (int round = 0; round < 300; ++round) {
+            const int rows = 1 + static_cast<int>(random() % (round % 5 == 0 ? 150 : 30));
+            const auto numbers = static_cast<Numbers>(round % 3);
+            Rows cells{{"0", "K", "V"}};
+            for (int r = 1; r <= rows; ++r) {
+                std::string key;
+                for (unsigned k = random() % 4; k > 0; --k) {
+                    key += pieces[random() % pieces.size()];
+                }
+                const int number = numbers == Numbers::OneToN ? r
+                                   : numbers == Numbers::Distinct
+                                       ? r * 7 + 1000
+                                       : 1 + static_cast<int>(random() % 5);
+                cells.push_back({std::to_string(number), key, std::to_string(random() % 3)});
             }
-            cells.push_back({std::to_string(r), key, std::to_string(random() % 3)});
+            if (numbers == Numbers::Distinct) {
+                std::shuffle(cells.begin() + 1, cells.end(), random);
+            }
+            const TableGrid grid = GridOf(cells);
+            for (const int column : {0, 1, 2}) {
+                ASSERT_EQ(SortOrderOfRows(grid, column), SortOrderOfRowsByWholeText(grid, column))
+                    << locale << " round " << round << " column " << column;
+            }
         }
-        const TableGrid grid = GridOf(cells);
-        for (const int column : {0, 1, 2}) {
-            ASSERT_EQ(SortOrderOfRows(grid, column), SortOrderOfRows(grid, column, true))
-                << "round " << round << " column " << column;
+    }
+}
+
+// Sorting twice by the same column: the second sort meets rows numbered 1..n that the first one
+// laid out anew, empty keys turned into spaces.
+TEST_F(SortGridByColumnTest, ASecondSortSeesTheRowsOfTheFirst) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 120; ++i) {
+        keys.push_back(i % 7 == 0 ? "" : std::string(1, static_cast<char>('a' + i % 5)));
+    }
+    TableGrid grid = keyedTable(keys);
+    std::vector<std::string> numbers;
+    for (int r = 1; r <= 120; ++r) {
+        numbers.push_back(std::to_string(r));
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<std::string> tags = column(grid, 2);
+        std::vector<std::string> expected;
+        for (const int r : SortOrderOfRowsByWholeText(grid, 1)) {
+            expected.push_back(tags[static_cast<size_t>(r - 1)]);
         }
+        SortGridByColumn(grid, 1);
+        EXPECT_EQ(column(grid, 2), expected) << "pass " << pass;
+        EXPECT_EQ(column(grid, 0), numbers) << "pass " << pass;
     }
 }
 

@@ -203,6 +203,106 @@ TEST(DeleteGridRows, BulkRemovalEqualsDeletingOneAtATime) {
     }
 }
 
+// A table of several blocks' worth of rows: deleting most of them compacts the survivors over
+// the dropped rows' room, across block boundaries, with long rows (kept apart) among them and
+// rows rewritten longer and shorter in between.
+TEST(TableGridStorage, ManyRowsSurviveDeletionsRewritesAndCompaction) {
+    std::mt19937 random(7);
+    const std::string longText(300000, 'L');
+    Rows expected{{"", "A", "B"}};
+    TableGrid grid;
+    grid.setColCount(3);
+    for (int r = 1; r <= 40000; ++r) {
+        std::vector<std::string> cells{std::to_string(r),
+                                       std::string(random() % 40, 'a') + std::to_string(r),
+                                       r % 9973 == 0 ? longText : std::string(random() % 3, 'b')};
+        expected.push_back(cells);
+        grid.appendRow(RowCells::fromCells({cells[0], cells[1], cells[2]}));
+    }
+    grid.setCell(1, 0, "A");
+    grid.setCell(2, 0, "B");
+    for (int round = 0; round < 3; ++round) {
+        std::vector<bool> remove(expected.size(), false);
+        Rows kept{expected[0]};
+        for (size_t r = 1; r < expected.size(); ++r) {
+            remove[r] = random() % 4 != 0;
+            if (!remove[r]) {
+                kept.push_back(expected[r]);
+            }
+        }
+        grid.deleteRows(remove);
+        expected = kept;
+        for (size_t r = 1; r < expected.size(); r += 3) {
+            expected[r][1] = r % 2 == 0 ? std::string(50, 'x') : "";
+            grid.setCell(1, static_cast<int>(r), expected[r][1]);
+        }
+        ASSERT_EQ(RowsOf(grid), expected) << "round " << round;
+    }
+}
+
+// A row taken out of a grid reads the grid's storage; it must stay readable while it is stored
+// elsewhere, and the source must go on working after it.
+TEST(TableGridStorage, ATakenRowCanBeStoredInAnotherGrid) {
+    TableGrid source = GridOf({{"0", "A"}, {"1", "un"}, {"2", "deux"}, {"3", "trois"}});
+    TableGrid target;
+    for (const int r : {2, 1}) {
+        RowCells taken = source.takeRow(r);
+        target.appendRow(taken);
+    }
+    EXPECT_EQ(RowsOf(target), (Rows{{""}, {"2"}, {"1"}}));
+    EXPECT_EQ(target.row(1).cell(1), "deux");
+    EXPECT_TRUE(source.row(1).empty());
+    source.setCell(1, 1, "encore");
+    EXPECT_EQ(RowsOf(source), (Rows{{"0", "A"}, {"", "encore"}, {"", ""}, {"3", "trois"}}));
+}
+
+// A line laid straight into the grid's blocks must read exactly as the same line read into a
+// row of its own: trailing empty fields dropped, the number in column 0, the separators counted.
+TEST(TableGridStorage, ALineLaidIntoTheGridReadsAsARowOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::string number;
+        std::string line;
+        char separator;
+    };
+    const std::vector<Case> cases = {
+        {"fields", "3", "Dupont;Jean;6A", ';'},
+        {"trailing empty fields", "4", "Dupont;;;", ';'},
+        {"empty line", "5", "", ';'},
+        {"separators only", "6", ";;", ';'},
+        {"no separator found", "7", "Dupont,Jean", 0},
+        {"empty number and line", "", "", ';'},
+        {"empty inner fields", "8", ";a;;b", ';'},
+        {"a line longer than a block's quarter", "9", std::string(300000, 'x') + ";y", ';'},
+    };
+    TableGrid grid;
+    for (const auto& c : cases) {
+        size_t expectedSeparators = 99;
+        const RowCells expected =
+            RowCells::fromLine(c.number, c.line, c.separator, expectedSeparators);
+        size_t separators = 99;
+        grid.appendLine(c.number, c.line, c.separator, separators);
+        EXPECT_EQ(separators, expectedSeparators) << c.name;
+        EXPECT_EQ(grid.row(grid.rowCount() - 1).cells(), expected.cells()) << c.name;
+        grid.setLine(0, c.number, c.line, c.separator, separators);
+        EXPECT_EQ(grid.row(0).cells(), expected.cells()) << c.name;
+    }
+    EXPECT_EQ(grid.row(1).cells(), (std::vector<std::string_view>{"3", "Dupont", "Jean", "6A"}));
+    EXPECT_EQ(grid.row(2).cells(), (std::vector<std::string_view>{"4", "Dupont"}));
+    EXPECT_EQ(grid.row(6).cells(), std::vector<std::string_view>{});
+    EXPECT_EQ(grid.row(7).cells(), (std::vector<std::string_view>{"8", "", "a", "", "b"}));
+}
+
+TEST(TableGridStorage, ACopyHoldsItsOwnCells) {
+    TableGrid grid = GridOf({{"0", "A"}, {"1", "un"}});
+    grid.setCell(4, 7, "dehors");
+    const TableGrid copy = grid;
+    grid.setCell(1, 1, "changed");
+    grid.clearAllText();
+    EXPECT_EQ(RowsOf(copy), (Rows{{"0", "A"}, {"1", "un"}}));
+    EXPECT_EQ(copy.cell(4, 7), "dehors");
+}
+
 TEST(InsertGridRowAtTop, EveryRowMovesDownAndRowZeroKeepsItsCells) {
     TableGrid grid = GridOf({{"0", "a", "b"}});
     InsertGridRowAtTop(grid);
