@@ -6,6 +6,7 @@
 #include "load/TableLoad.h"
 #include "merge/CompareSlots.h"
 #include "merge/MergeRun.h"
+#include "merge/MergeSummaryText.h"
 #include "table/Cp1252.h"
 #include "table/JumelixError.h"
 #include "table/SortGridByColumn.h"
@@ -235,10 +236,7 @@ int runMerge(const MergeCommand& merge, const EntChoices& ent) {
     if (merge.unmerged2) {
         SaveGridAsCsv(unmerged2, *merge.unmerged2);
     }
-    std::cerr << "fusionn\u00e9es : " << summary.mergedRows
-              << ", non fusionn\u00e9es table 1 : " << summary.unmergedRows1
-              << ", non fusionn\u00e9es table 2 : " << summary.unmergedRows2
-              << ", ambigu\u00ebs : " << summary.ambiguousRows << '\n';
+    std::cerr << MergeSummaryText(summary) << '\n';
     exitKeepingTables();
 }
 
@@ -250,6 +248,10 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
+        if (args.size() == 1 && args[0] == "--version") {
+            std::cout << "jumelix-cli " << JUMELIX_VERSION << '\n';
+            return 0;
+        }
         const Command command = ParseArguments(args);
         if (command.help) {
             std::cout << kUsage;

@@ -1,8 +1,14 @@
 #include "load/TableLoad.h"
 
 #include "files/DelimitedReader.h"
+#include "table/JumelixError.h"
 
 #include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -11,6 +17,24 @@ const std::array<const char*, 6> kUserListHeader = {"Classe", "Nom",       "Pr\x
                                                     "Numero", "id_Magret", "serveur"};
 
 } // namespace
+
+void CheckTableFileOpens(const std::string& path) {
+    // Non-blocking, as the reader opens it: a pipe without a writer must not hang here either.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        throw JumelixError::fromOpenErrno(errno, path);
+    }
+    struct stat info {};
+    const bool statFailed = ::fstat(fd, &info) != 0;
+    const int statErrno = errno;
+    ::close(fd);
+    if (statFailed) {
+        throw JumelixError::fromErrno(statErrno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw JumelixError::fromErrno(EISDIR);
+    }
+}
 
 std::vector<std::string> FieldNames(const TableGrid& grid) {
     std::vector<std::string> names;
@@ -23,8 +47,12 @@ std::vector<std::string> FieldNames(const TableGrid& grid) {
 std::vector<std::string> LoadTableFromFile(TableGrid& grid, const std::string& path,
                                            LoadFeedback& feedback, const AskEntSettings& askEnt,
                                            const TextMeasure& measure) {
+    // A name typed wrong or a folder picked by mistake costs nothing of the table loaded.
+    CheckTableFileOpens(path);
     EmptyGrid(grid);
     LoadDelimitedFile(grid, path, feedback, measure);
+    // The read is over: its bar goes before a question or a filter pass can sit under it.
+    feedback.progressHide();
     if (path.find(kUserListMark) != std::string::npos) {
         InsertGridRowAtTop(grid);
         for (size_t k = 0; k < kUserListHeader.size(); ++k) {
