@@ -86,8 +86,9 @@ std::string DroppedFilePath(const QList<QUrl>& urls) {
     }
     const QUrl& url = urls.constFirst();
     if (!url.isLocalFile()) {
-        throw JumelixError("Seul un fichier de cet ordinateur peut \u00eatre charg\u00e9 : " +
-                           url.toDisplayString().toStdString());
+        throw JumelixError(url.toDisplayString().toStdString() +
+                           " n'est pas un fichier de cet ordinateur : seul un fichier de cet "
+                           "ordinateur peut \u00eatre charg\u00e9");
     }
     const QString path = url.toLocalFile();
     if (QFileInfo(path).isDir()) {
