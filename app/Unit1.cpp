@@ -236,9 +236,11 @@ void TForm1::CreateTopPanel() {
     CheckBox3 =
         PlaceCheckBox(Panel1, QStringLiteral("arrêt 1er espace  -->>"), 368, 96, 113, 17, false);
     CheckBox3->setToolTip(QStringLiteral("S'arrête au 1er caractère blanc pour le champ 2"));
-    // Wider than designed when the stand-in face draws the caption wider than 113 pixels.
-    CheckBox3->resize(std::max(CheckBox3->width(), CheckBox3->sizeHint().width()),
-                      CheckBox3->height());
+    // Wider than designed when the stand-in face draws the caption wider than 113 pixels; it
+    // grows to the left, so its arrow still ends short of the clear buttons it points at.
+    const int captionWidth = std::max(CheckBox3->width(), CheckBox3->sizeHint().width());
+    CheckBox3->setGeometry(CheckBox3->geometry().right() + 1 - captionWidth, CheckBox3->y(),
+                           captionWidth, CheckBox3->height());
     Label1 = PlaceLabel(Panel1, QStringLiteral("Champs comparés"), 560, 16);
 
     StringGrid4 = new GridView(SlotTable, Panel1);

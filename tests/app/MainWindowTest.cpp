@@ -189,11 +189,13 @@ void MainWindowTest::controlsSitAtTheirDesignPlaces() {
         {form_->SpeedButton22, {800, 8, 169, 22}, "Ajouter entête"},
         {form_->SpeedButton21, {528, 8, 193, 22}, "fusionner les 2 lignes séctionnées"},
     };
-    // The first-word box sits at its place and is at least as wide as designed, wider when the
-    // stand-in face needs it to show its whole caption.
+    // The first-word box ends where designed (368 + 113) and is at least as wide as designed,
+    // wider to the left when the stand-in face needs it to show its whole caption.
     QCOMPARE(form_->CheckBox3->text(), QString("arrêt 1er espace  -->>"));
-    QCOMPARE(form_->CheckBox3->pos(), QPoint(368, 96));
+    QCOMPARE(form_->CheckBox3->geometry().right(), 368 + 113 - 1);
+    QCOMPARE(form_->CheckBox3->y(), 96);
     QCOMPARE(form_->CheckBox3->height(), 17);
+    QVERIFY(form_->CheckBox3->geometry().right() < form_->SpeedButton4->x());
     QVERIFY(form_->CheckBox3->width() >= 113);
     QVERIFY(form_->CheckBox3->width() >= form_->CheckBox3->sizeHint().width());
     for (const Place& place : places) {
