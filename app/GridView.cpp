@@ -1,5 +1,6 @@
 #include "app/GridView.h"
 
+#include "app/CellDelegate.h"
 #include "table/Cp1252.h"
 
 #include <QContextMenuEvent>
@@ -32,13 +33,13 @@ const std::array<char16_t, 256>& Cp1252Units() {
 }
 
 // The unmerged-left grid separates its rows only: a line under each cell, none between columns.
-class HorizontalLineDelegate : public QStyledItemDelegate {
+class HorizontalLineDelegate : public CellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using CellDelegate::CellDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        CellDelegate::paint(painter, option, index);
         painter->save();
         painter->setPen(option.palette.color(QPalette::Mid));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
@@ -129,6 +130,7 @@ GridView::GridView(TableGrid& grid, QWidget* parent)
     setWordWrap(false);
     // Widths are fitted to the text; a cell too narrow cuts its text rather than adding "...".
     setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new CellDelegate(this));
     setTabKeyNavigation(false);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setHighlightSections(false);
@@ -222,7 +224,7 @@ void GridView::setHorizontalLinesOnly(bool on) {
     if (on) {
         setItemDelegate(new HorizontalLineDelegate(this));
     } else {
-        setItemDelegate(new QStyledItemDelegate(this));
+        setItemDelegate(new CellDelegate(this));
     }
 }
 

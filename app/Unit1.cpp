@@ -3,16 +3,21 @@
 #include "app/ClearGlyph.h"
 #include "app/ClipboardExport.h"
 #include "app/CommandBoundary.h"
+#include "app/DropLoad.h"
+#include "app/FileDialogs.h"
+#include "app/UnsavedMerge.h"
 #include "app/WindowFonts.h"
 #include "app/WindowLoadFeedback.h"
 #include "ent/Unit3.h"
 #include "files/TableExport.h"
 #include "load/TableLoad.h"
 #include "merge/ManualMerge.h"
+#include "merge/MergeSummaryText.h"
 #include "merge/Unit2.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -22,9 +27,11 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -34,12 +41,8 @@ namespace {
 constexpr int kDesignWidth = 850;
 constexpr int kDesignHeight = 608;
 
-// Where the open dialog starts the first time: the example tables.
-#ifdef JUMELIX_EXAMPLES_DIR
-const char* const kExamplesDir = JUMELIX_EXAMPLES_DIR;
-#else
-const char* const kExamplesDir = ".";
-#endif
+// The status strip's own text; the counts of a merge run follow it.
+const char* const kStatusText = "Pour sauver une base : clic droit sur la base";
 
 void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -97,7 +100,10 @@ QListWidget* PlaceFieldList(QWidget* parent, int left, int top) {
     list->setWrapping(true);
     list->setResizeMode(QListView::Adjust);
     list->setUniformItemSizes(true);
-    list->setGridSize(QSize((361 - 2 * list->frameWidth()) / 3, 13));
+    // Items are 13 pixels high, or as high as the style's check box when that is taller, so
+    // the box is never cut.
+    const int boxHeight = list->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, list);
+    list->setGridSize(QSize((361 - 2 * list->frameWidth()) / 3, std::max(13, boxHeight + 2)));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     return list;
 }
@@ -166,7 +172,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // A typed name that does not exist reaches the load, which reports it.
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setNameFilter(QStringLiteral("bases (*.csv *.txt)"));
-    OpenDialog1->setDirectory(QString::fromLocal8Bit(kExamplesDir));
+    OpenDialog1->setDirectory(FirstOpenFolder());
+    SettleFileDialog(OpenDialog1);
 
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
@@ -176,8 +183,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     SaveDialog1->setNameFilter(QStringLiteral("csv (*.csv)"));
     SaveDialog1->setDefaultSuffix(QStringLiteral("csv"));
     SaveDialog1->setDirectory(QDir::homePath());
+    SettleFileDialog(SaveDialog1);
 
     ConnectHandlers();
+    AcceptFileDrops(this);
     FormCreate();
 }
 
@@ -203,6 +212,11 @@ void TForm1::CreateTopPanel() {
     CheckBox3 =
         PlaceCheckBox(Panel1, QStringLiteral("arrêt 1er espace  -->>"), 368, 96, 113, 17, false);
     CheckBox3->setToolTip(QStringLiteral("S'arrête au 1er caractère blanc pour le champ 2"));
+    // Wider than designed when the stand-in face draws the caption wider than 113 pixels; it
+    // grows to the left, so its arrow still ends short of the clear buttons it points at.
+    const int captionWidth = std::max(CheckBox3->width(), CheckBox3->sizeHint().width());
+    CheckBox3->setGeometry(CheckBox3->geometry().right() + 1 - captionWidth, CheckBox3->y(),
+                           captionWidth, CheckBox3->height());
     Label1 = PlaceLabel(Panel1, QStringLiteral("Champs comparés"), 560, 16);
 
     StringGrid4 = new GridView(SlotTable, Panel1);
@@ -314,8 +328,7 @@ void TForm1::CreateStatusStrip() {
     Panel5->setFixedHeight(26);
     auto* strip = new QHBoxLayout(Panel5);
     strip->setContentsMargins(0, 0, 0, 0);
-    StatusText =
-        new QLabel(QStringLiteral("Pour sauver une base : clic droit sur la base"), Panel5);
+    StatusText = new QLabel(QString::fromUtf8(kStatusText), Panel5);
     StatusText->setAlignment(Qt::AlignCenter);
     strip->addWidget(StatusText);
 }
@@ -434,7 +447,14 @@ void TForm1::LoadTable(GridView* grid, QListWidget* fieldList) {
     if (!path) {
         return;
     }
+    LoadTableFromPath(grid, fieldList, *path);
+}
+
+void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std::string& path) {
+    PageControl1->setCurrentWidget(TabSheet1);
     const WaitCursor hourglass;
+    // Tried before the field list and the grid are emptied.
+    CheckTableFileOpens(path);
     fieldList->clear();
     WindowLoadFeedback feedback(this, ProgressBar1);
     // The load is still running while the ENT filter dialog asks its question, so the hourglass
@@ -446,10 +466,16 @@ void TForm1::LoadTable(GridView* grid, QListWidget* fieldList) {
     std::vector<std::string> names;
     {
         const GridView::Change change(grid);
-        names = LoadTableFromFile(grid->grid(), *path, feedback, askEnt, measure_);
+        names = LoadTableFromFile(grid->grid(), path, feedback, askEnt, measure_);
     }
     TableLoaded = true;
     FillFieldList(fieldList, names);
+    // A slot keeps comparing the field it names, not whatever column now sits at its index.
+    const int side = grid == StringGrid1 ? 0 : 1;
+    if (FollowReloadedTable(Slots, side, grid->grid())) {
+        SpeedButton3->setEnabled(StartAllowed(TableLoaded, Slots));
+    }
+    ShowSlots();
 }
 
 void TForm1::SpeedButton1Click() {
@@ -528,6 +554,7 @@ void TForm1::SpeedButton3Click() {
         FieldItems(CheckListBox1),
         FieldItems(CheckListBox2),
         KeyOptions{CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked()}};
+    MergedTableUnsaved = true;
     const ResolveAmbiguity resolve = [this](int table1Row,
                                             std::span<const int> candidates) -> std::optional<int> {
         if (ambiguityDialog_ == nullptr) {
@@ -541,8 +568,11 @@ void TForm1::SpeedButton3Click() {
         const GridView::Change merged(StringGrid3);
         const GridView::Change left(StringGrid5);
         const GridView::Change right(StringGrid6);
-        RunMerge(inputs, MergeResults{MergedTable, Unmerged1, Unmerged2}, resolve, measure_);
+        RunAmbiguousRows =
+            RunMerge(inputs, MergeResults{MergedTable, Unmerged1, Unmerged2}, resolve, measure_)
+                .ambiguousRows;
     }
+    ShowRunCounts();
     StringGrid3->setColumnsMovable(MergedTable.fixedRows() > 0);
     PageControl1->setCurrentWidget(TabSheet3);
 }
@@ -550,11 +580,30 @@ void TForm1::SpeedButton3Click() {
 void TForm1::SpeedButton21Click() {
     const auto items1 = FieldItems(CheckListBox1);
     const auto items2 = FieldItems(CheckListBox2);
-    const GridView::Change merged(StringGrid3);
-    const GridView::Change left(StringGrid5);
-    const GridView::Change right(StringGrid6);
-    MergeSelectedRows(MergedTable, Unmerged1, Unmerged1.currentRow(), Unmerged2,
-                      Unmerged2.currentRow(), items1, items2);
+    {
+        const GridView::Change merged(StringGrid3);
+        const GridView::Change left(StringGrid5);
+        const GridView::Change right(StringGrid6);
+        MergeSelectedRows(MergedTable, Unmerged1, Unmerged1.currentRow(), Unmerged2,
+                          Unmerged2.currentRow(), items1, items2);
+    }
+    MergedTableUnsaved = true;
+    ShowRunCounts();
+}
+
+void TForm1::ShowRunCounts() {
+    const MergeSummary counts =
+        CountResultRows(MergedTable, Unmerged1, Unmerged2, RunAmbiguousRows);
+    StatusText->setText(QString::fromUtf8(kStatusText) + QStringLiteral("   \u2014   ") +
+                        QString::fromStdString(MergeSummaryText(counts)));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (MergedTableUnsaved && !ConfirmQuitWithUnsavedMerge(this)) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 // ---- Saving and copying ---------------------------------------------------------------------
@@ -568,10 +617,12 @@ std::optional<std::string> TForm1::AskSavePath() {
     return QFile::encodeName(chosen).toStdString();
 }
 
-void TForm1::SaveGrid(const TableGrid& grid) {
+bool TForm1::SaveGrid(const TableGrid& grid) {
     if (const auto path = AskSavePath()) {
         SaveGridAsCsv(grid, *path);
+        return true;
     }
+    return false;
 }
 
 void TForm1::CopyGrid(const TableGrid& grid) {
@@ -585,7 +636,9 @@ void TForm1::Sauver2Click() {
     SaveGrid(Table2);
 }
 void TForm1::Sauver3Click() {
-    SaveGrid(MergedTable);
+    if (SaveGrid(MergedTable)) {
+        MergedTableUnsaved = false;
+    }
 }
 void TForm1::Sauver5Click() {
     SaveGrid(Unmerged1);
@@ -601,6 +654,7 @@ void TForm1::Copierletableau3Click() {
 }
 void TForm1::CopierleTableau4Click() {
     CopyGrid(MergedTable);
+    MergedTableUnsaved = false;
 }
 void TForm1::Copierletableau5Click() {
     CopyGrid(Unmerged1);

@@ -4,6 +4,7 @@
 
 #include "app/GridView.h"
 #include "merge/CompareSlots.h"
+#include "merge/MergeRun.h"
 #include "table/TableGrid.h"
 
 #include <QWidget>
@@ -56,12 +57,19 @@ public:
 
     /// Reads a table chosen in OpenDialog1 into a grid and rebuilds its field list.
     void LoadTable(GridView* grid, QListWidget* fieldList);
+    /// The load itself, for a path chosen in the dialog, dropped on a grid or given at start-up:
+    /// a file that cannot be opened changes nothing; slots follow their columns by header text.
+    void LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std::string& path);
     /// Enables "Démarrer" once a table is loaded and slot 1 is named on both sides.
     void UpdateStartButton();
 
     // Window-level state.
     bool TableLoaded = false;
     CompareSlots Slots;
+    /// A merge ran and its merged table was neither saved nor copied since: closing asks.
+    bool MergedTableUnsaved = false;
+    /// Rows of the last run put to the ambiguity question, shown with the result counts.
+    int RunAmbiguousRows = 0;
 
     // The tables behind the grids.
     TableGrid Table1;
@@ -136,6 +144,9 @@ public:
     QFileDialog* OpenDialog1 = nullptr; // chooses a table to load
     QFileDialog* SaveDialog1 = nullptr; // chooses where a table is saved
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateTopPanel();
     void CreatePages();
@@ -150,7 +161,10 @@ private:
     void ChooseField(int side, GridView* grid);
     void ClearField(int side, int slot);
     void ShowSlots();
-    void SaveGrid(const TableGrid& grid);
+    /// Returns whether the grid was written (false when the dialog was cancelled).
+    bool SaveGrid(const TableGrid& grid);
+    /// The status strip's text followed by the counts the result tables now hold.
+    void ShowRunCounts();
     void CopyGrid(const TableGrid& grid);
     /// Runs a handler inside the window's error boundary.
     void Guarded(void (TForm1::*handler)());

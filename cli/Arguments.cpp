@@ -11,6 +11,7 @@ const char* const kUsage =
     "                  [--first-word] [--ambiguous skip|first] [--merged SORTIE]\n"
     "                  [--unmerged1 SORTIE] [--unmerged2 SORTIE] [--add-header1]\n"
     "                  [--add-header2] [options ENT]\n"
+    "  jumelix-cli --version | --help\n"
     "Un CHAMP se nomme par le texte de son en-t\u00eate ou par #N (colonne N, 1 pour le premier).\n"
     "Une SORTIE \"-\" est la sortie standard.\n"
     "Options ENT (fichiers dont le chemin contient \"ENT-Identifiants\") :\n"

@@ -7,6 +7,7 @@
 #include "load/TableLoad.h"
 #include "merge/CompareSlots.h"
 #include "merge/MergeRun.h"
+#include "merge/MergeSummaryText.h"
 #include "table/Cp1252.h"
 #include "table/JumelixError.h"
 #include "table/SortGridByColumn.h"
@@ -240,10 +241,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
             writeTable(*grid, output, false);
         }
     }
-    std::cerr << "fusionn\u00e9es : " << summary.mergedRows
-              << ", non fusionn\u00e9es table 1 : " << summary.unmergedRows1
-              << ", non fusionn\u00e9es table 2 : " << summary.unmergedRows2
-              << ", ambigu\u00ebs : " << summary.ambiguousRows << '\n';
+    std::cerr << MergeSummaryText(summary) << '\n';
     exitKeepingTables();
 }
 
@@ -255,6 +253,10 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
+        if (args.size() == 1 && args[0] == "--version") {
+            std::cout << "jumelix-cli " << JUMELIX_VERSION << '\n';
+            return 0;
+        }
         const Command command = ParseArguments(args);
         if (command.help) {
             std::cout << kUsage;

@@ -1,10 +1,16 @@
 #include "load/TableLoad.h"
 
 #include "files/DelimitedReader.h"
+#include "table/JumelixError.h"
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +28,24 @@ std::string fullPath(const std::string& path) {
 
 } // namespace
 
+void CheckTableFileOpens(const std::string& path) {
+    // Non-blocking, as the reader opens it: a pipe without a writer must not hang here either.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        throw JumelixError::fromOpenErrno(errno, path);
+    }
+    struct stat info {};
+    const bool statFailed = ::fstat(fd, &info) != 0;
+    const int statErrno = errno;
+    ::close(fd);
+    if (statFailed) {
+        throw JumelixError::fromErrno(statErrno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw JumelixError::fromErrno(EISDIR);
+    }
+}
+
 std::vector<std::string> FieldNames(const TableGrid& grid) {
     std::vector<std::string> names;
     for (int c = 1; c < grid.colCount(); ++c) {
@@ -33,8 +57,12 @@ std::vector<std::string> FieldNames(const TableGrid& grid) {
 std::vector<std::string> LoadTableFromFile(TableGrid& grid, const std::string& path,
                                            LoadFeedback& feedback, const AskEntSettings& askEnt,
                                            const TextMeasure& measure, TextEncoding encoding) {
+    // A name typed wrong or a folder picked by mistake costs nothing of the table loaded.
+    CheckTableFileOpens(path);
     EmptyGrid(grid);
     LoadDelimitedFile(grid, path, feedback, measure, encoding);
+    // The read is over: its bar goes before a question or a filter pass can sit under it.
+    feedback.progressHide();
     const std::string full = fullPath(path);
     if (full.find(kUserListMark) != std::string::npos) {
         InsertGridRowAtTop(grid);

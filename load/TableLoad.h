@@ -20,9 +20,14 @@ using AskEntSettings = std::function<std::optional<EntFilterSettings>()>;
 inline constexpr const char* kUserListMark = "usersNT.txt";
 inline constexpr const char* kEntExportMark = "ENT-Identifiants";
 
+/// Throws the error the reader would give when the file cannot be opened or is a folder; tried
+/// before anything of the loaded table is dropped.
+void CheckTableFileOpens(const std::string& path);
+
 /// Empties the grid, reads the file (in the encoding given, or the one its bytes show) and
 /// applies both hooks, renumbers the rows and fits the widths; returns the header texts of
-/// columns 1.. for the field list. On a read failure the exception leaves the grid emptied.
+/// columns 1.. for the field list. A file that cannot be opened (or is a folder) throws before
+/// the grid is touched; a failure while reading leaves the grid emptied.
 std::vector<std::string> LoadTableFromFile(TableGrid& grid, const std::string& path,
                                            LoadFeedback& feedback, const AskEntSettings& askEnt,
                                            const TextMeasure& measure,

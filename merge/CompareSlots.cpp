@@ -34,6 +34,32 @@ void ClearCompareField(CompareSlots& slots, int side, int slot) {
     slots.fieldsOf(side)[static_cast<size_t>(slot - 1)] = 0;
 }
 
+bool FollowReloadedTable(CompareSlots& slots, int side, const TableGrid& table) {
+    bool cleared = false;
+    for (int slot = 1; slot <= 4; ++slot) {
+        std::string& name = slots.names[static_cast<size_t>(slot - 1)][static_cast<size_t>(side)];
+        int& column = slots.fieldsOf(side)[static_cast<size_t>(slot - 1)];
+        const bool isFree = name.empty() && column == 0;
+        const bool stillHeadsItsColumn = column < table.colCount() && table.cell(column, 0) == name;
+        if (isFree || stillHeadsItsColumn) {
+            continue;
+        }
+        int follows = 0;
+        for (int c = 1; c < table.colCount() && follows == 0; ++c) {
+            if (table.cell(c, 0) == name) {
+                follows = c;
+            }
+        }
+        if (follows != 0) {
+            column = follows;
+        } else {
+            ClearCompareField(slots, side, slot);
+            cleared = true;
+        }
+    }
+    return cleared;
+}
+
 bool StartAllowed(bool tableLoaded, const CompareSlots& slots) {
     return tableLoaded && !slots.names[0][0].empty() && !slots.names[0][1].empty();
 }

@@ -24,5 +24,9 @@ struct CompareSlots {
 int ChooseCompareField(CompareSlots& slots, int side, TableGrid& table, int column);
 /// A clear button: one side (0 or 1) of one slot (1 to 4) loses its text and index.
 void ClearCompareField(CompareSlots& slots, int side, int slot);
+/// After a table of one side (0 or 1) was loaded again: a slot whose column now heads with
+/// another text follows the first column headed with its text; with none, the slot is cleared.
+/// Free slots (no text, index 0) stay free. Returns whether a slot was cleared.
+bool FollowReloadedTable(CompareSlots& slots, int side, const TableGrid& table);
 /// Whether "Démarrer" may now be enabled.
 [[nodiscard]] bool StartAllowed(bool tableLoaded, const CompareSlots& slots);

@@ -3,6 +3,7 @@
 #include "WindowDriver.h"
 
 #include "app/ClipboardExport.h"
+#include "app/FileDialogs.h"
 #include "app/StartUp.h"
 #include "app/Unit1.h"
 #include "ent/Unit3.h"
@@ -168,7 +169,6 @@ void MainWindowTest::controlsSitAtTheirDesignPlaces() {
     const std::vector<Place> places = {
         {form_->SpeedButton1, {96, 80, 153, 22}, "Charger la table 1"},
         {form_->SpeedButton2, {832, 72, 153, 22}, "Charger la table 2"},
-        {form_->CheckBox3, {368, 96, 113, 17}, "arrêt 1er espace  -->>"},
         {form_->StringGrid4, {520, 40, 233, 137}, ""},
         {form_->SpeedButton4, {488, 66, 25, 22}, ""},
         {form_->SpeedButton5, {488, 95, 25, 22}, ""},
@@ -189,6 +189,15 @@ void MainWindowTest::controlsSitAtTheirDesignPlaces() {
         {form_->SpeedButton22, {800, 8, 169, 22}, "Ajouter entête"},
         {form_->SpeedButton21, {528, 8, 193, 22}, "fusionner les 2 lignes séctionnées"},
     };
+    // The first-word box ends where designed (368 + 113) and is at least as wide as designed,
+    // wider to the left when the stand-in face needs it to show its whole caption.
+    QCOMPARE(form_->CheckBox3->text(), QString("arrêt 1er espace  -->>"));
+    QCOMPARE(form_->CheckBox3->geometry().right(), 368 + 113 - 1);
+    QCOMPARE(form_->CheckBox3->y(), 96);
+    QCOMPARE(form_->CheckBox3->height(), 17);
+    QVERIFY(form_->CheckBox3->geometry().right() < form_->SpeedButton4->x());
+    QVERIFY(form_->CheckBox3->width() >= 113);
+    QVERIFY(form_->CheckBox3->width() >= form_->CheckBox3->sizeHint().width());
     for (const Place& place : places) {
         QCOMPARE(place.widget->geometry(), place.geometry);
         if (auto* button = qobject_cast<QAbstractButton*>(place.widget)) {
@@ -289,7 +298,7 @@ void MainWindowTest::openDialogReopensOnTheLastConfirmedPath() {
     CancelFileDialog(&offered);
     QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
     QCOMPARE(form_->OpenDialog1->directory().absolutePath(),
-             QDir(QStringLiteral(JUMELIX_EXAMPLES_DIR)).absolutePath());
+             QDir(FirstOpenFolder()).absolutePath());
 
     const QString first = writeFixture("eleves.csv", kTable1);
     load(form_->SpeedButton1, first);
@@ -318,13 +327,16 @@ void MainWindowTest::loadFailureShowsItsMessageAndEmptiesOnlyThatTable_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("separatorWarningFirst");
-    QTest::newRow("missing file") << "absent.csv" << QByteArray() << "Fichier introuvable."
-                                  << false;
+    QTest::addColumn<bool>("tableKept");
+    // A file that cannot be opened changes nothing: a typing error does not cost the table.
+    QTest::newRow("missing file") << "absent.csv" << QByteArray() << "Fichier introuvable." << false
+                                  << true;
     QTest::newRow("missing folder")
-        << "absent/t.csv" << QByteArray() << "Nom de fichier incorrect." << false;
-    // An empty file's first line holds no separator: the warning comes before the failure.
+        << "absent/t.csv" << QByteArray() << "Nom de fichier incorrect." << false << true;
+    // An empty file opens; its first line holds no separator: the warning comes before the
+    // failure, and the table read so far (nothing) replaces the loaded one.
     QTest::newRow("empty file") << "vide.csv" << QByteArray("")
-                                << "Le fichier ne contient aucune ligne." << true;
+                                << "Le fichier ne contient aucune ligne." << true << false;
 }
 
 void MainWindowTest::loadFailureShowsItsMessageAndEmptiesOnlyThatTable() {
@@ -332,6 +344,7 @@ void MainWindowTest::loadFailureShowsItsMessageAndEmptiesOnlyThatTable() {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     QFETCH(bool, separatorWarningFirst);
+    QFETCH(bool, tableKept);
     loadBothTables();
     Tick(form_->CheckListBox1, 0);
     const QString path = dir_->filePath(typedName);
@@ -352,12 +365,21 @@ void MainWindowTest::loadFailureShowsItsMessageAndEmptiesOnlyThatTable() {
     QCOMPARE(seen.text, message);
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttonCount, 1);
-    // The failed table is left emptied, its field list empty; the other table is untouched.
-    QCOMPARE(form_->Table1.rowCount(), 1);
-    QCOMPARE(form_->Table1.colCount(), 1);
-    QCOMPARE(form_->Table1.cell(0, 0), "");
-    QCOMPARE(form_->StringGrid1->model()->rowCount(), 1);
-    QCOMPARE(form_->CheckListBox1->count(), 0);
+    if (tableKept) {
+        QCOMPARE(form_->Table1.rowCount(), 4);
+        QCOMPARE(form_->Table1.cell(1, 1), "Durand");
+        QCOMPARE(form_->StringGrid1->model()->rowCount(), 4);
+        QCOMPARE(Captions(form_->CheckListBox1), QStringList({"Nom", "Prénom", "Classe"}));
+        QCOMPARE(TickedCount(form_->CheckListBox1), 1);
+    } else {
+        // The failed table is left emptied, its field list empty.
+        QCOMPARE(form_->Table1.rowCount(), 1);
+        QCOMPARE(form_->Table1.colCount(), 1);
+        QCOMPARE(form_->Table1.cell(0, 0), "");
+        QCOMPARE(form_->StringGrid1->model()->rowCount(), 1);
+        QCOMPARE(form_->CheckListBox1->count(), 0);
+    }
+    // The other table is untouched either way.
     QVERIFY(form_->TableLoaded);
     QCOMPARE(form_->Table2.rowCount(), 5);
     QCOMPARE(form_->CheckListBox2->count(), 3);

@@ -250,6 +250,22 @@ TEST(TableLoad, EntFilterRunsOnOkThenRowsAreRenumberedAndWidthsFitted) {
     EXPECT_EQ(feedback.calls.back(), "hide");
 }
 
+TEST(TableLoad, TheReadsBarIsHiddenBeforeTheEntQuestionComes) {
+    const TempFolder folder;
+    RecordingFeedback feedback;
+    std::vector<std::string> callsWhenAsked;
+    const AskEntSettings ask = [&]() -> std::optional<EntFilterSettings> {
+        callsWhenAsked = feedback.calls;
+        return std::nullopt;
+    };
+    TableGrid grid;
+    LoadTableFromFile(grid, folder.write("ENT-Identifiants/x.csv", kSmallExport), feedback, ask,
+                      OnePixelPerByte);
+    ASSERT_FALSE(callsWhenAsked.empty());
+    EXPECT_EQ(callsWhenAsked.front(), "show");
+    EXPECT_EQ(callsWhenAsked.back(), "hide");
+}
+
 TEST(TableLoad, LinkedTutorsBringTheirThreeColumnsIntoTheFieldNames) {
     const TempFolder folder;
     EntAnswer ent;
@@ -291,20 +307,27 @@ TEST(TableLoad, APathWithBothMarksGetsItsHeaderRowBeforeTheFilter) {
                     {"1", "-", "E1", "ml", "Enseignant", "Marie", "Lef\xE8vre", "y7"}}));
 }
 
-// A file that cannot be read ends the load: the grid stays emptied and nothing else runs.
+// A file that cannot be read ends the load and nothing else runs. One that cannot even be
+// opened leaves the grid as it was; one that opens and fails leaves it emptied.
 struct FailureCase {
     std::string name;
     std::string relative;
-    bool create; // write the file (empty) before loading
+    enum { Absent, EmptyFile, Folder } make;
     std::string message;
+    bool gridKept;
 };
 
 class TableLoadFailure : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(TableLoadFailure, LeavesTheGridEmptiedAndAsksNothing) {
+TEST_P(TableLoadFailure, KeepsOrEmptiesTheGridAndAsksNothing) {
     const TempFolder folder;
-    const std::string path = GetParam().create ? folder.write(GetParam().relative, "")
-                                               : folder.file(GetParam().relative);
+    std::string path = folder.file(GetParam().relative);
+    if (GetParam().make == FailureCase::EmptyFile) {
+        path = folder.write(GetParam().relative, "");
+    } else if (GetParam().make == FailureCase::Folder) {
+        path = folder.write(GetParam().relative + "/inside.csv", "a;b\r\n");
+        path.resize(path.size() - std::string("/inside.csv").size());
+    }
     TableGrid grid;
     grid.setColCount(4);
     grid.setRowCount(5);
@@ -326,6 +349,14 @@ TEST_P(TableLoadFailure, LeavesTheGridEmptiedAndAsksNothing) {
         EXPECT_EQ(message, GetParam().message);
     }
     EXPECT_EQ(ent.asked, 0);
+    if (GetParam().gridKept) {
+        EXPECT_EQ(grid.colCount(), 4);
+        EXPECT_EQ(grid.rowCount(), 5);
+        EXPECT_EQ(grid.fixedRows(), 1);
+        EXPECT_EQ(grid.cell(2, 3), "old");
+        EXPECT_TRUE(feedback.calls.empty());
+        return;
+    }
     EXPECT_EQ(RowsOf(grid), (Rows{{""}}));
     EXPECT_EQ(grid.fixedRows(), 0);
     grid.setColCount(8);
@@ -335,12 +366,17 @@ TEST_P(TableLoadFailure, LeavesTheGridEmptiedAndAsksNothing) {
     EXPECT_EQ(grid.cell(1, 0), ""); // no user-list header either
 }
 
-INSTANTIATE_TEST_SUITE_P(TableLoad, TableLoadFailure,
-                         testing::Values(FailureCase{"MissingFile", "ENT-Identifiants usersNT.txt",
-                                                     false, "Fichier introuvable"},
-                                         FailureCase{"EmptyFile", "ENT-Identifiants/usersNT.txt",
-                                                     true, ""}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    TableLoad, TableLoadFailure,
+    testing::Values(FailureCase{"MissingFile", "ENT-Identifiants usersNT.txt", FailureCase::Absent,
+                                "Fichier introuvable", true},
+                    FailureCase{"MissingFolder", "absent/usersNT.txt", FailureCase::Absent,
+                                "Nom de fichier incorrect", true},
+                    FailureCase{"Folder", "ENT-Identifiants usersNT.txt", FailureCase::Folder, "",
+                                true},
+                    FailureCase{"EmptyFile", "ENT-Identifiants/usersNT.txt", FailureCase::EmptyFile,
+                                "", false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(TableLoad, AHeaderOnlyFileGivesNoDataRowAndOneNamePerField) {
     const TempFolder folder;

@@ -1,0 +1,103 @@
+#include "merge/CompareSlots.h"
+#include "merge/MergeSummaryText.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Slots chosen on a first table 2 ("NOM" in column 1, "PRENOM" in 2, "Classe" in 3), then the
+// table reloaded from another file.
+struct ReloadCase {
+    std::string name;
+    std::vector<std::string> newHeader; // the reloaded table's row 0, column 0 first
+    SlotColumns expectedColumns;
+    std::array<std::string, 4> expectedNames;
+    bool cleared;
+};
+
+class SlotsAfterReload : public testing::TestWithParam<ReloadCase> {};
+
+TEST_P(SlotsAfterReload, SlotsFollowTheirHeaderOrAreCleared) {
+    TableGrid first = GridOf({{"0", "NOM", "PRENOM", "Classe"}, {"1", "a", "b", "c"}});
+    CompareSlots slots;
+    ChooseCompareField(slots, 0, first, 2); // the other side stays as chosen
+    ChooseCompareField(slots, 1, first, 1);
+    ChooseCompareField(slots, 1, first, 2);
+    ChooseCompareField(slots, 1, first, 3);
+    const CompareSlots before = slots;
+
+    std::vector<std::string> dataRow(GetParam().newHeader.size(), "x");
+    dataRow[0] = "1";
+    const TableGrid reloaded = GridOf({GetParam().newHeader, dataRow});
+    EXPECT_EQ(FollowReloadedTable(slots, 1, reloaded), GetParam().cleared);
+
+    EXPECT_EQ(slots.table2Fields, GetParam().expectedColumns);
+    for (size_t s = 0; s < 4; ++s) {
+        EXPECT_EQ(slots.names[s][1], GetParam().expectedNames[s]) << "slot " << s + 1;
+    }
+    EXPECT_EQ(slots.table1Fields, before.table1Fields);
+    EXPECT_EQ(slots.names[0][0], before.names[0][0]);
+    EXPECT_EQ(StartAllowed(true, slots), !slots.names[0][1].empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CompareSlots, SlotsAfterReload,
+    testing::Values(
+        ReloadCase{"SameHeaderKeepsEverySlot",
+                   {"0", "NOM", "PRENOM", "Classe"},
+                   {1, 2, 3, 0},
+                   {"NOM", "PRENOM", "Classe", ""},
+                   false},
+        ReloadCase{"MovedColumnsAreFollowed",
+                   {"0", "RNE", "Classe", "NOM", "PRENOM"},
+                   {3, 4, 2, 0},
+                   {"NOM", "PRENOM", "Classe", ""},
+                   false},
+        // The first column of that name is taken, as a double-click on the left-most would.
+        ReloadCase{"TwoColumnsOfTheNameTheFirstIsTaken",
+                   {"0", "PRENOM", "NOM", "NOM", "Classe"},
+                   {2, 1, 4, 0},
+                   {"NOM", "PRENOM", "Classe", ""},
+                   false},
+        ReloadCase{"AHeaderGoneClearsItsSlotOnly",
+                   {"0", "RNE", "PRENOM", "Classe"},
+                   {0, 2, 3, 0},
+                   {"", "PRENOM", "Classe", ""},
+                   true},
+        // Fewer columns: the index past the last column no longer names anything.
+        ReloadCase{
+            "FewerColumnsClearWhatIsGone", {"0", "NOM"}, {1, 0, 0, 0}, {"NOM", "", "", ""}, true},
+        // Header text compared byte for byte: another case is another field.
+        ReloadCase{"CaseMatters",
+                   {"0", "Nom", "PRENOM", "Classe"},
+                   {0, 2, 3, 0},
+                   {"", "PRENOM", "Classe", ""},
+                   true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(FollowReloadedTableColumnZero, TheRowNumberColumnStaysChosenAcrossLoads) {
+    TableGrid first = GridOf({{"0", "NOM"}, {"1", "a"}});
+    CompareSlots slots;
+    ChooseCompareField(slots, 0, first, 0);
+    const TableGrid reloaded = GridOf({{"0", "RNE", "UID"}, {"1", "r", "u"}});
+    EXPECT_FALSE(FollowReloadedTable(slots, 0, reloaded));
+    EXPECT_EQ(slots.names[0][0], "0");
+    EXPECT_EQ(slots.table1Fields[0], 0);
+}
+
+TEST(MergeSummaryText, CountsTheResultTablesAndSaysThemAsTheCommandLineDoes) {
+    // Two merged rows, one table-1 row and three table-2 rows left, under their header rows.
+    const TableGrid merged = GridOf({{"", "Nom"}, {"1", "a"}, {"2", "b"}});
+    const TableGrid left = GridOf({{"0", "Nom"}, {"4", "d"}});
+    const TableGrid right = GridOf({{"0", "NOM"}, {"1", "x"}, {"2", "y"}, {"5", "z"}});
+    const MergeSummary counts = CountResultRows(merged, left, right, 1);
+    EXPECT_EQ(MergeSummaryText(counts), "fusionn\u00e9es : 2, non fusionn\u00e9es table 1 : 1, "
+                                        "non fusionn\u00e9es table 2 : 3, ambigu\u00ebs : 1");
+    const TableGrid nothing;
+    EXPECT_EQ(MergeSummaryText(CountResultRows(nothing, nothing, nothing, 0)),
+              "fusionn\u00e9es : 0, non fusionn\u00e9es table 1 : 0, non fusionn\u00e9es table 2 : "
+              "0, ambigu\u00ebs : 0");
+}
+
+} // namespace
