@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,20 @@ std::string folderOf(const std::string& path) {
         return ".";
     }
     return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+/// A name of one of this process's open descriptors: written as it was opened, wherever the
+/// file it leads to lives.
+bool namesOwnDescriptor(const std::string& path) {
+    const std::string ownFolder = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (const std::string_view prefix :
+         {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+          std::string_view(ownFolder)}) {
+        if (path.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return path == "/dev/stdout" || path == "/dev/stderr";
 }
 
 /// What tells two outputs apart: the file itself when it exists, else its folder and name.
@@ -71,7 +86,7 @@ std::optional<Identity> checkOne(const std::string& path) {
                         target.substr(target.find_last_of('/') + 1)};
     } else if (S_ISDIR(info.st_mode)) {
         fail(path, EISDIR);
-    } else if (S_ISREG(info.st_mode)) {
+    } else if (S_ISREG(info.st_mode) && !namesOwnDescriptor(path)) {
         // An existing table is replaced through a file beside it, or written in place after a
         // backup copy beside it: either way its folder must take files.
         char* real = ::realpath(path.c_str(), nullptr);

@@ -134,6 +134,16 @@ printf 'ligne 1\n' >"$work/c2/log"
 "$cli" show "$work/small.csv" -o /dev/stdout >>"$work/c2/log"
 { printf 'ligne 1\n'; cat "$work/small.expected"; } >"$work/c2.want"
 expect_same "/dev/stdout appended" "$work/c2/log" "$work/c2.want"
+# Standard output redirected to a file in a folder the user may not write: still written.
+if is_root; then
+    mkdir -p "$work/c2/closed"
+    : >"$work/c2/closed/log"
+    chmod 666 "$work/c2/closed/log"
+    run as_nobody bash -c 'exec "$0" show "$1" -o /dev/stdout >"$2"' "$cli" "$work/small.csv" \
+        "$work/c2/closed/log"
+    expect "/dev/stdout into a closed folder" 0
+    expect_same "/dev/stdout into a closed folder" "$work/c2/closed/log" "$work/small.expected"
+fi
 "$cli" show "$work/small.csv" -o /dev/stdout --tsv | cat >"$work/c2.piped"
 "$cli" show "$work/small.csv" --tsv >"$work/c2.tsv"
 expect_same "/dev/stdout into a pipe" "$work/c2.piped" "$work/c2.tsv"
@@ -209,12 +219,17 @@ python3 -c 'import os,sys; assert os.getxattr(sys.argv[1], "user.origine") == b"
 
 # 8. Limits: no English text, whatever gives out first. No thread for the second load: the two
 # loads run one after the other with the same result.
-run bash -c 'ulimit -v 120000; exec "$0" merge "$1" "$1" --key "#1=#1" --merged -' "$cli" "$work/big.csv"
-grep -q 'std::\|bad_alloc\|Resource' "$work/err" && fail "memory limit: $(cat "$work/err")"
-case "$(cat "$work/status")" in
-0 | 1) ;;
-*) fail "memory limit: status $(cat "$work/status")" ;;
-esac
+# The limits sweep from the read (refused by its estimate) through the merge (out of memory).
+for limit in $(seq 60000 20000 320000); do
+    run bash -c 'ulimit -v "$2"; exec "$0" merge "$1" "$1" --key "#1=#1" --merged /dev/null' \
+        "$cli" "$work/big.csv" "$limit"
+    grep -q 'std::\|bad_alloc\|Resource\|what()' "$work/err" &&
+        fail "memory limit of $limit kB: $(cat "$work/err")"
+    case "$(cat "$work/status")" in
+    0 | 1) ;;
+    *) fail "memory limit of $limit kB: status $(cat "$work/status")" ;;
+    esac
+done
 "$cli" merge "$work/big.csv" "$work/small.csv" --key '#1=#1' --merged - >"$work/c8.want" 2>/dev/null
 if is_root; then
     run as_nobody bash -c 'ulimit -u 1; exec "$0" merge "$1" "$2" --key "#1=#1" --merged -' \
