@@ -84,6 +84,11 @@ public:
         if (end > aligned + kBlockBytes) {
             munmap(reinterpret_cast<void*>(aligned + kBlockBytes), end - aligned - kBlockBytes);
         }
+        // A block fills from its start, page after page: its pages are mapped in one call
+        // rather than one fault each. Refused by older kernels, where the faults do it.
+#ifdef MADV_POPULATE_WRITE
+        (void)madvise(reinterpret_cast<void*>(aligned), kBlockBytes, MADV_POPULATE_WRITE);
+#endif
         return reinterpret_cast<void*>(aligned);
     }
     void give(void* block) noexcept {
