@@ -445,8 +445,10 @@ void RowArena::compact(std::vector<RowCells>& rows) {
             held.push_back(&row);
         }
     }
-    std::sort(held.begin(), held.end(),
-              [](const RowCells* a, const RowCells* b) { return a->bits_ < b->bits_; });
+    auto byAddress = [](const RowCells* a, const RowCells* b) { return a->bits_ < b->bits_; };
+    if (!std::is_sorted(held.begin(), held.end(), byAddress)) {
+        std::sort(held.begin(), held.end(), byAddress);
+    }
     std::sort(blocks_.begin(), blocks_.end());
     // Rows and blocks are walked in address order, so a row never moves up over one not yet
     // moved: it lands at or below its old place, in its own block or an earlier one.
