@@ -84,6 +84,11 @@ public:
         if (end > aligned + kBlockBytes) {
             munmap(reinterpret_cast<void*>(aligned + kBlockBytes), end - aligned - kBlockBytes);
         }
+        // A block fills from its start, page after page: its pages are mapped in one call
+        // rather than one fault each. Refused by older kernels, where the faults do it.
+#ifdef MADV_POPULATE_WRITE
+        (void)madvise(reinterpret_cast<void*>(aligned), kBlockBytes, MADV_POPULATE_WRITE);
+#endif
         return reinterpret_cast<void*>(aligned);
     }
     void give(void* block) noexcept {
@@ -440,8 +445,10 @@ void RowArena::compact(std::vector<RowCells>& rows) {
             held.push_back(&row);
         }
     }
-    std::sort(held.begin(), held.end(),
-              [](const RowCells* a, const RowCells* b) { return a->bits_ < b->bits_; });
+    auto byAddress = [](const RowCells* a, const RowCells* b) { return a->bits_ < b->bits_; };
+    if (!std::is_sorted(held.begin(), held.end(), byAddress)) {
+        std::sort(held.begin(), held.end(), byAddress);
+    }
     std::sort(blocks_.begin(), blocks_.end());
     // Rows and blocks are walked in address order, so a row never moves up over one not yet
     // moved: it lands at or below its old place, in its own block or an earlier one.

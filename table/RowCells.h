@@ -149,7 +149,8 @@ public:
     /// clear.
     [[nodiscard]] RowCells lend(RowCells& slot) noexcept;
     /// Slides every row held in rows down to the start of the blocks, in the order they lie in,
-    /// and gives back the blocks left empty. Every other view of the arena is void afterwards.
+    /// and gives back the blocks left empty. The room of every other row goes, released or not,
+    /// and its views are void afterwards.
     void compact(std::vector<RowCells>& rows);
     /// Compacts when more of the used room belongs to dropped rows than to held ones.
     void compactIfWasteful(std::vector<RowCells>& rows);

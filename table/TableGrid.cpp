@@ -312,10 +312,18 @@ void TableGrid::deleteRows(const std::vector<bool>& remove) {
     }
     const size_t columns = static_cast<size_t>(colCount_);
     size_t kept = first;
+    // When most rows go, the rows kept are laid out again from scratch, which costs less than
+    // giving back the room of each row that goes.
+    const auto removals =
+        static_cast<size_t>(std::count(remove.begin() + static_cast<std::ptrdiff_t>(first),
+                                       remove.begin() + static_cast<std::ptrdiff_t>(count), true));
+    const bool layOutAgain = removals * 2 > rows_.size();
     if (!anyTextOutsideColumns(first)) {
         for (size_t r = first; r < rows_.size(); ++r) {
             if (r >= count || !remove[r]) {
                 rows_[kept++] = std::move(rows_[r]);
+            } else if (layOutAgain) {
+                rows_[r] = RowCells{}; // a view needs nothing more; a row of its own is freed
             } else {
                 arena_.release(rows_[r]);
             }
@@ -343,7 +351,11 @@ void TableGrid::deleteRows(const std::vector<bool>& remove) {
     const size_t deletions = rows_.size() - kept;
     rows_.resize(kept);
     rowsBelow_.erase(rowsBelow_.lower_bound(static_cast<int>(kept)), rowsBelow_.end());
-    arena_.compactIfWasteful(rows_);
+    if (layOutAgain) {
+        arena_.compact(rows_);
+    } else {
+        arena_.compactIfWasteful(rows_);
+    }
     // The counts follow each single deletion's size rules.
     for (size_t i = 0; i < deletions; ++i) {
         const int newCount = rowCount_ - 1;
