@@ -103,31 +103,33 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
     if (m > kLongest || n > kLongest) {
         return a == b ? 0 : limit + 1;
     }
-    std::array<int, kLongest + 1> before{};
-    std::array<int, kLongest + 1> previous{};
-    std::array<int, kLongest + 1> current{};
+    std::array<std::array<int, kLongest + 1>, 3> table{};
+    int* before = table[0].data();
+    int* previous = table[1].data();
+    int* current = table[2].data();
     for (int j = 0; j <= m; ++j) {
-        previous[static_cast<size_t>(j)] = j;
+        previous[j] = j;
     }
     for (int i = 1; i <= n; ++i) {
         current[0] = i;
         int rowBest = current[0];
         for (int j = 1; j <= m; ++j) {
-            const auto J = static_cast<size_t>(j);
             const int substitution = a[i - 1] == b[j - 1] ? 0 : 1;
             int best =
-                std::min({previous[J] + 1, current[J - 1] + 1, previous[J - 1] + substitution});
+                std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + substitution});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                best = std::min(best, before[J - 2] + 1);
+                best = std::min(best, before[j - 2] + 1);
             }
-            current[J] = best;
+            current[j] = best;
             rowBest = std::min(rowBest, best);
         }
         if (rowBest > limit) {
             return limit + 1;
         }
+        int* reused = before;
         before = previous;
         previous = current;
+        current = reused;
     }
-    return std::min(previous[static_cast<size_t>(m)], limit + 1);
+    return std::min(previous[m], limit + 1);
 }

@@ -33,7 +33,11 @@ constexpr int kDateDifferCap = 40;
 constexpr int kAmbiguityMargin = 3;
 constexpr int kAmbiguityPenalty = 15;
 // Index entries holding more rows than this name nobody in particular.
-constexpr size_t kEntryCap = 64;
+constexpr size_t kEntryCap = 32;
+// Keys a row of table 2 must share with a row of table 1 to be scored, when any row does.
+constexpr uint16_t kSharedKeysWanted = 2;
+// Rows of table 2 scored for one row of table 1, those sharing the most keys.
+constexpr size_t kScoredPerRow = 16;
 constexpr int kMaxWords = 8;
 
 /// The cost of one slip in a word, by the length of the shorter word: "Léa"/"Léo" are two
@@ -97,20 +101,37 @@ std::string withoutBlanks(std::string_view folded) {
 
 /// One compared field of a row as the scoring reads it.
 struct FieldForm {
-    std::string_view folded; // folded words, one space between them
-    int date = 0;            // the calendar day it names, 0 when it names none
+    std::string_view folded;   // folded words, one space between them
+    std::string_view joined;   // the same without the spaces
+    std::string_view squeezed; // and with doubled letters written once
+    int date = 0;              // the calendar day it names, 0 when it names none
 };
 
 /// Rows whose compared fields are identical byte for byte score alike: they are scored once.
 struct Profile {
-    std::string folded; // every field's folded words, one after the other
-    std::array<uint32_t, 5> bounds{};
+    // Each field's folded words, joined and squeezed forms, one after the other: computed once
+    // here rather than for every pair the row meets.
+    std::string forms;
+    std::array<uint32_t, 13> bounds{};
     std::array<int, 4> dates{};
     std::vector<int> rows; // ascending
 
     [[nodiscard]] FieldForm field(size_t k) const {
-        return {std::string_view(folded).substr(bounds[k], bounds[k + 1] - bounds[k]), dates[k]};
+        const auto part = [&](size_t i) {
+            return std::string_view(forms).substr(bounds[i], bounds[i + 1] - bounds[i]);
+        };
+        return {part(3 * k), part(3 * k + 1), part(3 * k + 2), dates[k]};
     }
+    void addField(std::string_view text) {
+        const std::string folded = FoldedWords(text);
+        const std::string joined = withoutBlanks(folded);
+        for (const std::string& form : {folded, joined, WithoutDoubledLetters(joined)}) {
+            bounds[filled + 1] = bounds[filled] + static_cast<uint32_t>(form.size());
+            forms += form;
+            ++filled;
+        }
+    }
+    size_t filled = 0;
 };
 
 struct UsedSlot {
@@ -124,6 +145,7 @@ std::vector<Profile> buildProfiles(const TableGrid& grid, const std::vector<Used
                                    bool side1) {
     std::vector<Profile> profiles;
     std::unordered_map<std::string, uint32_t> byTexts;
+    byTexts.reserve(static_cast<size_t>(grid.rowCount()));
     std::string texts;
     for (int r = 1; r < grid.rowCount(); ++r) {
         texts.clear();
@@ -139,13 +161,11 @@ std::vector<Profile> buildProfiles(const TableGrid& grid, const std::vector<Used
             for (size_t k = 0; k < slots.size(); ++k) {
                 const std::string_view text =
                     grid.cell(side1 ? slots[k].column1 : slots[k].column2, r);
-                profile.bounds[k] = static_cast<uint32_t>(profile.folded.size());
-                profile.folded += FoldedWords(text);
+                profile.addField(text);
                 profile.dates[k] = ReadDate(text).value_or(0);
             }
-            profile.bounds[slots.size()] = static_cast<uint32_t>(profile.folded.size());
-            for (size_t k = slots.size() + 1; k < profile.bounds.size(); ++k) {
-                profile.bounds[k] = profile.bounds[slots.size()];
+            for (size_t i = profile.filled + 1; i < profile.bounds.size(); ++i) {
+                profile.bounds[i] = profile.bounds[profile.filled];
             }
             profiles.push_back(std::move(profile));
         }
@@ -160,12 +180,11 @@ struct FieldOutcome {
     int typos = 0;
 };
 
-int wordCost(std::string_view a, std::string_view b, FieldOutcome& outcome) {
+int wordCost(std::string_view a, std::string_view b, const std::string& plainA,
+             const std::string& plainB, FieldOutcome& outcome) {
     if (a == b) {
         return 0;
     }
-    const std::string plainA = WithoutDoubledLetters(a);
-    const std::string plainB = WithoutDoubledLetters(b);
     if (plainA == plainB) {
         outcome.flags |= kDoubled;
         return kDoubledLetterCost;
@@ -187,28 +206,37 @@ int wordCost(std::string_view a, std::string_view b, FieldOutcome& outcome) {
     return cost;
 }
 
-FieldOutcome compareField(std::string_view a, std::string_view b) {
+FieldOutcome compareField(const FieldForm& fieldA, const FieldForm& fieldB) {
+    const std::string_view a = fieldA.folded;
+    const std::string_view b = fieldB.folded;
     if (a == b) {
         return {};
     }
     if (a.empty() || b.empty()) {
         return {kEmptyFieldCost, kEmpty, 0};
     }
-    const std::string joinedA = withoutBlanks(a);
-    const std::string joinedB = withoutBlanks(b);
-    if (joinedA == joinedB) {
+    if (fieldA.joined == fieldB.joined) {
         return {kPunctuationCost, kPunctuation, 0};
     }
-    if (WithoutDoubledLetters(joinedA) == WithoutDoubledLetters(joinedB)) {
+    if (fieldA.squeezed == fieldB.squeezed) {
         return {kDoubledLetterCost, kDoubled, 0};
     }
     const Words wordsA = splitWords(a);
     const Words wordsB = splitWords(b);
     std::array<std::array<int, kMaxWords>, kMaxWords> costs{};
     std::array<FieldOutcome, kMaxWords * kMaxWords> details{};
+    std::array<std::string, kMaxWords> plainA;
+    std::array<std::string, kMaxWords> plainB;
+    for (int i = 0; i < wordsA.count; ++i) {
+        plainA[i] = WithoutDoubledLetters(wordsA.at[i]);
+    }
+    for (int j = 0; j < wordsB.count; ++j) {
+        plainB[j] = WithoutDoubledLetters(wordsB.at[j]);
+    }
     for (int i = 0; i < wordsA.count; ++i) {
         for (int j = 0; j < wordsB.count; ++j) {
-            costs[i][j] = wordCost(wordsA.at[i], wordsB.at[j], details[i * kMaxWords + j]);
+            costs[i][j] = wordCost(wordsA.at[i], wordsB.at[j], plainA[i], plainB[j],
+                                   details[i * kMaxWords + j]);
         }
     }
     // Words pair off cheapest first; few words, so a greedy pass is enough.
@@ -287,12 +315,20 @@ Verdict scorePair(const Profile& a, const Profile& b, size_t slotCount) {
         return verdict;
     }
     // Fields compared straight, or swapped between slots (Nom and Prénom typed the wrong way).
+    // Swaps are tried only when the fields do not already agree as they stand.
     std::array<std::array<FieldOutcome, 4>, 4> outcomes{};
+    int straightCost = 0;
     for (int i = 0; i < textCount; ++i) {
+        const auto slot = static_cast<size_t>(textSlots[i]);
+        outcomes[i][i] = compareField(a.field(slot), b.field(slot));
+        straightCost += outcomes[i][i].cost;
+    }
+    const bool trySwaps = textCount > 1 && straightCost > kSwappedCost;
+    for (int i = 0; trySwaps && i < textCount; ++i) {
         for (int j = 0; j < textCount; ++j) {
-            if (i == j || textCount > 1) {
-                outcomes[i][j] = compareField(a.field(static_cast<size_t>(textSlots[i])).folded,
-                                              b.field(static_cast<size_t>(textSlots[j])).folded);
+            if (i != j) {
+                outcomes[i][j] = compareField(a.field(static_cast<size_t>(textSlots[i])),
+                                              b.field(static_cast<size_t>(textSlots[j])));
             }
         }
     }
@@ -311,7 +347,7 @@ Verdict scorePair(const Profile& a, const Profile& b, size_t slotCount) {
             bestCost = cost;
             bestOrder = order;
         }
-    } while (std::next_permutation(order.begin(), order.begin() + textCount));
+    } while (trySwaps && std::next_permutation(order.begin(), order.begin() + textCount));
 
     int cost = 0;
     bool swapped = false;
@@ -402,7 +438,7 @@ std::vector<WordForms> wordFormsOf(const Profile& profile, size_t slotCount) {
             if (w < words.count) {
                 whole = WithoutDoubledLetters(words.at[static_cast<size_t>(w)]);
             } else if (words.count > 1) {
-                whole = WithoutDoubledLetters(withoutBlanks(folded));
+                whole = std::string(profile.field(k).squeezed);
             }
             if (whole.size() >= 2) {
                 forms.push_back({static_cast<int>(k), w, std::move(whole), {}, {}});
@@ -463,6 +499,65 @@ void keysOf(const Profile& profile, size_t slotCount, const KeyHasher& hash,
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
+
+/// Table 2's profiles by key: the keys sorted with their profiles, and an open-addressing table
+/// from each distinct key to its run, so a lookup is one probe rather than a binary search.
+class KeyIndex {
+public:
+    explicit KeyIndex(std::vector<std::pair<uint64_t, uint32_t>> entries) {
+        std::sort(entries.begin(), entries.end());
+        size_t distinct = 0;
+        for (size_t e = 0; e < entries.size(); ++e) {
+            distinct += e == 0 || entries[e].first != entries[e - 1].first ? 1 : 0;
+        }
+        size_t size = 16;
+        while (size < 2 * distinct) {
+            size *= 2;
+        }
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        for (size_t e = 0; e < entries.size();) {
+            size_t end = e;
+            while (end < entries.size() && entries[end].first == entries[e].first) {
+                ++end;
+            }
+            size_t at = entries[e].first & mask_;
+            while (slots_[at].count != 0) {
+                at = (at + 1) & mask_;
+            }
+            slots_[at] = {entries[e].first, static_cast<uint32_t>(e),
+                          static_cast<uint32_t>(end - e)};
+            e = end;
+        }
+        profiles_.reserve(entries.size());
+        for (const auto& entry : entries) {
+            profiles_.push_back(entry.second);
+        }
+    }
+    /// The run of entries holding a key: [from, from + count).
+    [[nodiscard]] std::pair<size_t, size_t> find(uint64_t key) const {
+        for (size_t at = key & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.count == 0) {
+                return {0, 0};
+            }
+            if (slot.key == key) {
+                return {slot.from, slot.count};
+            }
+        }
+    }
+    [[nodiscard]] uint32_t profileAt(size_t entry) const { return profiles_[entry]; }
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t from = 0;
+        uint32_t count = 0;
+    };
+    std::vector<uint32_t> profiles_; // of each entry, in key order
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
 
 struct Candidate {
     uint32_t profile2 = 0;
@@ -617,13 +712,14 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             index.emplace_back(key, p2);
         }
     }
-    std::sort(index.begin(), index.end());
+    const KeyIndex byKey(std::move(index));
 
     // Scores worth keeping: those that can reach the list, and the close rivals that would make
     // them ambiguous.
     const int keepFrom = std::max(1, request.minScore - kAmbiguityMargin);
     std::vector<std::vector<Candidate>> candidates(profiles1.size());
     std::vector<uint32_t> seenBy(profiles2.size(), std::numeric_limits<uint32_t>::max());
+    std::vector<uint16_t> sharedKeys(profiles2.size(), 0);
     std::vector<uint32_t> found;
     std::vector<std::pair<size_t, size_t>> crowded;
     for (uint32_t p1 = 0; p1 < profiles1.size(); ++p1) {
@@ -632,23 +728,19 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
         crowded.clear();
         const auto take = [&](size_t from, size_t to) {
             for (size_t e = from; e < to; ++e) {
-                const uint32_t p2 = index[e].second;
+                const uint32_t p2 = byKey.profileAt(e);
                 if (seenBy[p2] != p1) {
                     seenBy[p2] = p1;
+                    sharedKeys[p2] = 0;
                     found.push_back(p2);
                 }
+                ++sharedKeys[p2];
             }
         };
         for (const uint64_t key : keys) {
-            const auto first =
-                std::lower_bound(index.begin(), index.end(), std::pair<uint64_t, uint32_t>{key, 0});
-            size_t from = static_cast<size_t>(first - index.begin());
-            size_t to = from;
-            while (to < index.size() && index[to].first == key) {
-                ++to;
-            }
-            if (to - from <= kEntryCap) {
-                take(from, to);
+            const auto [from, count] = byKey.find(key);
+            if (count <= kEntryCap) {
+                take(from, from + count);
             } else {
                 crowded.emplace_back(from, from + kEntryCap);
             }
@@ -659,6 +751,25 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             for (const auto& [from, to] : crowded) {
                 take(from, to);
             }
+        }
+        // The same person shares several keys even through a slip (a word whole, the other by
+        // its head or tail, both words alone); a row met through one key only is scored when
+        // nothing better was met.
+        const bool someShareSeveral = std::any_of(found.begin(), found.end(), [&](uint32_t p2) {
+            return sharedKeys[p2] >= kSharedKeysWanted;
+        });
+        if (someShareSeveral) {
+            std::erase_if(found, [&](uint32_t p2) { return sharedKeys[p2] < kSharedKeysWanted; });
+        }
+        // Those sharing the most keys first; the scoring, the costly part, stops at a bound.
+        if (found.size() > kScoredPerRow) {
+            std::nth_element(found.begin(), found.begin() + kScoredPerRow, found.end(),
+                             [&](uint32_t a, uint32_t b) {
+                                 return sharedKeys[a] != sharedKeys[b]
+                                            ? sharedKeys[a] > sharedKeys[b]
+                                            : a < b;
+                             });
+            found.resize(kScoredPerRow);
         }
         for (const uint32_t p2 : found) {
             const int score = scorePair(profiles1[p1], profiles2[p2], slotCount).score;
