@@ -84,7 +84,9 @@ std::string WithoutDoubledLetters(std::string_view word) {
     std::string out;
     out.reserve(word.size());
     for (const char c : word) {
-        if (out.empty() || out.back() != c) {
+        // Only letters: "11" in a number is not a slip of the pen.
+        const bool repeatedLetter = !out.empty() && out.back() == c && c >= 'a' && c <= 'z';
+        if (!repeatedLetter) {
             out.push_back(c);
         }
     }

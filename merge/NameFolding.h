@@ -14,7 +14,8 @@
 /// The folded words of a text, separated by one space, in their order; every byte that is
 /// neither a letter, a digit nor an apostrophe ends a word.
 [[nodiscard]] std::string FoldedWords(std::string_view text);
-/// A word with each run of one repeated letter written once ("mohammed" -> "mohamed").
+/// A folded word with each run of one repeated letter a-z written once ("mohammed" ->
+/// "mohamed"); digits stay as they are.
 [[nodiscard]] std::string WithoutDoubledLetters(std::string_view word);
 /// Edit distance counting an exchange of two neighbouring letters as one edit; gives up and
 /// returns limit + 1 as soon as the distance exceeds limit.

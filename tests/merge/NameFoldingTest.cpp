@@ -74,6 +74,7 @@ TEST(NameFolding, EditDistanceCountsAnExchangeOfNeighboursAsOneEdit) {
     }
     EXPECT_EQ(WithoutDoubledLetters("mohammed"), "mohamed");
     EXPECT_EQ(WithoutDoubledLetters("aaab"), "ab");
+    EXPECT_EQ(WithoutDoubledLetters("eleve11"), "eleve11");
 }
 
 TEST(DateReading, TheFormsSchoolsExportNameTheSameDay) {
