@@ -380,6 +380,7 @@ void TForm1::CreateMenus() {
     PopupMenu6 = CreateTableMenu(QStringLiteral("non fusionné droite"), true,
                                  QStringLiteral("Sauver"), QStringLiteral("Copier le Tableau "),
                                  &TForm1::Sauver6Click, &TForm1::CopierleTableau6Click);
+    PopupMenu5->addSeparator();
     connect(PopupMenu5->addAction(QStringLiteral("Proposer des correspondances...")),
             &QAction::triggered, this, [this] { Guarded(&TForm1::ProposeMatchesClick); });
     suggestionsDialog_ = new TSuggestionsDlg(this);
