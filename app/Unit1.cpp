@@ -11,9 +11,11 @@
 #include "ent/Unit3.h"
 #include "files/TableExport.h"
 #include "load/TableLoad.h"
+#include "merge/AcceptSuggestions.h"
 #include "merge/ManualMerge.h"
 #include "merge/MergeSummaryText.h"
 #include "merge/Unit2.h"
+#include "merge/Unit4.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -367,6 +369,10 @@ void TForm1::CreateMenus() {
     PopupMenu6 = CreateTableMenu(QStringLiteral("non fusionné droite"), true,
                                  QStringLiteral("Sauver"), QStringLiteral("Copier le Tableau "),
                                  &TForm1::Sauver6Click, &TForm1::CopierleTableau6Click);
+    PopupMenu5->addSeparator();
+    connect(PopupMenu5->addAction(QStringLiteral("Proposer des correspondances...")),
+            &QAction::triggered, this, [this] { Guarded(&TForm1::ProposeMatchesClick); });
+    suggestionsDialog_ = new TSuggestionsDlg(this);
     StringGrid1->setPopupMenu(PopupMenu1);
     StringGrid2->setPopupMenu(PopupMenu2);
     StringGrid3->setPopupMenu(PopupMenu3);
@@ -604,6 +610,19 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void TForm1::ProposeMatchesClick() {
+    const auto ticked = suggestionsDialog_->ChooseSuggestions(
+        Unmerged1, Unmerged2, Slots.table1Fields, Slots.table2Fields);
+    if (!ticked) {
+        return;
+    }
+    const GridChange merged(StringGrid3);
+    const GridChange left(StringGrid5);
+    const GridChange right(StringGrid6);
+    MergeSuggestedPairs(MergedTable, Unmerged1, Unmerged2, ChooseOneToOne(*ticked, 0),
+                        FieldItems(CheckListBox1), FieldItems(CheckListBox2));
 }
 
 // ---- Saving and copying ---------------------------------------------------------------------

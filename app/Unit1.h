@@ -23,6 +23,7 @@ class QPushButton;
 class QTabWidget;
 class TOKBottomDlg;
 class TOKBottomDlg1;
+class TSuggestionsDlg;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -44,6 +45,8 @@ public:
     void StringGrid2DblClick();
     void SpeedButton3Click();
     void SpeedButton21Click();
+    /// "Proposer des correspondances...": ticked suggestions merged as by hand.
+    void ProposeMatchesClick();
     void Sauver1Click();
     void Sauver2Click();
     void Sauver3Click();
@@ -174,6 +177,7 @@ private:
 
     TOKBottomDlg* ambiguityDialog_ = nullptr;
     TOKBottomDlg1* entDialog_ = nullptr;
+    TSuggestionsDlg* suggestionsDialog_ = nullptr;
     TextMeasure measure_;
 };
 

@@ -10,10 +10,22 @@ const char* const kUsage =
     "                  [--add1 CHAMP,...] [--add2 CHAMP,...] [--keep-spaces] [--keep-special]\n"
     "                  [--first-word] [--ambiguous skip|first] [--merged SORTIE]\n"
     "                  [--unmerged1 SORTIE] [--unmerged2 SORTIE] [--add-header1]\n"
-    "                  [--add-header2] [options ENT]\n"
+    "                  [--add-header2] [--suggestions SORTIE] [--accept-suggestions SCORE]\n"
+    "                  [options ENT]\n"
     "  jumelix-cli --version | --help\n"
     "Un CHAMP se nomme par le texte de son en-t\u00eate ou par #N (colonne N, 1 pour le premier).\n"
     "Une SORTIE \"-\" est la sortie standard.\n"
+    "Apr\u00e8s la fusion exacte, pour les lignes non fusionn\u00e9es :\n"
+    "  --suggestions SORTIE        \u00e9crit les correspondances propos\u00e9es (score de 50 "
+    "\u00e0 100,\n"
+    "                              3 au plus par ligne de la table 1), au format\n"
+    "                              Score;Raison;Ligne1;Ligne2; puis les champs compar\u00e9s des\n"
+    "                              deux tables ; Ligne1 et Ligne2 sont les num\u00e9ros de ligne\n"
+    "                              dans les tables non fusionn\u00e9es (1 pour la premi\u00e8re).\n"
+    "  --accept-suggestions SCORE  fusionne, comme \u00e0 la main, chaque proposition d'au moins\n"
+    "                              SCORE (0 \u00e0 100 ; 90 conseill\u00e9), la meilleure "
+    "d'abord,\n"
+    "                              chaque ligne une fois, avant l'\u00e9criture des sorties.\n"
     "Options ENT (fichiers dont le chemin contient \"ENT-Identifiants\") :\n"
     "  --ent-profile none|teachers|staff|teachers+staff|pupils|tutors   (none)\n"
     "  --ent-link-tutors yes|no (yes)   --ent-connection all|never|already (all)\n"
@@ -46,6 +58,20 @@ T choice(const std::string& option, const std::string& value,
         throw UsageError("valeur inconnue pour " + option + " : " + value);
     }
     return it->second;
+}
+
+/// A score from 0 to 100, written in decimal digits.
+int scoreOf(const std::string& option, const std::string& value) {
+    int score = 0;
+    const bool digits = !value.empty() && value.size() <= 3 &&
+                        value.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) {
+        score = std::stoi(value);
+    }
+    if (!digits || score > 100) {
+        throw UsageError("valeur inconnue pour " + option + " : " + value);
+    }
+    return score;
 }
 
 bool yesNo(const std::string& option, const std::string& value) {
@@ -164,6 +190,10 @@ MergeCommand parseMerge(Cursor& cursor, EntChoices& ent) {
             merge.unmerged1 = cursor.valueOf(arg);
         } else if (arg == "--unmerged2") {
             merge.unmerged2 = cursor.valueOf(arg);
+        } else if (arg == "--suggestions") {
+            merge.suggestions = cursor.valueOf(arg);
+        } else if (arg == "--accept-suggestions") {
+            merge.acceptSuggestions = scoreOf(arg, cursor.valueOf(arg));
         } else if (arg == "--add-header1") {
             merge.addHeader1 = true;
         } else if (arg == "--add-header2") {

@@ -48,6 +48,8 @@ struct MergeCommand {
     std::optional<std::string> unmerged2;
     bool addHeader1 = false;
     bool addHeader2 = false;
+    std::optional<std::string> suggestions; // where to write the suggested pairs
+    std::optional<int> acceptSuggestions;   // merge the suggestions scoring at least this
 };
 
 struct Command {

@@ -5,9 +5,11 @@
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
 #include "load/TableLoad.h"
+#include "merge/AcceptSuggestions.h"
 #include "merge/CompareSlots.h"
 #include "merge/MergeRun.h"
 #include "merge/MergeSummaryText.h"
+#include "merge/SuggestPairs.h"
 #include "table/Cp1252.h"
 #include "table/JumelixError.h"
 #include "table/SortGridByColumn.h"
@@ -160,6 +162,82 @@ void writeTable(const TableGrid& grid, const std::optional<std::string>& path, b
     });
 }
 
+/// The suggested pairs as a table: score, reason, both rows' numbers in the unmerged tables,
+/// then the compared fields of table 1 and of table 2.
+TableGrid suggestionTable(const std::vector<SuggestedPair>& suggestions, const CompareSlots& slots,
+                          const TableGrid& unmerged1, const TableGrid& unmerged2) {
+    std::vector<std::pair<int, int>> columns; // used slots: column in table 1, in table 2
+    for (size_t k = 0; k < 4; ++k) {
+        if (slots.table1Fields[k] != 0 && slots.table2Fields[k] != 0) {
+            columns.emplace_back(slots.table1Fields[k], slots.table2Fields[k]);
+        }
+    }
+    TableGrid table;
+    table.setColCount(5 + 2 * static_cast<int>(columns.size()));
+    RowBuilder row;
+    row.add("");
+    for (const char* title : {"Score", "Raison", "Ligne1", "Ligne2"}) {
+        row.add(title);
+    }
+    for (const auto& [column1, column2] : columns) {
+        row.add(unmerged1.cell(column1, 0));
+    }
+    for (const auto& [column1, column2] : columns) {
+        row.add(unmerged2.cell(column2, 0));
+    }
+    table.setRow(0, row.build());
+    for (const SuggestedPair& pair : suggestions) {
+        row.clear();
+        row.add("");
+        const std::string score = std::to_string(pair.score);
+        const std::string row1 = std::to_string(pair.row1);
+        const std::string row2 = std::to_string(pair.row2);
+        for (const std::string_view text : {std::string_view(score), std::string_view(pair.reason),
+                                            std::string_view(row1), std::string_view(row2)}) {
+            row.add(text);
+        }
+        for (const auto& [column1, column2] : columns) {
+            row.add(unmerged1.cell(column1, pair.row1));
+        }
+        for (const auto& [column1, column2] : columns) {
+            row.add(unmerged2.cell(column2, pair.row2));
+        }
+        table.appendRow(row.build());
+    }
+    return table;
+}
+
+/// After the exact merge: writes the suggestions for its leftovers, then merges those the
+/// command accepts, as merges by hand. The exact merge's own rows are left as they are.
+/// Returns the number of pairs accepted.
+int runSuggestions(const MergeCommand& merge, const CompareSlots& slots, const MergeInputs& inputs,
+                   const MergeResults& results) {
+    constexpr int kListedFrom = 50;
+    SuggestRequest request{slots.table1Fields, slots.table2Fields, kListedFrom, 3};
+    if (merge.acceptSuggestions) {
+        request.minScore = std::min(kListedFrom, *merge.acceptSuggestions);
+    }
+    std::vector<SuggestedPair> suggestions =
+        SuggestPairs(results.unmerged1, results.unmerged2, request);
+    if (merge.suggestions) {
+        std::vector<SuggestedPair> listed;
+        for (const auto& pair : suggestions) {
+            if (pair.score >= kListedFrom) {
+                listed.push_back(pair);
+            }
+        }
+        writeTable(suggestionTable(listed, slots, results.unmerged1, results.unmerged2),
+                   merge.suggestions, false);
+    }
+    if (!merge.acceptSuggestions) {
+        return 0;
+    }
+    const std::vector<SuggestedPair> chosen =
+        ChooseOneToOne(std::move(suggestions), *merge.acceptSuggestions);
+    return MergeSuggestedPairs(results.merged, results.unmerged1, results.unmerged2, chosen,
+                               inputs.items1, inputs.items2);
+}
+
 int runShow(const ShowCommand& show, const EntChoices& ent) {
     if (show.output) {
         CheckOutputPaths({*show.output});
@@ -175,7 +253,7 @@ int runShow(const ShowCommand& show, const EntChoices& ent) {
 
 int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     std::vector<std::string> outputs;
-    for (const auto& output : {merge.merged, merge.unmerged1, merge.unmerged2}) {
+    for (const auto& output : {merge.merged, merge.unmerged1, merge.unmerged2, merge.suggestions}) {
         if (output) {
             outputs.push_back(*output);
         }
@@ -234,6 +312,10 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     FillMergeResultsMovingRows(plan, table1, table2, inputs.items1, inputs.items2,
                                MergeResults{merged, unmerged1, unmerged2}, kNoScreen);
     const MergeSummary& summary = plan.summary;
+    int accepted = 0;
+    if (merge.suggestions || merge.acceptSuggestions) {
+        accepted = runSuggestions(merge, slots, inputs, MergeResults{merged, unmerged1, unmerged2});
+    }
     for (const auto& [grid, output] : {std::pair{&merged, merge.merged},
                                        {&unmerged1, merge.unmerged1},
                                        {&unmerged2, merge.unmerged2}}) {
@@ -242,6 +324,9 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         }
     }
     std::cerr << MergeSummaryText(summary) << '\n';
+    if (merge.acceptSuggestions) {
+        std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';
+    }
     exitKeepingTables();
 }
 

@@ -614,9 +614,13 @@ void MainWindowTest::contextMenusHaveTheirItems_data() {
     QTest::newRow("PopupMenu3") << 3
                                 << QStringList{"!Tableau \"fusionné \"", "-", "Sauver", "-",
                                                "Copier le Tableau "};
-    QTest::newRow("PopupMenu5") << 5
-                                << QStringList{"!Tableau \"non fusionné gauche\"", "-", "Sauver",
-                                               "-", "Copier le tableau"};
+    QTest::newRow("PopupMenu5") << 5 << QStringList{"!Tableau \"non fusionné gauche\"",
+                                                    "-",
+                                                    "Sauver",
+                                                    "-",
+                                                    "Copier le tableau",
+                                                    "-",
+                                                    "Proposer des correspondances..."};
     QTest::newRow("PopupMenu6") << 6
                                 << QStringList{"!Tableau \"non fusionné droite\"", "", "Sauver",
                                                "-", "Copier le Tableau "};

@@ -1,0 +1,22 @@
+// Names as people read them: the letters of a Windows-1252 text without accents or case, cut
+// into words, so that "HÉLÈNE", "Hélène" and "helene" read alike and "D'Almeida" reads as
+// "dalmeida".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// The plain lower-case letters a byte reads as: "e" for both É and é, "oe" for œ and Œ, "ss"
+/// for ß, digits as themselves; empty for a byte that separates or joins words.
+[[nodiscard]] std::string_view FoldedLetters(unsigned char byte) noexcept;
+/// Whether a byte is an apostrophe or accent mark that glues the letters around it ("D'Almeida").
+[[nodiscard]] bool JoinsWords(unsigned char byte) noexcept;
+/// The folded words of a text, separated by one space, in their order; every byte that is
+/// neither a letter, a digit nor an apostrophe ends a word.
+[[nodiscard]] std::string FoldedWords(std::string_view text);
+/// A folded word with each run of one repeated letter a-z written once ("mohammed" ->
+/// "mohamed"); digits stay as they are.
+[[nodiscard]] std::string WithoutDoubledLetters(std::string_view word);
+/// Edit distance counting an exchange of two neighbouring letters as one edit; gives up and
+/// returns limit + 1 as soon as the distance exceeds limit.
+[[nodiscard]] int EditDistance(std::string_view a, std::string_view b, int limit);

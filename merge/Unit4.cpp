@@ -1,0 +1,225 @@
+#include "merge/Unit4.h"
+
+#include "app/CentreOnScreen.h"
+#include "app/GridView.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Columns before the compared fields.
+constexpr int kScoreColumn = 0;
+constexpr int kReasonColumn = 1;
+constexpr int kFirstFieldColumn = 2;
+
+} // namespace
+
+SuggestionsModel::SuggestionsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void SuggestionsModel::setSuggestions(std::vector<SuggestedPair> pairs, const TableGrid& unmerged1,
+                                      const TableGrid& unmerged2,
+                                      std::vector<std::pair<int, int>> columns) {
+    beginResetModel();
+    pairs_ = std::move(pairs);
+    std::stable_sort(pairs_.begin(), pairs_.end(),
+                     [](const SuggestedPair& a, const SuggestedPair& b) {
+                         if (a.score != b.score) {
+                             return a.score > b.score;
+                         }
+                         return a.row1 != b.row1 ? a.row1 < b.row1 : a.row2 < b.row2;
+                     });
+    ticked_.assign(pairs_.size(), 0);
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+        ticked_[i] = pairs_[i].score >= kDefaultAcceptScore ? 1 : 0;
+    }
+    unmerged1_ = &unmerged1;
+    unmerged2_ = &unmerged2;
+    columns_ = std::move(columns);
+    endResetModel();
+}
+
+std::vector<SuggestedPair> SuggestionsModel::tickedPairs() const {
+    std::vector<SuggestedPair> ticked;
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+        if (ticked_[i] != 0) {
+            ticked.push_back(pairs_[i]);
+        }
+    }
+    return ticked;
+}
+
+void SuggestionsModel::toggle(int row) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    ticked_[static_cast<size_t>(row)] ^= 1;
+    const QModelIndex changed = index(row, kScoreColumn);
+    emit dataChanged(changed, changed, {Qt::CheckStateRole});
+}
+
+int SuggestionsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(pairs_.size());
+}
+
+int SuggestionsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kFirstFieldColumn + 2 * static_cast<int>(columns_.size());
+}
+
+QVariant SuggestionsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const SuggestedPair& pair = pairs_[static_cast<size_t>(index.row())];
+    if (role == Qt::CheckStateRole && index.column() == kScoreColumn) {
+        return ticked_[static_cast<size_t>(index.row())] != 0 ? Qt::Checked : Qt::Unchecked;
+    }
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
+    if (index.column() == kScoreColumn) {
+        return pair.score;
+    }
+    if (index.column() == kReasonColumn) {
+        return DecodeCp1252(pair.reason);
+    }
+    const int field = index.column() - kFirstFieldColumn;
+    const int fieldCount = static_cast<int>(columns_.size());
+    if (field < fieldCount) {
+        return DecodeCp1252(
+            unmerged1_->cell(columns_[static_cast<size_t>(field)].first, pair.row1));
+    }
+    return DecodeCp1252(
+        unmerged2_->cell(columns_[static_cast<size_t>(field - fieldCount)].second, pair.row2));
+}
+
+bool SuggestionsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != kScoreColumn || role != Qt::CheckStateRole) {
+        return false;
+    }
+    const bool tick = value.toInt() == Qt::Checked;
+    if ((ticked_[static_cast<size_t>(index.row())] != 0) != tick) {
+        toggle(index.row());
+    }
+    return true;
+}
+
+QVariant SuggestionsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal) {
+        return {};
+    }
+    if (section == kScoreColumn) {
+        return QStringLiteral("Score");
+    }
+    if (section == kReasonColumn) {
+        return QStringLiteral("Raison");
+    }
+    const int field = section - kFirstFieldColumn;
+    const int fieldCount = static_cast<int>(columns_.size());
+    if (field < 0 || field >= 2 * fieldCount) {
+        return {};
+    }
+    return field < fieldCount
+               ? DecodeCp1252(unmerged1_->cell(columns_[static_cast<size_t>(field)].first, 0))
+               : DecodeCp1252(
+                     unmerged2_->cell(columns_[static_cast<size_t>(field - fieldCount)].second, 0));
+}
+
+Qt::ItemFlags SuggestionsModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == kScoreColumn) {
+        flags |= Qt::ItemIsUserCheckable;
+    }
+    return flags;
+}
+
+TSuggestionsDlg::TSuggestionsDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Correspondances proposées"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    resize(900, 480);
+
+    Label1 = new QLabel(QStringLiteral("Cocher les paires à fusionner puis cliquer sur Fusionner"),
+                        this);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+
+    Model = new SuggestionsModel(this);
+    ListView1 = new QTableView(this);
+    ListView1->setModel(Model);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->verticalHeader()->setDefaultSectionSize(24);
+    ListView1->verticalHeader()->hide();
+    ListView1->horizontalHeader()->setStretchLastSection(true);
+    ListView1->installEventFilter(this);
+
+    MergeBtn = new QPushButton(QStringLiteral("Fusionner"), this);
+    MergeBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Annuler"), this);
+    connect(MergeBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(MergeBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(ListView1);
+    layout->addLayout(buttons);
+
+    setTabOrder(ListView1, MergeBtn);
+    setTabOrder(MergeBtn, CancelBtn);
+}
+
+std::optional<std::vector<SuggestedPair>>
+TSuggestionsDlg::ChooseSuggestions(const TableGrid& unmerged1, const TableGrid& unmerged2,
+                                   const SlotColumns& table1Fields,
+                                   const SlotColumns& table2Fields) {
+    std::vector<std::pair<int, int>> columns;
+    for (size_t k = 0; k < table1Fields.size(); ++k) {
+        if (table1Fields[k] != 0 && table2Fields[k] != 0) {
+            columns.emplace_back(table1Fields[k], table2Fields[k]);
+        }
+    }
+    Model->setSuggestions(SuggestPairs(unmerged1, unmerged2, {table1Fields, table2Fields, 50, 3}),
+                          unmerged1, unmerged2, std::move(columns));
+    ListView1->resizeColumnsToContents();
+    ListView1->setCurrentIndex(Model->index(0, 0));
+    ListView1->setFocus();
+    if (exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return Model->tickedPairs();
+}
+
+bool TSuggestionsDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Space ticks the current line whatever its column, as a click on its box does.
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            Model->toggle(ListView1->currentIndex().row());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSuggestionsDlg::showEvent(QShowEvent* event) {
+    CentreOnScreen(*this);
+    QDialog::showEvent(event);
+}

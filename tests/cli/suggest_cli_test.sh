@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# End-to-end checks of the suggestions for the rows the exact merge leaves over: the listed
+# pairs, the pairs accepted as merges by hand, and the exact merge's own results left as they
+# were.
+set -u
+cli="$1"
+examples="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+expect_status() { # name, expected status, command...
+    local name="$1" want="$2"
+    shift 2
+    "$@" >"$work/out" 2>"$work/err"
+    local got=$?
+    [ "$got" -eq "$want" ] || fail "$name: status $got, wanted $want ($(head -3 "$work/err"))"
+}
+
+table1="$examples/eleves-vie-scolaire.csv"
+table2="$examples/eleves-cantine.csv"
+keys=(--key Nom=NOM --key "Prénom=PRENOM")
+
+# Listing the suggestions changes none of the exact merge's results.
+expect_status "suggestions listed" 0 "$cli" merge "$table1" "$table2" "${keys[@]}" \
+    --suggestions "$work/s.csv" --merged "$work/m.csv" --unmerged1 "$work/u1.csv" \
+    --unmerged2 "$work/u2.csv"
+cmp -s "$work/s.csv" "$here/expected/suggestions.csv" || fail "suggestions differ: $(cat "$work/s.csv")"
+cmp -s "$work/m.csv" "$here/expected/merged.csv" || fail "merged table changed by listing"
+cmp -s "$work/u1.csv" "$here/expected/unmerged1.csv" || fail "unmerged 1 changed by listing"
+cmp -s "$work/u2.csv" "$here/expected/unmerged2.csv" || fail "unmerged 2 changed by listing"
+grep -q 'accept' "$work/err" && fail "nothing accepted without --accept-suggestions"
+
+# Accepting at 90: Durand Élodie joins DURAND ELODIE at the end of the merged table, both rows
+# leave their unmerged tables; the two undecided pairs stay where they were.
+expect_status "suggestions accepted" 0 "$cli" merge "$table1" "$table2" "${keys[@]}" \
+    --accept-suggestions 90 --merged "$work/m.csv" --unmerged1 "$work/u1.csv" \
+    --unmerged2 "$work/u2.csv"
+{
+    cat "$here/expected/merged.csv"
+    printf 'Durand;\xc9lodie;4C;19/12/2012;Demi-pensionnaire;Mme Durand;DURAND;ELODIE;B1007;4,10\r\n'
+} >"$work/want-m.csv"
+cmp -s "$work/m.csv" "$work/want-m.csv" || fail "accepted: merged table $(tail -2 "$work/m.csv")"
+grep -av '^Durand;' "$here/expected/unmerged1.csv" >"$work/want-u1.csv"
+cmp -s "$work/u1.csv" "$work/want-u1.csv" || fail "accepted: unmerged 1"
+grep -av '^DURAND;' "$here/expected/unmerged2.csv" >"$work/want-u2.csv"
+cmp -s "$work/u2.csv" "$work/want-u2.csv" || fail "accepted: unmerged 2"
+grep -qx 'suggestions accept.*es : 1' "$work/err" || fail "accepted count: $(cat "$work/err")"
+
+# With birth dates: swapped fields and a compound first name confirmed by the date are merged,
+# a homonym born another day and a brother are not. Row numbers are those of the unmerged
+# tables, each sorted by its first compared field.
+printf 'Nom;Pr\xe9nom;N\xe9 le\r\nAbadie;Marc;01/01/2012\r\nLef\xe8vre;Marie;25/06/2012\r\n' >"$work/a.csv"
+printf 'Moreau;Zo\xe9;03/03/2011\r\nPetit;Jules;14/07/2013\r\nPetit;Emma;14/07/2013\r\n' >>"$work/a.csv"
+printf 'Dubois;Hugo;02/02/2012\r\n' >>"$work/a.csv"
+printf 'NOM;PRENOM;NAISSANCE\r\nABADIE;MARC;01/01/2012\r\nLEFEVRE;MARIE HELENE;2012-06-25\r\n' >"$work/b.csv"
+printf 'ZOE;MOREAU;3/3/11\r\nPETIT;LOUIS;2013-07-14\r\nDUBOIS;HUGO;2012-02-03\r\n' >>"$work/b.csv"
+expect_status "dated" 0 "$cli" merge "$work/a.csv" "$work/b.csv" --key "Nom=NOM" \
+    --key "Prénom=PRENOM" --key "Né le=NAISSANCE" --suggestions "$work/ds.csv" \
+    --accept-suggestions 90 --merged "$work/dm.csv" --unmerged1 "$work/du1.csv" \
+    --unmerged2 "$work/du2.csv"
+printf 'Lef\xe8vre;Marie;25/06/2012;LEFEVRE;MARIE HELENE;2012-06-25\r\n' >"$work/want"
+printf 'Moreau;Zo\xe9;03/03/2011;ZOE;MOREAU;3/3/11\r\n' >>"$work/want"
+tail -n 2 "$work/dm.csv" >"$work/got"
+cmp -s "$work/got" "$work/want" || fail "dated: accepted rows $(cat "$work/got")"
+printf 'Nom;Pr\xe9nom;N\xe9 le\r\nDubois;Hugo;02/02/2012\r\nPetit;Jules;14/07/2013\r\nPetit;Emma;14/07/2013\r\n' >"$work/want"
+cmp -s "$work/du1.csv" "$work/want" || fail "dated: unmerged 1 $(cat "$work/du1.csv")"
+LC_ALL=C grep -aq $'^[0-9]*;[^;]*;2;2;Lef\xe8vre;Marie;25/06/2012;LEFEVRE;MARIE HELENE;2012-06-25\r$' \
+    "$work/ds.csv" || fail "dated: listed row numbers $(cat "$work/ds.csv")"
+grep -aq 'Hugo' "$work/ds.csv" && fail "dated: a homonym born another day is listed"
+grep -aq 'LOUIS' "$work/ds.csv" && fail "dated: a brother is listed"
+
+# Accepting everything from 0 still takes each row once.
+expect_status "accept from 0" 0 "$cli" merge "$table1" "$table2" "${keys[@]}" \
+    --accept-suggestions 0 --unmerged1 "$work/z1.csv"
+grep -qx 'suggestions accept.*es : 3' "$work/err" || fail "accept from 0: $(cat "$work/err")"
+
+# Mistakes in the command line, and an output that cannot be written.
+for score in 101 -1 abc 9x ''; do
+    expect_status "score '$score'" 2 "$cli" merge "$table1" "$table2" "${keys[@]}" \
+        --accept-suggestions "$score"
+done
+expect_status "no file" 2 "$cli" merge "$table1" "$table2" "${keys[@]}" --suggestions
+expect_status "missing folder" 1 "$cli" merge "$table1" "$table2" "${keys[@]}" \
+    --suggestions "$work/none/s.csv"
+grep -qx 'Nom de fichier incorrect.' "$work/err" || fail "missing folder: $(cat "$work/err")"
+"$cli" --help >"$work/help"
+grep -q -- '--suggestions SORTIE' "$work/help" || fail "help lacks --suggestions"
+grep -q -- '--accept-suggestions SCORE' "$work/help" || fail "help lacks --accept-suggestions"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "all suggestion checks passed"

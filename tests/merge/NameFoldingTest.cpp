@@ -1,0 +1,112 @@
+#include "merge/NameFolding.h"
+#include "merge/DateReading.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NameFolding, EveryByteFoldsToPlainLettersDigitsOrNothing) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string_view letters = FoldedLetters(static_cast<unsigned char>(byte));
+        for (const char c : letters) {
+            EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << "byte " << byte;
+        }
+        const bool asciiLetterOrDigit = (byte >= 'a' && byte <= 'z') ||
+                                        (byte >= 'A' && byte <= 'Z') ||
+                                        (byte >= '0' && byte <= '9');
+        if (asciiLetterOrDigit) {
+            EXPECT_EQ(letters.size(), 1U) << "byte " << byte;
+        }
+        if (byte < 0x80 && !asciiLetterOrDigit) {
+            EXPECT_TRUE(letters.empty()) << "byte " << byte;
+        }
+    }
+}
+
+TEST(NameFolding, UpperAndLowerAccentsAndLigaturesFoldAlike) {
+    struct Case {
+        const char* text;
+        const char* folded;
+    };
+    const Case cases[] = {
+        {"H\xC9L\xC8NE", "helene"}, // HÉLÈNE
+        {"H\xE9l\xE8ne", "helene"}, // Hélène
+        {"C\x9C"
+         "ur",
+         "coeur"}, // Cœur
+        {"\x8C"
+         "UVRE",
+         "oeuvre"},                 // ŒUVRE
+        {"L\xE6titia", "laetitia"}, // Lætitia
+        {"Stra\xDF"
+         "e",
+         "strasse"},                            // Straße
+        {"\xC7\xE7\xD1\xF1\x9F\xFF", "ccnnyy"}, // ÇçÑñŸÿ
+        {"D'Almeida", "dalmeida"},
+        {"D\x92"
+         "Almeida",
+         "dalmeida"}, // typographic apostrophe
+        {"Jean-Baptiste", "jean baptiste"},
+        {"  Saint_Exup\xE9ry  ", "saint exupery"},
+        {"\"Martin\"", "martin"},
+        {"", ""},
+        {"-- ' --", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FoldedWords(c.text), c.folded) << c.text;
+    }
+}
+
+TEST(NameFolding, EditDistanceCountsAnExchangeOfNeighboursAsOneEdit) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int distance;
+    };
+    const Case cases[] = {
+        {"martin", "martin", 0},  {"martin", "matrin", 1},    {"martin", "martn", 1},
+        {"martin", "martins", 1}, {"martin", "mertin", 1},    {"martin", "nitram", 3},
+        {"", "abc", 3},           {"mathieu", "matthieu", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EditDistance(c.a, c.b, 2), c.distance) << c.a << " " << c.b;
+        EXPECT_EQ(EditDistance(c.b, c.a, 2), c.distance) << c.b << " " << c.a;
+    }
+    EXPECT_EQ(WithoutDoubledLetters("mohammed"), "mohamed");
+    EXPECT_EQ(WithoutDoubledLetters("aaab"), "ab");
+    EXPECT_EQ(WithoutDoubledLetters("eleve11"), "eleve11");
+}
+
+TEST(DateReading, TheFormsSchoolsExportNameTheSameDay) {
+    struct Case {
+        const char* text;
+        int day; // 0 = not a date
+    };
+    const Case cases[] = {
+        {"25/06/2012", 20120625},
+        {"2012-06-25", 20120625},
+        {"25/6/12", 20120625},
+        {"5/6/12", 20120605},
+        {"05.06.1998", 19980605},
+        {"05-06-98", 19980605},
+        {" 25/06/2012 00:00:00 ", 20120625},
+        {"29/02/2012", 20120229},
+        {"29/02/2011", 0},
+        {"31/02/2010", 0},
+        {"00/00/0000", 0},
+        {"31/04/2012", 0},
+        {"25/13/2012", 0},
+        {"2012/25/06", 0},
+        {"25/06/201", 0},
+        {"25/06", 0},
+        {"Dupont", 0},
+        {"25/06/2012 le matin", 0},
+        {"", 0},
+        {"1/2/3/4", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadDate(c.text).value_or(0), c.day) << c.text;
+    }
+}
+
+} // namespace

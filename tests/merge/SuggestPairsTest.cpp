@@ -1,0 +1,391 @@
+#include "merge/SuggestPairs.h"
+#include "merge/AcceptSuggestions.h"
+#include "merge/ManualMerge.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<std::string> kHeader1{"0", "Nom", "Pr\xE9nom", "N\xE9(e) le"}; // Prénom, Né(e)
+const std::vector<std::string> kHeader2{"0", "NOM", "PRENOM", "NAISSANCE"};
+
+/// Unmerged tables holding these (Nom, Prénom, date) rows, compared on all three fields.
+struct Leftovers {
+    TableGrid left;
+    TableGrid right;
+    SuggestRequest request{{1, 2, 3, 0}, {1, 2, 3, 0}, 0, 3};
+
+    Leftovers(const Rows& people1, const Rows& people2) {
+        left = GridOf(withHeader(kHeader1, people1));
+        right = GridOf(withHeader(kHeader2, people2));
+    }
+    static Rows withHeader(const std::vector<std::string>& header, const Rows& people) {
+        Rows rows{header};
+        for (size_t i = 0; i < people.size(); ++i) {
+            rows.push_back({std::to_string(i + 1)});
+            rows.back().insert(rows.back().end(), people[i].begin(), people[i].end());
+        }
+        return rows;
+    }
+    [[nodiscard]] std::vector<SuggestedPair> suggest() const {
+        return SuggestPairs(left, right, request);
+    }
+};
+
+struct VariantCase {
+    const char* what;
+    std::vector<std::string> person1;
+    std::vector<std::string> person2;
+    int atLeast; // the pair's score lies in [atLeast, below)
+    int below;
+    const char* reason; // words the reason holds
+};
+
+class NameVariants : public testing::TestWithParam<VariantCase> {};
+
+TEST_P(NameVariants, ScoreAndReasonFollowWhatTheNamesDo) {
+    const VariantCase& c = GetParam();
+    const Leftovers leftovers({c.person1}, {c.person2});
+    const auto suggestions = leftovers.suggest();
+    const int score = suggestions.empty() ? 0 : suggestions.front().score;
+    EXPECT_GE(score, c.atLeast) << c.what;
+    EXPECT_LT(score, c.below) << c.what;
+    if (c.reason[0] != '\0') {
+        ASSERT_FALSE(suggestions.empty()) << c.what;
+        EXPECT_NE(suggestions.front().reason.find(c.reason), std::string::npos)
+            << c.what << ": " << suggestions.front().reason;
+    }
+}
+
+// Accepted means 90 or more, the score the window ticks at the start.
+const VariantCase kVariants[] = {
+    {"upper-case accents",
+     {"Durand", "\xC9lodie", ""},
+     {"DURAND", "ELODIE", ""},
+     95,
+     101,
+     "accents"}, // Élodie
+    {"accents both cases",
+     {"LEF\xC8VRE", "H\xC9L\xC8NE", ""},
+     {"Lef\xE8vre", "H\xE9l\xE8ne", ""},
+     95,
+     101,
+     "accents"}, // LEFÈVRE HÉLÈNE / Lefèvre Hélène
+    {"ligature",
+     {"C\x9C"
+      "ur",
+      "Marie", ""},
+     {"COEUR", "MARIE", ""},
+     95,
+     101,
+     "accents"}, // Cœur
+    {"apostrophe",
+     {"D'Almeida", "Lu\xEDs", ""},
+     {"D ALMEIDA", "LUIS", ""},
+     90,
+     101,
+     "apostrophe"}, // Luís
+    {"doubled letter",
+     {"Benali", "Mohamed", ""},
+     {"BENALI", "MOHAMMED", ""},
+     90,
+     101,
+     "lettre doubl\xE9"
+     "e"},
+    {"one slip in a long name",
+     {"Fournier", "Mathieu", ""},
+     {"FOURNEIR", "MATHIEU", ""},
+     90,
+     101,
+     "1 faute de frappe"},
+    {"fields swapped",
+     {"Jean", "Dupont", ""},
+     {"DUPONT", "JEAN", ""},
+     90,
+     101,
+     "nom et pr\xE9nom invers\xE9s"},
+    {"compound first name and date",
+     {"Lef\xE8vre", "Marie", "25/06/2012"},
+     {"LEFEVRE", "MARIE HELENE", "2012-06-25"},
+     90,
+     101,
+     "pr\xE9nom compos\xE9"},
+    {"compound first name alone",
+     {"Lef\xE8vre", "Marie", ""},
+     {"LEFEVRE", "MARIE HELENE", ""},
+     50,
+     90,
+     "pr\xE9nom compos\xE9"},
+    {"double surname and date",
+     {"Dupont", "Paul", "5/6/12"},
+     {"DUPONT MARTIN", "PAUL", "05/06/2012"},
+     90,
+     101,
+     "nom compos\xE9"},
+    {"date agreeing across forms",
+     {"Dupond", "Paul", "05/06/2012"},
+     {"DUPONT", "PAUL", "2012-06-05"},
+     90,
+     101,
+     "date identique"},
+    {"sibling", {"Dupont", "Jean", ""}, {"DUPONT", "PAUL", ""}, 0, 50, ""},
+    {"twin", {"Dupont", "Jean", "05/06/2012"}, {"DUPONT", "PAUL", "05/06/2012"}, 0, 50, ""},
+    {"homonym born another day",
+     {"\xC9tienne", "Paul", "05/06/2012"},
+     {"ETIENNE", "PAUL", "06/06/2012"},
+     0,
+     50,
+     "date diff\xE9rente"},
+    {"one letter off a short name",
+     {"Martin",
+      "L\xE9"
+      "a",
+      ""},
+     {"MARTIN", "LEO", ""},
+     0,
+     50,
+     ""},
+    {"feminine of a first name", {"Bernard", "Louis", ""}, {"BERNARD", "LOUISE", ""}, 0, 50, ""},
+    {"another family", {"Moreau", "Chlo\xE9", ""}, {"PETIT", "ZOE", ""}, 0, 1, ""},
+    {"empty first name", {"Lambert", "", ""}, {"LAMBERT", "THEO", ""}, 0, 90, ""},
+    {"unreadable dates compared as text",
+     {"Roux", "In\xE8s", "31/02/2010"},
+     {"ROUX", "INES", "31/02/2010"},
+     90,
+     101,
+     "accents"},
+    {"a date against a name",
+     {"Roux", "In\xE8s", "12/03/2014"},
+     {"ROUX", "INES", "Externe"},
+     0,
+     50,
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Suggestions, NameVariants, testing::ValuesIn(kVariants));
+
+TEST(SuggestPairs, ListsBestFirstAtMostThePerRowLimitAboveTheMinimum) {
+    Leftovers leftovers({{"Girard", "Zo\xE9", ""}, {"Bonnet", "Fran\xE7ois", ""}},
+                        {{"GIRARD", "ZOE", ""},
+                         {"GIRARD", "ZOEE", ""},
+                         {"BONNET", "FRANCOIS", ""},
+                         {"GIRRARD", "ZOE", ""},
+                         {"GIRAR", "ZOE", ""},
+                         {"GIRARD", "PAUL", ""}});
+    leftovers.request.minScore = 50;
+    leftovers.request.perRow = 2;
+    const auto suggestions = leftovers.suggest();
+    ASSERT_EQ(suggestions.size(), 3U);
+    EXPECT_EQ(suggestions[0].row1, 1);
+    EXPECT_EQ(suggestions[0].row2, 1);
+    EXPECT_EQ(suggestions[1].row1, 1);
+    EXPECT_EQ(suggestions[1].row2, 2); // two doubled letters tie: the upper row first
+    EXPECT_GE(suggestions[0].score, suggestions[1].score);
+    EXPECT_EQ(suggestions[2].row1, 2);
+    EXPECT_EQ(suggestions[2].row2, 3);
+}
+
+TEST(SuggestPairs, TwoEqualCandidatesAreNeitherAcceptedButBothListed) {
+    // The exact merge left Martin Léa unmerged because two rows of table 2 fit; the suggestions
+    // do not decide in its place.
+    const Leftovers leftovers({{"Martin",
+                                "L\xE9"
+                                "a",
+                                ""}},
+                              {{"MARTIN", "LEA", ""}, {"MARTIN", "LEA", ""}});
+    const auto suggestions = leftovers.suggest();
+    ASSERT_EQ(suggestions.size(), 2U);
+    for (const auto& s : suggestions) {
+        EXPECT_LT(s.score, kDefaultAcceptScore);
+        EXPECT_GE(s.score, 50);
+        EXPECT_NE(s.reason.find("plusieurs candidats"), std::string::npos);
+    }
+    // The same when two rows of table 1 want one row of table 2.
+    const Leftovers twice({{"Martin",
+                            "L\xE9"
+                            "a",
+                            ""},
+                           {"Martin",
+                            "L\xC9"
+                            "A",
+                            ""}},
+                          {{"MARTIN", "LEA", ""}});
+    for (const auto& s : twice.suggest()) {
+        EXPECT_LT(s.score, kDefaultAcceptScore);
+    }
+}
+
+TEST(SuggestPairs, NothingToCompareGivesNoSuggestion) {
+    struct Case {
+        const char* what;
+        Rows people1;
+        Rows people2;
+        SlotColumns fields;
+    };
+    const Case cases[] = {
+        {"no leftover in table 1", {}, {{"DUPONT", "JEAN", ""}}, {1, 2, 0, 0}},
+        {"no leftover in table 2", {{"Dupont", "Jean", ""}}, {}, {1, 2, 0, 0}},
+        {"compared fields all empty", {{"", "", ""}, {" ", "-", ""}}, {{"", "", ""}}, {1, 2, 3, 0}},
+        {"no slot in use", {{"Dupont", "Jean", ""}}, {{"DUPONT", "JEAN", ""}}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        Leftovers leftovers(c.people1, c.people2);
+        leftovers.request.table1Fields = c.fields;
+        leftovers.request.table2Fields = c.fields;
+        EXPECT_TRUE(leftovers.suggest().empty()) << c.what;
+    }
+}
+
+TEST(SuggestPairs, OneColumnTablesCompareTheirOnlyField) {
+    const TableGrid left = GridOf({{"0", "Eleve"}, {"1", "Dupont Jean-Baptiste"}, {"2", "Roux"}});
+    const TableGrid right = GridOf({{"0", "ELEVE"}, {"1", "DUPONT JEAN BAPTISTE"}, {"2", "ROUXX"}});
+    const auto suggestions = SuggestPairs(left, right, {{1, 0, 0, 0}, {1, 0, 0, 0}, 50, 3});
+    ASSERT_EQ(suggestions.size(), 2U);
+    EXPECT_EQ(suggestions[0].row2, 1);
+    EXPECT_GE(suggestions[0].score, kDefaultAcceptScore);
+    EXPECT_EQ(suggestions[1].row2, 2);
+    EXPECT_GE(suggestions[1].score, kDefaultAcceptScore);
+    // Past the last column every cell reads empty: nothing to go on.
+    EXPECT_TRUE(SuggestPairs(left, right, {{5, 0, 0, 0}, {5, 0, 0, 0}, 0, 3}).empty());
+}
+
+TEST(SuggestPairs, OneNameRepeatedOnBothSidesStaysBoundedAndUndecided) {
+    Rows people(100000, {"Dupont", "Jean", ""});
+    const Leftovers leftovers(people, people);
+    const auto suggestions = leftovers.suggest();
+    ASSERT_EQ(suggestions.size(), 300000U);
+    EXPECT_EQ(suggestions[299999].row1, 100000);
+    for (const auto& s : suggestions) {
+        ASSERT_LT(s.score, kDefaultAcceptScore);
+    }
+    EXPECT_EQ(suggestions[0].row2, 1);
+    EXPECT_EQ(suggestions[2].row2, 3);
+}
+
+TEST(SuggestPairs, EveryByteValueIsReadWithoutHarm) {
+    std::string allBytes;
+    for (int byte = 1; byte < 256; ++byte) {
+        allBytes.push_back(static_cast<char>(byte));
+    }
+    Rows people1{{allBytes, allBytes, allBytes}};
+    Rows people2{{allBytes, allBytes, allBytes}};
+    for (int byte = 1; byte < 256; ++byte) {
+        people1.push_back({std::string(1, static_cast<char>(byte)), "Jean", ""});
+        people2.push_back({"Dupont", std::string(3, static_cast<char>(byte)), ""});
+    }
+    const Leftovers leftovers(people1, people2);
+    const auto suggestions = leftovers.suggest();
+    ASSERT_FALSE(suggestions.empty());
+    EXPECT_EQ(suggestions[0].row1, 1);
+    EXPECT_EQ(suggestions[0].row2, 1);
+    EXPECT_EQ(suggestions[0].score, 100);
+    for (const auto& s : suggestions) {
+        EXPECT_GE(s.score, 0);
+        EXPECT_LE(s.score, 100);
+        EXPECT_FALSE(s.reason.empty());
+    }
+}
+
+// ---- Acceptance -----------------------------------------------------------------------------
+
+TEST(AcceptSuggestions, BestFirstEachRowOnce) {
+    const std::vector<SuggestedPair> suggestions{
+        {1, 1, 92, "a"}, {1, 2, 97, "b"}, {2, 2, 97, "c"}, {2, 1, 91, "d"}, {3, 3, 89, "e"}};
+    const auto chosen = ChooseOneToOne(suggestions, 90);
+    ASSERT_EQ(chosen.size(), 2U);
+    EXPECT_EQ(chosen[0], (SuggestedPair{1, 2, 97, "b"}));
+    EXPECT_EQ(chosen[1], (SuggestedPair{2, 1, 91, "d"}));
+    EXPECT_EQ(ChooseOneToOne(suggestions, 0).size(), 3U);
+    EXPECT_TRUE(ChooseOneToOne(suggestions, 98).empty());
+}
+
+TEST(AcceptSuggestions, MergesExactlyAsTheManualMergeDoesPairAfterPair) {
+    const Rows left{{"0", "Nom", "Ville"}, {"2", "A", "a"}, {"5", "B", "b"},
+                    {"7", "C", "c"},       {"8", "D", "d"}, {"9", "E", "e"}};
+    const Rows right{
+        {"0", "NOM", "Badge"}, {"1", "a", "1"}, {"3", "b", "3"}, {"4", "c", "4"}, {"6", "d", "6"}};
+    const std::vector<FieldItem> items1{{"Nom", true}, {"Ville", true}};
+    const std::vector<FieldItem> items2{{"NOM", false}, {"Badge", true}};
+    const std::vector<std::vector<SuggestedPair>> plans{
+        {{5, 1, 99, ""}, {1, 4, 95, ""}, {3, 2, 91, ""}},
+        {{1, 1, 99, ""}, {2, 2, 99, ""}, {3, 3, 99, ""}, {4, 4, 99, ""}},
+        {{2, 4, 90, ""}, {2, 3, 90, ""}, {7, 1, 90, ""}},
+        {},
+    };
+    for (const auto& plan : plans) {
+        TableGrid merged = GridOf({{"", "Nom", "Ville", "Badge"}, {"1", "Z", "z", "0"}});
+        merged.setFixedRows(1);
+        TableGrid unmerged1 = GridOf(left);
+        TableGrid unmerged2 = GridOf(right);
+        unmerged1.setFixedRows(1);
+        unmerged2.setFixedRows(1);
+        unmerged1.setCurrentCell(0, 5);
+        TableGrid byHand = merged;
+        TableGrid byHand1 = unmerged1;
+        TableGrid byHand2 = unmerged2;
+
+        MergeSuggestedPairs(merged, unmerged1, unmerged2, plan, items1, items2);
+
+        // By hand: each pair's rows found where the earlier deletions moved them.
+        std::vector<int> gone1;
+        std::vector<int> gone2;
+        for (const auto& pair : plan) {
+            const auto taken = [](const std::vector<int>& gone, int row) {
+                return std::find(gone.begin(), gone.end(), row) != gone.end();
+            };
+            const auto now = [](const std::vector<int>& gone, int row) {
+                return row - static_cast<int>(std::count_if(gone.begin(), gone.end(),
+                                                            [&](int g) { return g < row; }));
+            };
+            if (pair.row1 >= byHand1.rowCount() + static_cast<int>(gone1.size()) ||
+                pair.row2 >= byHand2.rowCount() + static_cast<int>(gone2.size()) ||
+                taken(gone1, pair.row1) || taken(gone2, pair.row2)) {
+                continue;
+            }
+            MergeSelectedRows(byHand, byHand1, now(gone1, pair.row1), byHand2,
+                              now(gone2, pair.row2), items1, items2);
+            gone1.push_back(pair.row1);
+            gone2.push_back(pair.row2);
+        }
+        for (const auto& [got, want] :
+             {std::pair{&merged, &byHand}, {&unmerged1, &byHand1}, {&unmerged2, &byHand2}}) {
+            EXPECT_EQ(RowsOf(*got), RowsOf(*want));
+            EXPECT_EQ(got->fixedRows(), want->fixedRows());
+            EXPECT_EQ(got->currentRow(), want->currentRow());
+        }
+    }
+}
+
+TEST(AcceptSuggestions, SuggestedThenAcceptedOnTheExampleLeftovers) {
+    // The example merge leaves Durand Élodie and DURAND ELODIE apart (É is not folded by the
+    // exact key); Martin Léa stays undecided between two rows of table 2.
+    const TableGrid left = GridOf({{"0", "Nom", "Pr\xE9nom"},
+                                   {"13", "D'Almeida", "Lu\xEDs"},
+                                   {"8", "Durand", "\xC9lodie"},
+                                   {"3", "Martin",
+                                    "L\xE9"
+                                    "a"}});
+    const TableGrid right = GridOf({{"0", "NOM", "PRENOM"},
+                                    {"8", "DURAND", "ELODIE"},
+                                    {"3", "MARTIN", "LEA"},
+                                    {"4", "MARTIN", "LEA"},
+                                    {"15", "NGUYEN", "MINH"}});
+    const auto suggestions = SuggestPairs(left, right, {{1, 2, 0, 0}, {1, 2, 0, 0}, 50, 3});
+    const auto chosen = ChooseOneToOne(suggestions, kDefaultAcceptScore);
+    ASSERT_EQ(chosen.size(), 1U);
+    EXPECT_EQ(chosen[0].row1, 2);
+    EXPECT_EQ(chosen[0].row2, 1);
+    TableGrid merged = GridOf({{"", "Nom", "PRENOM"}});
+    TableGrid unmerged1 = left;
+    TableGrid unmerged2 = right;
+    EXPECT_EQ(MergeSuggestedPairs(merged, unmerged1, unmerged2, chosen,
+                                  {{"Nom", true}, {"Pr\xE9nom", false}},
+                                  {{"NOM", false}, {"PRENOM", true}}),
+              1);
+    EXPECT_EQ(RowsOf(merged), (Rows{{"", "Nom", "PRENOM"}, {"1", "Durand", "ELODIE"}}));
+    EXPECT_EQ(unmerged1.rowCount(), 3);
+    EXPECT_EQ(unmerged2.cell(0, 1), "3");
+}
+
+} // namespace
