@@ -236,6 +236,12 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
                  const std::vector<FieldItem>& items1, const std::vector<FieldItem>& items2,
                  const MergeResults& out, const TextMeasure& measure) {
     assert(plan.partnerOf.size() == static_cast<size_t>(std::max(table1.rowCount(), 1)));
+    for (const TableGrid* result : {&out.merged, &out.unmerged1, &out.unmerged2}) {
+        assert(result != &table1 && result != &table2);
+        (void)result;
+    }
+    assert(&out.merged != &out.unmerged1 && &out.merged != &out.unmerged2 &&
+           &out.unmerged1 != &out.unmerged2);
     resetResultGrid(out.merged);
     resetResultGrid(out.unmerged1);
     resetResultGrid(out.unmerged2);
