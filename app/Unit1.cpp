@@ -618,9 +618,9 @@ void TForm1::ProposeMatchesClick() {
     if (!ticked) {
         return;
     }
-    const GridChange merged(StringGrid3);
-    const GridChange left(StringGrid5);
-    const GridChange right(StringGrid6);
+    const GridView::Change merged(StringGrid3);
+    const GridView::Change left(StringGrid5);
+    const GridView::Change right(StringGrid6);
     MergeSuggestedPairs(MergedTable, Unmerged1, Unmerged2, ChooseOneToOne(*ticked, 0),
                         FieldItems(CheckListBox1), FieldItems(CheckListBox2));
 }

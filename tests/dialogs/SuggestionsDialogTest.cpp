@@ -1,7 +1,7 @@
 // The "Correspondances proposées" dialog driven as a user would: which pairs start ticked, ticks
 // changed by click and by keyboard, and what "Fusionner" and "Annuler" hand back.
 #include "merge/Unit4.h"
-#include "tests/dialogs/ModalDriver.h"
+#include "support/ModalDriver.h"
 
 #include <QPushButton>
 #include <QTableView>
