@@ -89,7 +89,8 @@ done
 expect_status "no file" 2 "$cli" merge "$table1" "$table2" "${keys[@]}" --suggestions
 expect_status "missing folder" 1 "$cli" merge "$table1" "$table2" "${keys[@]}" \
     --suggestions "$work/none/s.csv"
-grep -qx 'Nom de fichier incorrect.' "$work/err" || fail "missing folder: $(cat "$work/err")"
+grep -qxF "jumelix-cli: $work/none/s.csv : Nom de fichier incorrect." "$work/err" ||
+    fail "missing folder: $(cat "$work/err")"
 "$cli" --help >"$work/help"
 grep -q -- '--suggestions SORTIE' "$work/help" || fail "help lacks --suggestions"
 grep -q -- '--accept-suggestions SCORE' "$work/help" || fail "help lacks --accept-suggestions"
