@@ -2,6 +2,8 @@
 #pragma once
 
 #include "ent/EntFilter.h"
+#include "files/OutputEncoding.h"
+#include "files/TextDecoding.h"
 #include "merge/ComparisonKey.h"
 
 #include <optional>
@@ -26,6 +28,8 @@ struct ShowCommand {
     bool tsv = false;
     std::optional<std::string> sortField;
     bool addHeader = false;
+    TextEncoding encoding = TextEncoding::Auto;
+    OutputEncoding outputEncoding = OutputEncoding::Windows1252;
 };
 
 struct KeyPair {
@@ -48,6 +52,9 @@ struct MergeCommand {
     std::optional<std::string> unmerged2;
     bool addHeader1 = false;
     bool addHeader2 = false;
+    TextEncoding encoding1 = TextEncoding::Auto;
+    TextEncoding encoding2 = TextEncoding::Auto;
+    OutputEncoding outputEncoding = OutputEncoding::Windows1252;
 };
 
 struct Command {

@@ -2,6 +2,7 @@
 // window does for the same choices, so a merge can run from a script or a scheduled job.
 #include "cli/Arguments.h"
 #include "files/DelimitedReader.h"
+#include "files/OutputEncoding.h"
 #include "files/TableExport.h"
 #include "load/TableLoad.h"
 #include "merge/CompareSlots.h"
@@ -80,9 +81,9 @@ AskEntSettings entAnswer(const EntChoices& ent) {
 }
 
 TableGrid loadTable(const std::string& path, const EntChoices& ent, bool addHeader,
-                    LoadFeedback& feedback) {
+                    TextEncoding encoding, LoadFeedback& feedback) {
     TableGrid grid;
-    LoadTableFromFile(grid, path, feedback, entAnswer(ent), kNoScreen);
+    LoadTableFromFile(grid, path, feedback, entAnswer(ent), kNoScreen, encoding);
     if (addHeader) {
         AddGenericHeader(grid, kNoScreen);
     }
@@ -127,25 +128,44 @@ std::vector<FieldItem> fieldItems(const TableGrid& grid,
     return items;
 }
 
-void writeTable(const TableGrid& grid, const std::optional<std::string>& path, bool tsv) {
-    if (path) {
-        SaveGridAsCsv(grid, *path);
-    } else if (tsv) {
-        WriteGridAsClipboardText(grid, 1);
+/// Saves a table at path with its text in the output encoding; the table's own bytes are saved
+/// without a copy.
+void saveTable(const TableGrid& grid, const std::string& path, OutputEncoding encoding) {
+    if (encoding == OutputEncoding::Windows1252) {
+        SaveGridAsCsv(grid, path);
     } else {
-        WriteGridAsCsv(grid, 1);
+        SaveGridAsCsv(EncodeGridText(grid, encoding), path);
+    }
+}
+
+void writeTable(const TableGrid& grid, const std::optional<std::string>& path, bool tsv,
+                OutputEncoding encoding) {
+    if (path) {
+        saveTable(grid, *path, encoding);
+        return;
+    }
+    TableGrid encoded;
+    const TableGrid* out = &grid;
+    if (encoding != OutputEncoding::Windows1252) {
+        encoded = EncodeGridText(grid, encoding);
+        out = &encoded;
+    }
+    if (tsv) {
+        WriteGridAsClipboardText(*out, 1);
+    } else {
+        WriteGridAsCsv(*out, 1);
     }
 }
 
 int runShow(const ShowCommand& show, const EntChoices& ent) {
     ConsoleFeedback feedback;
-    TableGrid grid = loadTable(show.file, ent, show.addHeader, feedback);
+    TableGrid grid = loadTable(show.file, ent, show.addHeader, show.encoding, feedback);
     if (show.sortField) {
         SortGridByColumn(grid, resolveField(grid, *show.sortField, 1));
     }
     if (show.output && show.tsv) {
         // The clipboard form into a file: written as is, without the safe-replace dance.
-        const std::string text = FormatGridForClipboard(grid);
+        const std::string text = EncodeTableText(FormatGridForClipboard(grid), show.outputEncoding);
         FILE* file = std::fopen(show.output->c_str(), "wb");
         if (file == nullptr) {
             throw JumelixError::fromOpenErrno(errno, *show.output);
@@ -157,7 +177,7 @@ int runShow(const ShowCommand& show, const EntChoices& ent) {
         }
         return 0;
     }
-    writeTable(grid, show.output, show.tsv);
+    writeTable(grid, show.output, show.tsv, show.outputEncoding);
     exitKeepingTables();
 }
 
@@ -171,14 +191,14 @@ int runMerge(const MergeCommand& merge, const EntChoices& ent) {
     runSideBySide(
         [&] {
             try {
-                table1 = loadTable(merge.table1, ent, merge.addHeader1, feedback1);
+                table1 = loadTable(merge.table1, ent, merge.addHeader1, merge.encoding1, feedback1);
             } catch (...) {
                 failure1 = std::current_exception();
             }
         },
         [&] {
             try {
-                table2 = loadTable(merge.table2, ent, merge.addHeader2, feedback2);
+                table2 = loadTable(merge.table2, ent, merge.addHeader2, merge.encoding2, feedback2);
             } catch (...) {
                 failure2 = std::current_exception();
             }
@@ -227,13 +247,13 @@ int runMerge(const MergeCommand& merge, const EntChoices& ent) {
     const MergeSummary summary = RunMergeConsumingTables(
         table1, table2, inputs, MergeResults{merged, unmerged1, unmerged2}, resolve, kNoScreen);
     if (merge.merged) {
-        SaveGridAsCsv(merged, *merge.merged);
+        saveTable(merged, *merge.merged, merge.outputEncoding);
     }
     if (merge.unmerged1) {
-        SaveGridAsCsv(unmerged1, *merge.unmerged1);
+        saveTable(unmerged1, *merge.unmerged1, merge.outputEncoding);
     }
     if (merge.unmerged2) {
-        SaveGridAsCsv(unmerged2, *merge.unmerged2);
+        saveTable(unmerged2, *merge.unmerged2, merge.outputEncoding);
     }
     std::cerr << "fusionn\u00e9es : " << summary.mergedRows
               << ", non fusionn\u00e9es table 1 : " << summary.unmergedRows1
