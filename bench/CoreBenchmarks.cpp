@@ -7,6 +7,7 @@
 #include "files/TableExport.h"
 #include "merge/ComparisonKey.h"
 #include "merge/MergeRun.h"
+#include "table/Cp1252.h"
 #include "table/SortGridByColumn.h"
 
 #include <benchmark/benchmark.h>
@@ -83,6 +84,35 @@ void BM_ReadDelimited(benchmark::State& state) {
     setPerRowCounters(state, rows);
 }
 BENCHMARK(BM_ReadDelimited)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+/// The same table read from its Windows-1252 bytes and from its UTF-8 form, in one run: what
+/// detecting and decoding UTF-8 costs.
+void readInEncoding(benchmark::State& state, bool utf8) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    static std::map<size_t, std::string> utf8Cache;
+    const std::string& cp1252 = mergeTables(rows).table1;
+    auto found = utf8Cache.find(rows);
+    if (found == utf8Cache.end()) {
+        found = utf8Cache.emplace(rows, Cp1252ToUtf8(cp1252)).first;
+    }
+    const std::string& bytes = utf8 ? found->second : cp1252;
+    for (auto _ : state) {
+        TableGrid grid = readGrid(bytes);
+        benchmark::DoNotOptimize(grid.rowCount());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+    setPerRowCounters(state, rows);
+}
+void BM_ReadWindows1252(benchmark::State& state) {
+    readInEncoding(state, false);
+}
+void BM_ReadUtf8(benchmark::State& state) {
+    readInEncoding(state, true);
+}
+BENCHMARK(BM_ReadWindows1252)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadUtf8)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_FormatGridAsCsv(benchmark::State& state) {
     const size_t rows = static_cast<size_t>(state.range(0));

@@ -5,14 +5,18 @@
 const char* const kUsage =
     "Utilisation :\n"
     "  jumelix-cli show FICHIER [-o SORTIE] [--tsv] [--sort CHAMP] [--add-header]\n"
-    "                  [options ENT]\n"
+    "                  [--encoding CODAGE] [--output-encoding CODAGE_SORTIE] [options ENT]\n"
     "  jumelix-cli merge TABLE1 TABLE2 --key CHAMP1=CHAMP2 [--key ...] (4 au plus)\n"
     "                  [--add1 CHAMP,...] [--add2 CHAMP,...] [--keep-spaces] [--keep-special]\n"
     "                  [--first-word] [--ambiguous skip|first] [--merged SORTIE]\n"
     "                  [--unmerged1 SORTIE] [--unmerged2 SORTIE] [--add-header1]\n"
     "                  [--add-header2] [--suggestions SORTIE] [--accept-suggestions SCORE]\n"
-    "                  [options ENT]\n"
+    "                  [--encoding CODAGE] [--encoding1 CODAGE] [--encoding2 CODAGE]\n"
+    "                  [--output-encoding CODAGE_SORTIE] [options ENT]\n"
     "  jumelix-cli --version | --help\n"
+    "CODAGE des tables lues : auto|windows-1252|utf-8|utf-16le|utf-16be (auto : d\u00e9duit des\n"
+    "  premiers octets). CODAGE_SORTIE des tables \u00e9crites : windows-1252|utf-8|utf-8-bom\n"
+    "  (windows-1252).\n"
     "Un CHAMP se nomme par le texte de son en-t\u00eate ou par #N (colonne N, 1 pour le premier).\n"
     "Une SORTIE \"-\" est la sortie standard.\n"
     "Apr\u00e8s la fusion exacte, pour les lignes non fusionn\u00e9es :\n"
@@ -72,6 +76,20 @@ int scoreOf(const std::string& option, const std::string& value) {
         throw UsageError("valeur inconnue pour " + option + " : " + value);
     }
     return score;
+}
+
+TextEncoding inputEncoding(const std::string& option, const std::string& value) {
+    if (const auto encoding = TextEncodingFromName(value)) {
+        return *encoding;
+    }
+    throw UsageError("valeur inconnue pour " + option + " : " + value);
+}
+
+OutputEncoding outputEncoding(const std::string& option, const std::string& value) {
+    if (const auto encoding = OutputEncodingFromName(value)) {
+        return *encoding;
+    }
+    throw UsageError("valeur inconnue pour " + option + " : " + value);
 }
 
 bool yesNo(const std::string& option, const std::string& value) {
@@ -147,6 +165,10 @@ ShowCommand parseShow(Cursor& cursor, EntChoices& ent) {
             show.sortField = cursor.valueOf(arg);
         } else if (arg == "--add-header") {
             show.addHeader = true;
+        } else if (arg == "--encoding") {
+            show.encoding = inputEncoding(arg, cursor.valueOf(arg));
+        } else if (arg == "--output-encoding") {
+            show.outputEncoding = outputEncoding(arg, cursor.valueOf(arg));
         } else {
             parseSharedArgument(arg, cursor, ent, files);
         }
@@ -198,6 +220,14 @@ MergeCommand parseMerge(Cursor& cursor, EntChoices& ent) {
             merge.addHeader1 = true;
         } else if (arg == "--add-header2") {
             merge.addHeader2 = true;
+        } else if (arg == "--encoding") {
+            merge.encoding1 = merge.encoding2 = inputEncoding(arg, cursor.valueOf(arg));
+        } else if (arg == "--encoding1") {
+            merge.encoding1 = inputEncoding(arg, cursor.valueOf(arg));
+        } else if (arg == "--encoding2") {
+            merge.encoding2 = inputEncoding(arg, cursor.valueOf(arg));
+        } else if (arg == "--output-encoding") {
+            merge.outputEncoding = outputEncoding(arg, cursor.valueOf(arg));
         } else {
             parseSharedArgument(arg, cursor, ent, files);
         }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "ent/EntFilter.h"
+#include "files/OutputEncoding.h"
+#include "files/TextDecoding.h"
 #include "merge/ComparisonKey.h"
 
 #include <optional>
@@ -26,6 +28,8 @@ struct ShowCommand {
     bool tsv = false;
     std::optional<std::string> sortField;
     bool addHeader = false;
+    TextEncoding encoding = TextEncoding::Auto;
+    OutputEncoding outputEncoding = OutputEncoding::Windows1252;
 };
 
 struct KeyPair {
@@ -50,6 +54,9 @@ struct MergeCommand {
     bool addHeader2 = false;
     std::optional<std::string> suggestions; // where to write the suggested pairs
     std::optional<int> acceptSuggestions;   // merge the suggestions scoring at least this
+    TextEncoding encoding1 = TextEncoding::Auto;
+    TextEncoding encoding2 = TextEncoding::Auto;
+    OutputEncoding outputEncoding = OutputEncoding::Windows1252;
 };
 
 struct Command {

@@ -3,6 +3,7 @@
 #include "cli/Arguments.h"
 #include "cli/OutputPaths.h"
 #include "files/DelimitedReader.h"
+#include "files/OutputEncoding.h"
 #include "files/TableExport.h"
 #include "load/TableLoad.h"
 #include "merge/AcceptSuggestions.h"
@@ -105,9 +106,9 @@ AskEntSettings entAnswer(const EntChoices& ent) {
 }
 
 TableGrid loadTable(const std::string& path, const EntChoices& ent, bool addHeader,
-                    LoadFeedback& feedback) {
+                    TextEncoding encoding, LoadFeedback& feedback) {
     TableGrid grid;
-    LoadTableFromFile(grid, path, feedback, entAnswer(ent), kNoScreen);
+    LoadTableFromFile(grid, path, feedback, entAnswer(ent), kNoScreen, encoding);
     if (addHeader) {
         AddGenericHeader(grid, kNoScreen);
     }
@@ -152,12 +153,15 @@ std::vector<FieldItem> fieldItems(const TableGrid& grid,
     return items;
 }
 
-void writeTable(const TableGrid& grid, const std::optional<std::string>& path, bool tsv) {
+/// Writes a table to its output ("-" or none: standard output) in the output encoding.
+void writeTable(const TableGrid& grid, const std::optional<std::string>& path, bool tsv,
+                OutputEncoding encoding) {
     WriteOutput(path.value_or("-"), [&](ByteSink& sink) {
+        EncodingSink encoded(sink, encoding);
         if (tsv) {
-            WriteGridAsClipboardText(grid, sink);
+            WriteGridAsClipboardText(grid, encoded);
         } else {
-            WriteGridAsCsv(grid, sink);
+            WriteGridAsCsv(grid, encoded);
         }
     });
 }
@@ -227,7 +231,7 @@ int runSuggestions(const MergeCommand& merge, const CompareSlots& slots, const M
             }
         }
         writeTable(suggestionTable(listed, slots, results.unmerged1, results.unmerged2),
-                   merge.suggestions, false);
+                   merge.suggestions, false, merge.outputEncoding);
     }
     if (!merge.acceptSuggestions) {
         return 0;
@@ -243,11 +247,11 @@ int runShow(const ShowCommand& show, const EntChoices& ent) {
         CheckOutputPaths({*show.output});
     }
     ConsoleFeedback feedback;
-    TableGrid grid = loadTable(show.file, ent, show.addHeader, feedback);
+    TableGrid grid = loadTable(show.file, ent, show.addHeader, show.encoding, feedback);
     if (show.sortField) {
         SortGridByColumn(grid, resolveField(grid, *show.sortField, 1));
     }
-    writeTable(grid, show.output, show.tsv);
+    writeTable(grid, show.output, show.tsv, show.outputEncoding);
     exitKeepingTables();
 }
 
@@ -263,9 +267,13 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     TableGrid table2;
     HeldFeedback feedback1;
     HeldFeedback feedback2;
-    const SideBySideFailures loadFailures =
-        runSideBySide([&] { table1 = loadTable(merge.table1, ent, merge.addHeader1, feedback1); },
-                      [&] { table2 = loadTable(merge.table2, ent, merge.addHeader2, feedback2); });
+    const SideBySideFailures loadFailures = runSideBySide(
+        [&] {
+            table1 = loadTable(merge.table1, ent, merge.addHeader1, merge.encoding1, feedback1);
+        },
+        [&] {
+            table2 = loadTable(merge.table2, ent, merge.addHeader2, merge.encoding2, feedback2);
+        });
     // What a load in turn would have shown: table 1's messages and failure before table 2's.
     for (const auto& [feedback, failure] :
          {std::pair{&feedback1, loadFailures.first}, {&feedback2, loadFailures.second}}) {
@@ -320,7 +328,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
                                        {&unmerged1, merge.unmerged1},
                                        {&unmerged2, merge.unmerged2}}) {
         if (output) {
-            writeTable(*grid, output, false);
+            writeTable(*grid, output, false, merge.outputEncoding);
         }
     }
     std::cerr << MergeSummaryText(summary) << '\n';

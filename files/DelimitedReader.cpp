@@ -134,14 +134,12 @@ void buildRows(TableGrid& grid, ByteSource& text, char* buffer, size_t chunkByte
 
 void readTable(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback,
                const TextMeasure& measure) {
-    const TextLayout layout = DetectTextLayout(raw, encoding);
     DecodeReport decoding;
-    std::string decoded;
+    const std::optional<std::string> decoded = DecodedText(raw, encoding, decoding);
     std::optional<MemoryByteSource> decodedSource;
     ByteSource* text = &raw;
-    if (layout.encoding != TextEncoding::Windows1252) {
-        decoded = DecodeToCp1252(raw, layout, decoding);
-        text = &decodedSource.emplace(decoded);
+    if (decoded) {
+        text = &decodedSource.emplace(*decoded);
     }
     const size_t chunkBytes = chunkBytesFor(text->size());
     auto buffer = std::make_unique<char[]>(chunkBytes);

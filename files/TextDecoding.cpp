@@ -233,7 +233,11 @@ void forEachChunk(ByteSource& source, unsigned long long offset, Step&& step) {
     }
 }
 
-void decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writer) {
+/// Decodes UTF-8 from start. Strict, it gives up at the first broken sequence and returns
+/// false; otherwise a broken sequence stands as "?".
+bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writer,
+                bool strict = false) {
+    bool broken = false;
     unsigned long long consumed = start;
     forEachChunk(source, start, [&](const unsigned char* bytes, size_t size, bool atEnd) {
         // Away from the end of the input, a character starting in the last three bytes may
@@ -255,6 +259,10 @@ void decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
             int32_t at = static_cast<int32_t>(i);
             U8_NEXT(bytes, at, static_cast<int32_t>(size), c);
             i = static_cast<size_t>(at);
+            if (c < 0 && strict) {
+                broken = true;
+                return std::string_view::npos;
+            }
             if (c < 0) {
                 writer.broken();
             } else {
@@ -264,6 +272,25 @@ void decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
         consumed += i;
         return i;
     });
+    return !broken;
+}
+
+/// Offset of the first byte above 0x7F before the end of the text, if any.
+std::optional<unsigned long long> firstHighByte(ByteSource& source) {
+    std::optional<unsigned long long> found;
+    unsigned long long offset = 0;
+    forEachChunk(source, 0, [&](const unsigned char* bytes, size_t size, bool) {
+        const size_t run = asciiRun(bytes, size);
+        if (run < size) {
+            if (bytes[run] != 0) {
+                found = offset + run;
+            }
+            return std::string_view::npos;
+        }
+        offset += size;
+        return size;
+    });
+    return found;
 }
 
 void decodeUtf16(ByteSource& source, unsigned long long start, bool bigEndian,
@@ -435,6 +462,35 @@ std::string DecodeToCp1252(ByteSource& source, const TextLayout& layout, DecodeR
     } else {
         decodeUtf16(source, layout.start, layout.encoding == TextEncoding::Utf16Be, writer);
     }
+    return out;
+}
+
+std::optional<std::string> DecodedText(ByteSource& source, TextEncoding requested,
+                                       DecodeReport& report) {
+    std::string head(kHeadBytes, '\0');
+    head.resize(source.readAt(0, head.data(), head.size()));
+    const bool guessUtf8 =
+        requested == TextEncoding::Auto && !LayoutFromSignature(head) && !Utf16FromZeroBytes(head);
+    if (!guessUtf8) {
+        const TextLayout layout = DetectTextLayout(source, requested);
+        if (layout.encoding == TextEncoding::Windows1252) {
+            return std::nullopt;
+        }
+        return DecodeToCp1252(source, layout, report);
+    }
+    // Checking and decoding go together, so that a UTF-8 file is read once; an 8-bit file
+    // usually shows a broken sequence at its first accent, and a plain ASCII one is never copied.
+    if (!firstHighByte(source)) {
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(static_cast<size_t>(source.size()));
+    DecodeReport attempt;
+    Cp1252Writer writer(out, attempt);
+    if (!decodeUtf8(source, 0, writer, true)) {
+        return std::nullopt;
+    }
+    report = attempt;
     return out;
 }
 

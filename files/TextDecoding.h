@@ -50,6 +50,12 @@ struct DecodeReport {
 [[nodiscard]] std::string DecodeToCp1252(ByteSource& source, const TextLayout& layout,
                                          DecodeReport& report);
 
+/// The text the reader works on for the encoding requested (or, with Auto, the one the bytes
+/// show, as DetectTextLayout tells it): the Windows-1252 text of a UTF-8 or UTF-16 input, or
+/// none for an 8-bit input, which is read as it stands.
+[[nodiscard]] std::optional<std::string> DecodedText(ByteSource& source, TextEncoding requested,
+                                                     DecodeReport& report);
+
 /// Whether any byte other than 0 stands at or after offset.
 [[nodiscard]] bool AnyTextFrom(ByteSource& source, unsigned long long offset);
 

@@ -85,11 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(saved.empty());
         return 0;
     }
-    // A header starting with the byte 0xFF ("ÿ") reads back as 16-bit text: the format cannot
-    // tell the two apart, so such a table is not expected to come back.
-    const bool startsLikeSixteenBit = static_cast<unsigned char>(saved[0]) == 0xFF;
+    // Windows-1252 bytes that happen to read as UTF-8 or UTF-16 (a header starting "\xFF\xFE",
+    // "Ã©" written as its two bytes) are decoded when read back: the bytes cannot tell the two
+    // apart, so such a table is not expected to come back.
+    MemoryByteSource savedSource(saved);
+    const bool readsAsEightBit =
+        DetectTextLayout(savedSource, TextEncoding::Auto).encoding == TextEncoding::Windows1252;
     const bool comesBackAlike =
-        first.colCount() >= 3 && !anyCellHolds(first, ';') && !startsLikeSixteenBit;
+        first.colCount() >= 3 && !anyCellHolds(first, ';') && readsAsEightBit;
     if (!comesBackAlike) {
         return 0;
     }

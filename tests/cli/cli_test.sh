@@ -116,6 +116,35 @@ expect_status "same file" 0 "$cli" merge "$table1" "$table1" --key Nom=Nom --key
     --unmerged1 "$work/s1.csv"
 grep -qF 'fusionnées : 14, non fusionnées table 1 : 0' "$work/err" || fail "same file"
 
+# Encodings. A UTF-8 export is read into the table's Windows-1252 text: "œ" has its own byte,
+# a letter outside Windows-1252 takes its Latin best fit and the user is told on stderr.
+printf 'Nom;Pr\xc3\xa9nom\r\nC\xc5\x93ur;\xc5\x81ucja\r\n' >"$work/u8.csv"
+expect_status "UTF-8 read" 0 "$cli" show "$work/u8.csv"
+expect_bytes "UTF-8 read" "$work/out" 'Nom;Pr\xe9nom\r\nC\x9cur;Lucja\r\n'
+grep -qF '1 caractère remplacé (premier : ligne 2)' "$work/err" || fail "UTF-8 read: $(cat "$work/err")"
+expect_status "UTF-8 written" 0 "$cli" show "$work/u8.csv" --output-encoding utf-8
+expect_bytes "UTF-8 written" "$work/out" 'Nom;Pr\xc3\xa9nom\r\nC\xc5\x93ur;Lucja\r\n'
+expect_status "UTF-8 with signature saved" 0 "$cli" show "$work/u8.csv" --tsv \
+    --output-encoding utf-8-bom -o "$work/u8.txt"
+expect_bytes "UTF-8 with signature saved" "$work/u8.txt" \
+    '\xef\xbb\xbfNom\tPr\xc3\xa9nom\r\nC\xc5\x93ur\tLucja\r\n'
+expect_status "encoding forced" 0 "$cli" show "$work/u8.csv" --encoding windows-1252
+expect_bytes "encoding forced" "$work/out" 'Nom;Pr\xc3\xa9nom\r\nC\xc5\x93ur;\xc5\x81ucja\r\n'
+printf '\xfe\xff\0N\0o\0m\0;\0x\0\r\0\n\0C\1S\0u\0r\0;\0y' >"$work/u16.csv"
+expect_status "UTF-16 big endian" 0 "$cli" show "$work/u16.csv"
+expect_bytes "UTF-16 big endian" "$work/out" 'Nom;x\r\nC\x9cur;y\r\n'
+expect_status "unknown encoding" 2 "$cli" show "$work/u8.csv" --encoding latin-9
+expect_status "unknown output encoding" 2 "$cli" merge "$table1" "$table2" --key Nom=NOM \
+    --output-encoding utf-16
+expect_status "help lists the encodings" 0 "$cli" --help
+grep -qF -- '--encoding1' "$work/out" && grep -qF 'utf-8-bom' "$work/out" || fail "help"
+# Merging the UTF-8 example with the Windows-1252 one on Nom + Prénom: the accented names meet.
+expect_status "UTF-8 with Windows-1252" 0 "$cli" merge "$table1" \
+    "$examples/eleves-restauration-utf8.csv" --key Nom=Nom --key "Prénom=Prénom" \
+    --encoding1 windows-1252 --merged "$work/m8.csv"
+grep -qF 'fusionnées : 8, non fusionnées table 1 : 6, non fusionnées table 2 : 3' "$work/err" \
+    || fail "UTF-8 with Windows-1252: $(cat "$work/err")"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)" >&2
     exit 1

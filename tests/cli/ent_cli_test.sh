@@ -39,6 +39,10 @@ expect_uids() {
 all_once="ENS001 ENS002 ENS003 PER001 PER002 ELE001 TUT001 TUT002 ELE002 TUT003 ELE003 TUT004"
 all_once+=" TUT005 ELE004 ELE005 TUT006 TUT007 TUT008 ELE006 TUT010 TUT009 ELE007 TUT012 PER003"
 expect_uids "initial dialog choices" "$all_once" "$export"
+# Named from inside its folder, the export is still recognised by the folder's name.
+relative=$(cd "$examples/ENT-Identifiants" && "$cli" show export-ent-college.csv --ent-profile teachers \
+    | column 2)
+[ "$relative" = "ENS001 ENS002 ENS003" ] || fail "relative path: identifiers [$relative]"
 expect_uids "teachers" "ENS001 ENS002 ENS003" "$export" --ent-profile teachers
 expect_uids "teachers, duplicates kept" "ENS001 ENS002 ENS003 ENS001" \
     "$export" --ent-profile teachers --ent-dedup no

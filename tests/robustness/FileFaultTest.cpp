@@ -31,7 +31,23 @@ TEST_P(ReadFault, GivesItsMessage) {
     TempDir scratch;
     WriteBytes(scratch.file("table.csv"), kTable);
     const std::string path = GetParam().pathFor(scratch);
-    EXPECT_EQ(LoadError(path), GetParam().message);
+    const bool endless = path == "/dev/zero" || path == "/dev/urandom";
+    if (!endless) {
+        EXPECT_EQ(LoadError(path), GetParam().message);
+        return;
+    }
+    // A device is read while memory allows: in a child under an address-space limit, so that
+    // the test does not fill the machine's memory before the limit is met.
+    if (UnderAddressSanitizer()) {
+        GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address limit";
+    }
+    const ChildOutcome outcome = RunInChild([&] {
+        const rlimit address{rlim_t{1} << 30, rlim_t{1} << 30};
+        ::setrlimit(RLIMIT_AS, &address);
+        return LoadError(path);
+    });
+    ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
+    EXPECT_EQ(outcome.text, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

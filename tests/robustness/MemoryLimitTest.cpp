@@ -88,6 +88,50 @@ TEST_F(MemoryLimit, AHundredMillionEmptyLinesLoadOrAreRefusedCleanly) {
     EXPECT_TRUE(outcome.text == kTooLarge || outcome.text == "rows 104857600") << outcome.text;
 }
 
+// A long line is kept as its first 4,096 bytes: a file far larger than the limit that holds
+// few lines needs little memory and loads.
+TEST_F(MemoryLimit, AFileOfLongLinesLargerThanTheLimitLoads) {
+    const std::string path = scratch_.file("long-lines.csv");
+    writeRepeated(path, "x", size_t{256} << 20); // one line of 256 MB
+    const ChildOutcome outcome = loadUnderLimit(path, size_t{64} << 20);
+    ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
+    EXPECT_EQ(outcome.text, "rows 1");
+}
+
+// Piped input has no fixed cap: 320 MB through a pipe loads when memory allows it.
+TEST_F(MemoryLimit, PipedInputLargerThanAnyFixedCapLoads) {
+    const ChildOutcome outcome = RunInChild([] {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) {
+            return std::string("pipe failed");
+        }
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            ::close(pipeEnds[0]);
+            const std::string line = std::string(4000, 'x') + ";y\r\n";
+            for (int i = 0; i < 80000; ++i) {
+                if (::write(pipeEnds[1], line.data(), line.size()) !=
+                    static_cast<ssize_t>(line.size())) {
+                    ::_exit(1);
+                }
+            }
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        TableGrid grid;
+        LoadFeedback quiet;
+        try {
+            LoadDelimitedFile(grid, "/dev/fd/" + std::to_string(pipeEnds[0]), quiet,
+                              [](std::string_view) { return 0; });
+        } catch (const JumelixError& error) {
+            return std::string(error.what());
+        }
+        return "rows " + std::to_string(grid.rowCount());
+    });
+    ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
+    EXPECT_EQ(outcome.text, "rows 80000");
+}
+
 TEST_F(MemoryLimit, AnEndlessDeviceIsRefusedWithoutExhaustingMemory) {
     const ChildOutcome outcome = loadUnderLimit("/dev/zero", size_t{128} << 20);
     ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
