@@ -220,7 +220,11 @@ python3 -c 'import os,sys; assert os.getxattr(sys.argv[1], "user.origine") == b"
 # 8. Limits: no English text, whatever gives out first. No thread for the second load: the two
 # loads run one after the other with the same result.
 # The limits sweep from the read (refused by its estimate) through the merge (out of memory).
-for limit in $(seq 60000 20000 320000); do
+# A sanitized build reserves terabytes of address space at start: an address-space limit says
+# nothing about it, so the sweep runs on ordinary builds only.
+limits=$(seq 60000 20000 320000)
+if grep -qa __asan_init "$cli"; then limits=""; fi
+for limit in $limits; do
     run bash -c 'ulimit -v "$2"; exec "$0" merge "$1" "$1" --key "#1=#1" --merged /dev/null' \
         "$cli" "$work/big.csv" "$limit"
     grep -q 'std::\|bad_alloc\|Resource\|what()' "$work/err" &&
