@@ -48,7 +48,7 @@ StreamByteSource::StreamByteSource(int fd) {
                     AvailableMemoryBytes() < kStreamReserveBytes + kBlockBytes) {
                     throw JumelixError::tooLarge();
                 }
-                blocks_.push_back(std::make_unique<char[]>(kBlockBytes));
+                blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
                 filled = 0;
             }
             const ssize_t got = ::read(fd, blocks_.back().get() + filled, kBlockBytes - filled);

@@ -142,7 +142,7 @@ void readTable(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFeed
         text = &decodedSource.emplace(*decoded);
     }
     const size_t chunkBytes = chunkBytesFor(text->size());
-    auto buffer = std::make_unique<char[]>(chunkBytes);
+    auto buffer = std::make_unique_for_overwrite<char[]>(chunkBytes);
     TextSurvey survey = surveyText(*text, buffer.get(), chunkBytes);
     survey.notes.replaced = decoding.replaced;
     survey.notes.firstReplacedLine = decoding.firstReplacedLine;

@@ -217,14 +217,19 @@ size_t asciiRun(const unsigned char* bytes, size_t size) {
 /// are read again at the start of the next chunk. step returns npos to stop.
 template <typename Step>
 void forEachChunk(ByteSource& source, unsigned long long offset, Step&& step) {
-    auto buffer = std::make_unique<unsigned char[]>(kChunkBytes);
+    // A text of known size smaller than a chunk takes a buffer of its size (a little more, so
+    // that its end shows as a short read); a text whose size is unknown takes a whole chunk.
+    const unsigned long long remaining = source.size() > offset ? source.size() - offset : 0;
+    const size_t chunkBytes = remaining == 0 || remaining >= kChunkBytes
+                                  ? kChunkBytes
+                                  : static_cast<size_t>(remaining) + 4096;
+    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(chunkBytes);
     for (;;) {
-        const size_t got =
-            source.readAt(offset, reinterpret_cast<char*>(buffer.get()), kChunkBytes);
+        const size_t got = source.readAt(offset, reinterpret_cast<char*>(buffer.get()), chunkBytes);
         if (got == 0) {
             return;
         }
-        const bool atEnd = got < kChunkBytes || offset + got >= source.size();
+        const bool atEnd = got < chunkBytes || offset + got >= source.size();
         const size_t used = step(buffer.get(), got, atEnd);
         if (used == std::string_view::npos) {
             return;
