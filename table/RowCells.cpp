@@ -217,17 +217,31 @@ private:
 
 } // namespace
 
-RowCells RowCells::fromLine(std::string_view number, std::string_view line, char separator,
-                            size_t& separators) {
+namespace {
+
+/// A file line cut at its separators and laid out in the block that place(bytes) gives; none for
+/// a line with nothing to store.
+template <typename Place>
+char* LayLine(std::string_view number, std::string_view line, char separator, size_t& separators,
+              Place&& place) {
     const LineCuts cuts(number, line, separator);
     separators = cuts.separators();
     const size_t bytes = cuts.packedBytes();
     if (bytes == 0) {
-        return {};
+        return nullptr;
     }
-    char* block = new char[bytes];
+    char* block = place(bytes);
     cuts.write(block);
-    return owning(block);
+    return block;
+}
+
+} // namespace
+
+RowCells RowCells::fromLine(std::string_view number, std::string_view line, char separator,
+                            size_t& separators) {
+    char* block =
+        LayLine(number, line, separator, separators, [](size_t bytes) { return new char[bytes]; });
+    return block != nullptr ? owning(block) : RowCells{};
 }
 
 RowCells RowCells::fromCells(const std::vector<std::string_view>& cells) {
@@ -369,15 +383,15 @@ RowCells RowArena::store(const RowCells& row) {
 
 RowCells RowArena::storeLine(std::string_view number, std::string_view line, char separator,
                              size_t& separators) {
-    const LineCuts cuts(number, line, separator);
-    separators = cuts.separators();
-    const size_t bytes = cuts.packedBytes();
-    if (bytes == 0) {
+    bool ownBlock = false;
+    char* block = LayLine(number, line, separator, separators, [&](size_t bytes) {
+        ownBlock = bytes > kLongRowBytes;
+        return ownBlock ? new char[bytes] : allocate(roomFor(bytes));
+    });
+    if (block == nullptr) {
         return {};
     }
-    char* block = bytes > kLongRowBytes ? new char[bytes] : allocate(roomFor(bytes));
-    cuts.write(block);
-    return bytes > kLongRowBytes ? RowCells::owning(block) : RowCells::viewing(block);
+    return ownBlock ? RowCells::owning(block) : RowCells::viewing(block);
 }
 
 void RowArena::replace(RowCells& slot, const RowBuilder& builder) {
