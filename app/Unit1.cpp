@@ -5,6 +5,7 @@
 #include "app/CommandBoundary.h"
 #include "app/DropLoad.h"
 #include "app/FileDialogs.h"
+#include "app/Unit4.h"
 #include "app/UnsavedMerge.h"
 #include "app/WindowFonts.h"
 #include "app/WindowLoadFeedback.h"
@@ -15,7 +16,6 @@
 #include "merge/ManualMerge.h"
 #include "merge/MergeSummaryText.h"
 #include "merge/Unit2.h"
-#include "merge/Unit4.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,7 +9,7 @@ cd "$root"
 
 floor_of() {
   case "$1" in
-    merge/Unit2* | merge/Unit4* | ent/Unit3*) echo 5 ;;
+    merge/Unit2* | ent/Unit3*) echo 5 ;;
     table/*) echo 0 ;;
     files/*) echo 1 ;;
     merge/*) echo 2 ;;

@@ -7,8 +7,8 @@
 #include "app/GridView.h"
 #include "app/StartUp.h"
 #include "app/Unit1.h"
+#include "app/Unit4.h"
 #include "merge/Unit2.h"
-#include "merge/Unit4.h"
 
 #include <QProcess>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // The "Correspondances proposées" dialog driven as a user would: which pairs start ticked, ticks
 // changed by click and by keyboard, and what "Fusionner" and "Annuler" hand back.
-#include "merge/Unit4.h"
+#include "app/Unit4.h"
 #include "support/ModalDriver.h"
 
 #include <QPushButton>

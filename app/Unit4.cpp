@@ -1,4 +1,4 @@
-#include "merge/Unit4.h"
+#include "app/Unit4.h"
 
 #include "app/CentreOnScreen.h"
 #include "app/GridView.h"
