@@ -6,6 +6,7 @@
 # Cases that need root (mounts, other users) are skipped without it.
 set -u
 cli="$1"
+gen="${2-}" # jumelix-bench-gen, for the crafted keys of case 5; that case is skipped without it
 work="$(mktemp -d /tmp/jumelix-save-cases-XXXXXX)"
 chmod 755 "$work"
 mounts=()
@@ -274,6 +275,39 @@ expect "missing output folder" 1 "jumelix-cli: $work/c14/nodir/u1.csv : Nom de f
 expect_alone "missing output folder" "$work/c14" folder
 run "$cli" show "$work/small.csv" -o "$work/c14/folder"
 expect "output is a folder" 1 "jumelix-cli: $work/c14/folder : Erreur E/S 21."
+
+# 5. Keys chosen so their hashes would pile up under an unseeded hash: the merge ends (it took
+# minutes once; ordinary keys take about a second) and merges every row. The time limit only
+# stops a hang.
+if [ -n "$gen" ]; then
+    "$gen" crafted 200000 "$work/c5-1.csv" "$work/c5-2.csv" || fail "crafted keys: generator"
+    run timeout 300 "$cli" merge "$work/c5-1.csv" "$work/c5-2.csv" --key '#1=#1' \
+        --merged "$work/c5-m.csv" --unmerged1 "$work/c5-u1.csv"
+    expect "crafted keys" 0
+    [ "$(wc -l <"$work/c5-m.csv")" = 200001 ] || fail "crafted keys: $(wc -l <"$work/c5-m.csv") merged lines"
+    [ ! -s "$work/c5-u1.csv" ] || fail "crafted keys: rows left unmerged"
+    rm -f "$work"/c5-*
+fi
+
+# 10. Input far larger than memory but light once its lines are cut at 4,096 bytes: one line
+# of 300 MB under a 200 MB address-space limit loads, with the cut told. Piped input has no
+# fixed cap: 300 MB through a pipe goes through whole.
+head -c $((300 << 20)) /dev/zero | tr '\0' x >"$work/c10-line.csv"
+if [ -n "$limits" ]; then
+    run bash -c 'ulimit -v 200000; exec "$0" show "$1" -o "$2"' "$cli" "$work/c10-line.csv" \
+        "$work/c10-line.out"
+    expect "one line of 300 MB under 200 MB" 0
+    grep -qF "1 ligne coup" "$work/err" || fail "one line of 300 MB: cut not told ($(cat "$work/err"))"
+fi
+rm -f "$work"/c10-*
+while [ "$(stat -c %s "$work/c10-piped.csv" 2>/dev/null || echo 0)" -lt $((300 << 20)) ]; do
+    cat "$work/big.csv" >>"$work/c10-piped.csv"
+done
+run bash -c 'cat "$1" | exec "$0" show /dev/stdin -o "$2"' "$cli" "$work/c10-piped.csv" \
+    "$work/c10-piped.out"
+expect "300 MB piped" 0
+cmp -s "$work/c10-piped.csv" "$work/c10-piped.out" || fail "300 MB piped: not read whole"
+rm -f "$work"/c10-*
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)" >&2
