@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -73,6 +74,38 @@ std::optional<unsigned long long> ParseCgroupLimit(std::string_view text) {
         return std::nullopt; // "max", or nothing readable
     }
     return value;
+}
+
+unsigned long long CgroupRoom(unsigned long long limit, unsigned long long usage,
+                              std::string_view memoryStat) {
+    unsigned long long own = 0;   // v2, or v1 without its hierarchy's totals
+    unsigned long long total = 0; // v1, the group and its children
+    bool hasTotal = false;
+    while (!memoryStat.empty()) {
+        const size_t end = memoryStat.find('\n');
+        const std::string_view line = memoryStat.substr(0, end);
+        memoryStat.remove_prefix(end == std::string_view::npos ? memoryStat.size() : end + 1);
+        const size_t blank = line.find(' ');
+        if (blank == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view key = line.substr(0, blank);
+        const std::string_view number = line.substr(blank + 1);
+        unsigned long long value = 0;
+        if (std::from_chars(number.data(), number.data() + number.size(), value).ec !=
+            std::errc()) {
+            continue;
+        }
+        if (key == "active_file" || key == "inactive_file") {
+            own += value;
+        } else if (key == "total_active_file" || key == "total_inactive_file") {
+            total += value;
+            hasTotal = true;
+        }
+    }
+    const unsigned long long cache = hasTotal ? total : own;
+    const unsigned long long used = usage - std::min(usage, cache);
+    return limit > used ? limit - used : 0;
 }
 
 std::vector<std::string> CgroupMemoryFolders(std::string_view procSelfCgroup,
@@ -148,7 +181,10 @@ MemoryCeilings CurrentMemoryCeilings() {
                 continue;
             }
             const unsigned long long usage = readNumberFile(folder + files.usage).value_or(0);
-            ceilings.cgroupRooms.push_back(*ceiling > usage ? *ceiling - usage : 0);
+            std::ifstream statFile(folder + "/memory.stat");
+            const std::string stat((std::istreambuf_iterator<char>(statFile)),
+                                   std::istreambuf_iterator<char>());
+            ceilings.cgroupRooms.push_back(CgroupRoom(*ceiling, usage, stat));
         }
     }
     return ceilings;

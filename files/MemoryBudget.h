@@ -31,6 +31,12 @@ struct MemoryCeilings {
 /// cgroup v1 writes "unlimited" as a huge count, which is kept: it is never the smallest.
 [[nodiscard]] std::optional<unsigned long long> ParseCgroupLimit(std::string_view text);
 
+/// What a control group may still take: its limit less what it uses, where the usage counts
+/// the file cache the kernel drops before it refuses memory (memory.stat's active and inactive
+/// file pages; v1 writes them with a "total_" prefix for the group and its children).
+[[nodiscard]] unsigned long long CgroupRoom(unsigned long long limit, unsigned long long usage,
+                                            std::string_view memoryStat);
+
 /// The control group folders of this process under the mounts, from /proc/self/cgroup lines:
 /// for v2 the unified hierarchy, for v1 the memory controller's, each with its ancestors.
 [[nodiscard]] std::vector<std::string> CgroupMemoryFolders(std::string_view procSelfCgroup,

@@ -190,6 +190,29 @@ TEST(MemoryBudget, CgroupLimitsReadAsTheKernelWritesThem) {
     EXPECT_EQ(ParseCgroupLimit("12ab"), std::nullopt);
 }
 
+// A group whose limit is filled by the file cache of earlier reads still has room: the kernel
+// drops that cache before it refuses memory. Only what the group really holds counts.
+TEST(MemoryBudget, TheFileCacheOfAGroupIsRoomNotUsage) {
+    const std::string v2 = "anon 100\nfile 900\nactive_file 500\ninactive_file 350\n";
+    const std::string v1 = "cache 10\nactive_file 10\ninactive_file 20\n"
+                           "total_active_file 500\ntotal_inactive_file 350\n";
+    const struct {
+        unsigned long long limit, usage;
+        std::string stat;
+        unsigned long long room;
+    } cases[] = {
+        {1000, 1000, v2, 850}, // full of cache: the cache is room
+        {1000, 1000, v1, 850}, // v1: the group's totals, not its own pages only
+        {1000, 400, "", 600},  // no statistics: usage as read
+        {1000, 1200, "", 0},   // over its limit
+        {1000, 300, v2, 1000}, // more cache counted than usage: never above the limit
+        {1000, 1000, "active_file x\ninactive_file\n", 0}, // unreadable lines are skipped
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CgroupRoom(c.limit, c.usage, c.stat), c.room) << c.stat;
+    }
+}
+
 TEST(MemoryBudget, CgroupFoldersOfBothVersionsWithTheirAncestors) {
     const auto v2 = CgroupMemoryFolders("0::/user.slice/session-3.scope\n", "/cg", "/cg/memory");
     EXPECT_EQ(
