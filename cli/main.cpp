@@ -105,10 +105,24 @@ AskEntSettings entAnswer(const EntChoices& ent) {
     };
 }
 
+/// A failure about one input file; its text names the file as an output's does.
+class InputError : public JumelixError {
+public:
+    InputError(const std::string& path, const std::string& message)
+        : JumelixError(path + " : " + message) {}
+};
+
 TableGrid loadTable(const std::string& path, const EntChoices& ent, bool addHeader,
                     TextEncoding encoding, LoadFeedback& feedback) {
     TableGrid grid;
-    LoadTableFromFile(grid, path, feedback, entAnswer(ent), kNoScreen, encoding);
+    // A merge reads two files: a failure says which one.
+    try {
+        LoadTableFromFile(grid, path, feedback, entAnswer(ent), kNoScreen, encoding);
+    } catch (const JumelixError& error) {
+        throw InputError(path, error.what());
+    } catch (const std::bad_alloc&) {
+        throw InputError(path, JumelixError::tooLarge().what());
+    }
     if (addHeader) {
         AddGenericHeader(grid, kNoScreen);
     }
@@ -360,21 +374,18 @@ int main(int argc, char** argv) {
         }
         return runMergeCommand(*command.merge, command.ent);
     } catch (const UsageError& error) {
-        std::cerr << "jumelix-cli : " << error.what() << '\n' << kUsage;
+        std::cerr << "jumelix-cli: " << error.what() << '\n' << kUsage;
         return 2;
-    } catch (const OutputError& error) {
-        std::cerr << "jumelix-cli: " << WithFinalFullStop(error.what()) << '\n';
-        return 1;
     } catch (const std::bad_alloc&) {
         // Out of memory anywhere in the command: the same French message as a table too large.
-        std::cerr << WithFinalFullStop(JumelixError::tooLarge().what()) << '\n';
+        std::cerr << "jumelix-cli: " << WithFinalFullStop(JumelixError::tooLarge().what()) << '\n';
         return 1;
     } catch (const std::length_error&) {
-        std::cerr << WithFinalFullStop(JumelixError::tooLarge().what()) << '\n';
+        std::cerr << "jumelix-cli: " << WithFinalFullStop(JumelixError::tooLarge().what()) << '\n';
         return 1;
     } catch (const std::exception& error) {
-        // JumelixError and anything else alike: the message, with its final full stop.
-        std::cerr << WithFinalFullStop(error.what()) << '\n';
+        // Every failure alike, a file's naming it: the message, with its final full stop.
+        std::cerr << "jumelix-cli: " << WithFinalFullStop(error.what()) << '\n';
         return 1;
     }
 }

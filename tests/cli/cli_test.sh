@@ -58,9 +58,11 @@ grep -q 'table csv  ?  , il faut :  ou ;' "$work/err" || fail "one column: no wa
 
 # Failures: French message, status 1; usage errors: status 2.
 expect_status "missing file" 1 "$cli" show "$work/missing.csv"
-grep -qx 'Fichier introuvable.' "$work/err" || fail "missing file message: $(cat "$work/err")"
+grep -qxF "jumelix-cli: $work/missing.csv : Fichier introuvable." "$work/err" ||
+    fail "missing file message: $(cat "$work/err")"
 expect_status "missing folder" 1 "$cli" show "$work/none/t.csv"
-grep -qx 'Nom de fichier incorrect.' "$work/err" || fail "missing folder message"
+grep -qxF "jumelix-cli: $work/none/t.csv : Nom de fichier incorrect." "$work/err" ||
+    fail "missing folder message: $(cat "$work/err")"
 : >"$work/empty.csv"
 expect_status "empty file" 1 "$cli" show "$work/empty.csv"
 # An output that cannot be written is found before the table is read, and named.
@@ -105,10 +107,11 @@ grep -qF 'fusionnées : 14, non fusionnées table 1 : 0, non fusionnées table 2
 # The two tables load side by side, yet messages and failures read as if one after the other:
 # table 1's warning, then table 2's failure; a failing table 1 silences table 2.
 expect_status "warning then failure" 1 "$cli" merge "$work/one.csv" "$work/missing.csv" --key '#1=#1'
-printf 'table csv  ?  , il faut :  ou ;\nFichier introuvable.\n' >"$work/want"
+printf 'table csv  ?  , il faut :  ou ;\njumelix-cli: %s : Fichier introuvable.\n' \
+    "$work/missing.csv" >"$work/want"
 cmp -s "$work/err" "$work/want" || fail "warning then failure: $(cat "$work/err")"
 expect_status "failure first" 1 "$cli" merge "$work/missing.csv" "$work/one.csv" --key '#1=#1'
-printf 'Fichier introuvable.\n' >"$work/want"
+printf 'jumelix-cli: %s : Fichier introuvable.\n' "$work/missing.csv" >"$work/want"
 cmp -s "$work/err" "$work/want" || fail "failure first: $(cat "$work/err")"
 
 # The same file on both sides merges every row with itself.

@@ -162,7 +162,7 @@ TEST(TooManyOpenFiles, ReadAndSaveAreBothRefusedAndNothingIsLost) {
     EXPECT_EQ(FolderEntries(scratch.path()), std::vector<std::string>{"table.csv"});
 }
 
-/// What the command line prints when an output cannot be written: the file, then the cause.
+/// What the command line prints when a file cannot be read or written: the file, then the cause.
 std::string namingTheFile(const std::string& path) {
     return "jumelix-cli: " + path + " : " + kAccessRefused + ".\n";
 }
@@ -196,7 +196,7 @@ TEST_F(AccessRefused, ReadingAFileWithoutTheRight) {
     ::chmod(secret.c_str(), 0600);
     const ProgramOutcome outcome = showAsNobody(secret, "");
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.standardError, kAccessRefused + ".\n");
+    EXPECT_EQ(outcome.standardError, namingTheFile(secret));
 }
 
 TEST_F(AccessRefused, SavingANewFileInAFolderWithoutTheRight) {
