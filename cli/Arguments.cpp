@@ -18,6 +18,8 @@ const char* const kUsage =
     "  premiers octets). CODAGE_SORTIE des tables \u00e9crites : windows-1252|utf-8|utf-8-bom\n"
     "  (windows-1252).\n"
     "Un CHAMP se nomme par le texte de son en-t\u00eate ou par #N (colonne N, 1 pour le premier).\n"
+    "Sans --add1 (--add2), tous les champs de la table 1 (2) vont dans la table fusionn\u00e9e ;\n"
+    "  --add1 \"\" n'en porte aucun.\n"
     "Une SORTIE \"-\" est la sortie standard.\n"
     "Apr\u00e8s la fusion exacte, pour les lignes non fusionn\u00e9es :\n"
     "  --suggestions SORTIE        \u00e9crit les correspondances propos\u00e9es (score de 50 "
