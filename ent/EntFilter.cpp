@@ -101,7 +101,7 @@ void linkTutors(TableGrid& grid, int maximum, LoadFeedback& progress) {
         for (size_t c = static_cast<size_t>(first) + 3; c < tutor.size(); ++c) {
             builder.add(tutor.cell(c));
         }
-        grid.setRow(r, builder.build());
+        grid.setRow(r, builder);
     }
     grid.deleteRows(remove.rows());
 }

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -28,14 +29,13 @@ public:
             }
         }
     }
-    /// Writes the joined key of a row into out (emptied first).
-    void of(const TableGrid& grid, int row, std::string& out) const {
-        out.clear();
+    /// Appends the joined key of a row to out.
+    void append(const TableGrid& grid, int row, std::string& out) const {
+        const RowCells& cells = grid.row(row);
         for (const auto& [slot, column] : slots_) {
             const size_t lengthAt = out.size();
             out.append(sizeof(uint32_t), '\0');
-            AppendComparisonKey(grid.row(row).cell(static_cast<size_t>(column)), slot, options_,
-                                out);
+            AppendComparisonKey(cells.cell(static_cast<size_t>(column)), slot, options_, out);
             const auto length = static_cast<uint32_t>(out.size() - lengthAt - sizeof(uint32_t));
             std::memcpy(out.data() + lengthAt, &length, sizeof length);
         }
@@ -50,31 +50,69 @@ private:
     KeyOptions options_;
 };
 
+/// The joined keys of rows 1..n of a table, end to end in one buffer, with their hashes: built
+/// in one walk down the rows, then looked up in an order that lets the next lookups be fetched
+/// ahead.
+struct KeyList {
+    std::string bytes;
+    std::vector<uint32_t> ends; // ends[r] = end of row r's key; ends[0] = 0
+    std::vector<uint64_t> hashes;
+
+    KeyList(const TableGrid& grid, const JoinedKeys& keys) {
+        const int rows = grid.rowCount();
+        ends.resize(static_cast<size_t>(std::max(rows, 1)));
+        hashes.resize(ends.size());
+        constexpr int kAhead = 8; // rows lie wherever the sort left them
+        for (int r = 1; r < rows; ++r) {
+            if (r + kAhead < rows) {
+                __builtin_prefetch(grid.row(r + kAhead).storage());
+            }
+            const size_t start = bytes.size();
+            keys.append(grid, r, bytes);
+            if (bytes.size() > UINT32_MAX) {
+                throw std::length_error("keys");
+            }
+            ends[static_cast<size_t>(r)] = static_cast<uint32_t>(bytes.size());
+            hashes[static_cast<size_t>(r)] = HashBytes(std::string_view(bytes).substr(start));
+        }
+    }
+    [[nodiscard]] std::string_view of(size_t r) const {
+        return std::string_view(bytes).substr(ends[r - 1], ends[r] - ends[r - 1]);
+    }
+};
+
 /// Table-2 rows grouped by joined key, each group a run of ascending rows in one array, with
 /// consumed rows taken out lazily: a row consumed at the front just moves the front, one
-/// elsewhere is compacted away the next time the group is read. Keys live in one buffer and an
-/// open-addressing table finds a key's group.
+/// elsewhere is compacted away the next time the group is read. An open-addressing table of
+/// hash tags numbers the keys; table-1 keys are turned into those numbers before the loop, so
+/// that the loop itself only reads integers.
 class CandidateIndex {
 public:
-    CandidateIndex(const TableGrid& table2, const JoinedKeys& keys)
-        : available_(static_cast<size_t>(table2.rowCount()), true),
-          groupOf_(static_cast<size_t>(table2.rowCount()), 0) {
+    static constexpr uint32_t kNoGroup = UINT32_MAX;
+
+    CandidateIndex(const KeyList& keys2, int rows2)
+        : available_(static_cast<size_t>(std::max(rows2, 1)), true),
+          groupOf_(static_cast<size_t>(std::max(rows2, 1)), 0) {
         size_t capacity = 16;
-        while (capacity < 2 * static_cast<size_t>(table2.rowCount())) {
+        while (capacity < 2 * static_cast<size_t>(rows2)) {
             capacity *= 2;
         }
-        slots_.assign(capacity, kEmpty);
-        std::string key;
-        for (int r = 1; r < table2.rowCount(); ++r) {
-            keys.of(table2, r, key);
-            int32_t& slot = findSlot(key);
-            if (slot == kEmpty) {
-                slot = static_cast<int32_t>(groups_.size());
-                groups_.push_back({keyBytes_.size(), key.size(), 0, 0, 0, 0});
-                keyBytes_.append(key);
+        slots_.assign(capacity, 0);
+        mask_ = capacity - 1;
+        for (int r = 1; r < rows2; ++r) {
+            const auto row = static_cast<size_t>(r);
+            if (row + kAhead < static_cast<size_t>(rows2)) {
+                __builtin_prefetch(&slots_[keys2.hashes[row + kAhead] & mask_]);
             }
-            groupOf_[static_cast<size_t>(r)] = static_cast<uint32_t>(slot);
-            ++groups_[static_cast<size_t>(slot)].end;
+            uint64_t& slot = findSlot(keys2, keys2.hashes[row], keys2.of(row));
+            if (slot == 0) {
+                slot = tagOf(keys2.hashes[row]) | (groups_.size() + 1);
+                groups_.push_back({0, 0, 0, 0});
+                firstRow_.push_back(static_cast<uint32_t>(r));
+            }
+            const auto group = static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
+            groupOf_[row] = group;
+            ++groups_[group].end;
         }
         uint32_t next = 0;
         for (Group& group : groups_) {
@@ -83,19 +121,36 @@ public:
             group.end = group.start;
         }
         rows_.resize(next);
-        for (int r = 1; r < table2.rowCount(); ++r) {
+        for (int r = 1; r < rows2; ++r) {
             Group& group = groups_[groupOf_[static_cast<size_t>(r)]];
             rows_[group.end++] = r;
         }
     }
 
-    /// The available rows whose key is this one, ascending.
-    [[nodiscard]] std::span<const int> candidates(std::string_view key) {
-        const int32_t slot = findSlot(key);
-        if (slot == kEmpty) {
+    /// The group of each table-1 row's key (kNoGroup where no table-2 row has it), entry 0
+    /// unused; keys2 are the keys the index was built from.
+    [[nodiscard]] std::vector<uint32_t> groupsOf(const KeyList& keys1, int rows1,
+                                                 const KeyList& keys2) const {
+        std::vector<uint32_t> groups(static_cast<size_t>(std::max(rows1, 1)), kNoGroup);
+        for (int r = 1; r < rows1; ++r) {
+            const auto row = static_cast<size_t>(r);
+            if (row + kAhead < static_cast<size_t>(rows1)) {
+                __builtin_prefetch(&slots_[keys1.hashes[row + kAhead] & mask_]);
+            }
+            const uint64_t slot = lookUp(keys2, keys1.hashes[row], keys1.of(row));
+            if (slot != 0) {
+                groups[row] = static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
+            }
+        }
+        return groups;
+    }
+
+    /// The available rows of a group, ascending.
+    [[nodiscard]] std::span<const int> candidates(uint32_t groupNumber) {
+        if (groupNumber == kNoGroup) {
             return {};
         }
-        Group& group = groups_[static_cast<size_t>(slot)];
+        Group& group = groups_[groupNumber];
         if (group.holes > 0) {
             uint32_t kept = group.start;
             for (uint32_t i = group.begin; i < group.end; ++i) {
@@ -108,6 +163,13 @@ public:
             group.holes = 0;
         }
         return std::span<const int>(rows_.data() + group.begin, group.end - group.begin);
+    }
+
+    /// Fetches a group's entry ahead of its use.
+    void prefetch(uint32_t groupNumber) const {
+        if (groupNumber != kNoGroup) {
+            __builtin_prefetch(&groups_[groupNumber]);
+        }
     }
 
     void consume(int row) {
@@ -123,27 +185,47 @@ public:
     [[nodiscard]] bool available(int row) const { return available_[static_cast<size_t>(row)]; }
 
 private:
-    static constexpr int32_t kEmpty = -1;
+    static constexpr size_t kAhead = 8;
     struct Group {
-        size_t keyStart;
-        size_t keyLength;
         uint32_t start; // first place of the group's run in rows_
         uint32_t end;   // one past its last row still listed
         uint32_t begin; // first row not yet known to be consumed
         uint32_t holes; // consumed rows still listed between begin and end
     };
 
-    /// The table slot holding this key's group, or the empty slot where it would go.
-    int32_t& findSlot(std::string_view key) {
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = HashBytes(key) & mask;; i = (i + 1) & mask) {
-            int32_t& slot = slots_[i];
-            if (slot == kEmpty) {
+    static uint64_t tagOf(uint64_t hash) { return hash & 0xFFFFFFFF00000000ULL; }
+
+    /// While the index is built: the slot holding this key's group, or the empty slot where it
+    /// would go. A slot holds the hash's high half and the group number + 1; 0 is empty.
+    uint64_t& findSlot(const KeyList& keys2, uint64_t hash, std::string_view key) {
+        const uint64_t tag = tagOf(hash);
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            uint64_t& slot = slots_[i];
+            if (slot == 0) {
                 return slot;
             }
-            const Group& group = groups_[static_cast<size_t>(slot)];
-            if (std::string_view(keyBytes_).substr(group.keyStart, group.keyLength) == key) {
-                return slot;
+            if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
+                const auto group = static_cast<size_t>((slot & 0xFFFFFFFFULL) - 1);
+                if (keys2.of(firstRow_[group]) == key) {
+                    return slot;
+                }
+            }
+        }
+    }
+
+    /// Once built: the slot of this key's group, or 0.
+    [[nodiscard]] uint64_t lookUp(const KeyList& keys2, uint64_t hash, std::string_view key) const {
+        const uint64_t tag = tagOf(hash);
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const uint64_t slot = slots_[i];
+            if (slot == 0) {
+                return 0;
+            }
+            if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
+                const auto group = static_cast<size_t>((slot & 0xFFFFFFFFULL) - 1);
+                if (keys2.of(firstRow_[group]) == key) {
+                    return slot;
+                }
             }
         }
     }
@@ -151,9 +233,10 @@ private:
     std::vector<bool> available_;
     std::vector<uint32_t> groupOf_;
     std::vector<Group> groups_;
+    std::vector<uint32_t> firstRow_; // a row of each group, to compare keys
     std::vector<int> rows_;
-    std::string keyBytes_;
-    std::vector<int32_t> slots_;
+    std::vector<uint64_t> slots_;
+    size_t mask_ = 0;
 };
 
 std::string_view decimal(char (&buffer)[16], int value) {
@@ -295,22 +378,28 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
 } // namespace
 
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
-    const JoinedKeys keys1(in.table1Fields, in.table2Fields, in.options);
-    const JoinedKeys keys2(in.table2Fields, in.table1Fields, in.options);
-    CandidateIndex index(in.table2, keys2);
+    const int rows1 = in.table1.rowCount();
+    const int rows2 = in.table2.rowCount();
+    std::vector<uint32_t> groupOfRow1;
+    std::optional<CandidateIndex> index;
+    {
+        // The keys are built once, then only their group numbers are kept.
+        const KeyList keys2(in.table2, JoinedKeys(in.table2Fields, in.table1Fields, in.options));
+        index.emplace(keys2, rows2);
+        const KeyList keys1(in.table1, JoinedKeys(in.table1Fields, in.table2Fields, in.options));
+        groupOfRow1 = index->groupsOf(keys1, rows1, keys2);
+    }
 
     MergePlan plan;
-    plan.partnerOf.assign(static_cast<size_t>(std::max(in.table1.rowCount(), 1)),
-                          MergePlan::kUnmerged);
+    plan.partnerOf.assign(static_cast<size_t>(std::max(rows1, 1)), MergePlan::kUnmerged);
     MergeSummary& summary = plan.summary;
-    std::string key;
-    constexpr int kAhead = 8; // table-1 rows lie wherever the sort left them
-    for (int r1 = 1; r1 < in.table1.rowCount(); ++r1) {
-        if (r1 + kAhead < in.table1.rowCount()) {
-            __builtin_prefetch(in.table1.row(r1 + kAhead).storage());
+    constexpr int kAhead = 8;
+    for (int r1 = 1; r1 < rows1; ++r1) {
+        if (r1 + kAhead < rows1) {
+            index->prefetch(groupOfRow1[static_cast<size_t>(r1 + kAhead)]);
         }
-        keys1.of(in.table1, r1, key);
-        const std::span<const int> candidates = index.candidates(key);
+        const std::span<const int> candidates =
+            index->candidates(groupOfRow1[static_cast<size_t>(r1)]);
         std::optional<int> partner;
         if (candidates.size() == 1) {
             partner = candidates.front();
@@ -326,14 +415,14 @@ MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
         }
         if (partner) {
             plan.partnerOf[static_cast<size_t>(r1)] = *partner;
-            index.consume(*partner);
+            index->consume(*partner);
             ++summary.mergedRows;
         } else {
             ++summary.unmergedRows1;
         }
     }
-    for (int r2 = 1; r2 < in.table2.rowCount(); ++r2) {
-        if (index.available(r2)) {
+    for (int r2 = 1; r2 < rows2; ++r2) {
+        if (index->available(r2)) {
             plan.leftovers2.push_back(r2);
         }
     }
