@@ -50,21 +50,22 @@ private:
     KeyOptions options_;
 };
 
-/// The joined keys of rows 1..n of a table, end to end in one buffer, with their hashes: built
-/// in one walk down the rows, then looked up in an order that lets the next lookups be fetched
-/// ahead.
+/// The joined keys of a run of rows, end to end in one buffer, with their hashes: built in one
+/// walk down the rows, then looked up in an order that lets the next lookups be fetched ahead.
+/// Key i (from 1) is that of the run's i-th row.
 struct KeyList {
     std::string bytes;
-    std::vector<uint32_t> ends; // ends[r] = end of row r's key; ends[0] = 0
-    std::vector<uint64_t> hashes;
+    std::vector<uint32_t> ends{0}; // ends[i] = end of key i; ends[0] = 0
+    std::vector<uint64_t> hashes{0};
 
-    KeyList(const TableGrid& grid, const JoinedKeys& keys) {
-        const int rows = grid.rowCount();
-        ends.resize(static_cast<size_t>(std::max(rows, 1)));
-        hashes.resize(ends.size());
-        constexpr int kAhead = 8; // rows lie wherever the sort left them
-        for (int r = 1; r < rows; ++r) {
-            if (r + kAhead < rows) {
+    /// Replaces the list by the keys of rows first..last-1.
+    void build(const TableGrid& grid, const JoinedKeys& keys, int first, int last) {
+        bytes.clear();
+        ends.resize(1);
+        hashes.resize(1);
+        constexpr int kAhead = 8;
+        for (int r = first; r < last; ++r) {
+            if (r + kAhead < last) {
                 __builtin_prefetch(grid.row(r + kAhead).storage());
             }
             const size_t start = bytes.size();
@@ -72,12 +73,13 @@ struct KeyList {
             if (bytes.size() > UINT32_MAX) {
                 throw std::length_error("keys");
             }
-            ends[static_cast<size_t>(r)] = static_cast<uint32_t>(bytes.size());
-            hashes[static_cast<size_t>(r)] = HashBytes(std::string_view(bytes).substr(start));
+            ends.push_back(static_cast<uint32_t>(bytes.size()));
+            hashes.push_back(HashBytes(std::string_view(bytes).substr(start)));
         }
     }
-    [[nodiscard]] std::string_view of(size_t r) const {
-        return std::string_view(bytes).substr(ends[r - 1], ends[r] - ends[r - 1]);
+    [[nodiscard]] size_t size() const { return ends.size() - 1; }
+    [[nodiscard]] std::string_view of(size_t i) const {
+        return std::string_view(bytes).substr(ends[i - 1], ends[i] - ends[i - 1]);
     }
 };
 
@@ -127,22 +129,24 @@ public:
         }
     }
 
-    /// The group of each table-1 row's key (kNoGroup where no table-2 row has it), entry 0
-    /// unused; keys2 are the keys the index was built from.
-    [[nodiscard]] std::vector<uint32_t> groupsOf(const KeyList& keys1, int rows1,
-                                                 const KeyList& keys2) const {
-        std::vector<uint32_t> groups(static_cast<size_t>(std::max(rows1, 1)), kNoGroup);
-        for (int r = 1; r < rows1; ++r) {
-            const auto row = static_cast<size_t>(r);
-            if (row + kAhead < static_cast<size_t>(rows1)) {
-                __builtin_prefetch(&slots_[keys1.hashes[row + kAhead] & mask_]);
+    /// The groups of a list of table-1 keys, written to groups[0..]: kNoGroup where no table-2
+    /// row has the key. keys2 are the keys the index was built from.
+    void lookUpGroups(const KeyList& keys1, const KeyList& keys2, uint32_t* groups) const {
+        const size_t count = keys1.size();
+        for (size_t i = 1; i <= count; ++i) {
+            if (i + kAhead <= count) {
+                __builtin_prefetch(&slots_[keys1.hashes[i + kAhead] & mask_]);
             }
-            const uint64_t slot = lookUp(keys2, keys1.hashes[row], keys1.of(row));
-            if (slot != 0) {
-                groups[row] = static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
-            }
+            const uint64_t slot = lookUp(keys2, keys1.hashes[i], keys1.of(i));
+            groups[i - 1] =
+                slot != 0 ? static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1) : kNoGroup;
         }
-        return groups;
+    }
+
+    /// Once every key is looked up: drops what only the lookups need.
+    void dropLookups() {
+        slots_ = {};
+        firstRow_ = {};
     }
 
     /// The available rows of a group, ascending.
@@ -265,18 +269,17 @@ void AppendMergedRow(TableGrid& merged, const TableGrid& table1, int table1Row,
             builder.add(table2.cell(static_cast<int>(j + 1), table2Row));
         }
     }
-    RowCells built = builder.build();
+    if (merged.row(m).empty()) {
+        merged.setRow(m, builder);
+        return;
+    }
     size_t written = 1;
     for (const auto& items : {&items1, &items2}) {
         for (const auto& item : *items) {
             written += item.ticked ? 1 : 0;
         }
     }
-    if (merged.row(m).empty()) {
-        merged.setRow(m, std::move(built));
-    } else {
-        merged.setRow(m, RowCells::splice(built, written, merged.row(m)));
-    }
+    merged.setRow(m, RowCells::splice(builder.build(), written, merged.row(m)));
 }
 
 namespace {
@@ -338,6 +341,9 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
         }
     }
 
+    out.merged.reserveRows(static_cast<size_t>(plan.summary.mergedRows) + 1);
+    out.unmerged1.reserveRows(static_cast<size_t>(plan.summary.unmergedRows1) + 1);
+    out.unmerged2.reserveRows(plan.leftovers2.size() + 1);
     constexpr int kAhead = 8; // rows lie wherever the sort left them
     const int rows1 = table1.rowCount();
     for (int r1 = 1; r1 < rows1; ++r1) {
@@ -380,14 +386,25 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
     const int rows1 = in.table1.rowCount();
     const int rows2 = in.table2.rowCount();
-    std::vector<uint32_t> groupOfRow1;
+    // The keys are built once, then only their group numbers are kept; table-1 keys a slice at
+    // a time.
+    std::vector<uint32_t> groupOfRow1(static_cast<size_t>(std::max(rows1, 1)),
+                                      CandidateIndex::kNoGroup);
     std::optional<CandidateIndex> index;
     {
-        // The keys are built once, then only their group numbers are kept.
-        const KeyList keys2(in.table2, JoinedKeys(in.table2Fields, in.table1Fields, in.options));
+        KeyList keys2;
+        keys2.build(in.table2, JoinedKeys(in.table2Fields, in.table1Fields, in.options), 1, rows2);
         index.emplace(keys2, rows2);
-        const KeyList keys1(in.table1, JoinedKeys(in.table1Fields, in.table2Fields, in.options));
-        groupOfRow1 = index->groupsOf(keys1, rows1, keys2);
+        keys2.hashes = {};
+        const JoinedKeys keysOf1(in.table1Fields, in.table2Fields, in.options);
+        KeyList slice;
+        constexpr int kSlice = 8192;
+        for (int first = 1; first < rows1; first += kSlice) {
+            const int last = std::min(rows1, first + kSlice);
+            slice.build(in.table1, keysOf1, first, last);
+            index->lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)]);
+        }
+        index->dropLookups();
     }
 
     MergePlan plan;
