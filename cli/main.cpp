@@ -281,7 +281,9 @@ int runShow(const ShowCommand& show, const EntChoices& ent) {
     ConsoleFeedback feedback;
     TableGrid grid = loadTable(show.file, ent, show.addHeader, show.encoding, feedback);
     if (show.sortField) {
-        SortGridByColumn(grid, resolveField(grid, *show.sortField, 1));
+        // A failure ends the command: the rows may go as they are copied.
+        SortGridByColumn(grid, resolveField(grid, *show.sortField, 1),
+                         TableGrid::FormerRows::Dropped);
     }
     writeTable(grid, show.output, show.tsv, show.outputEncoding);
     exitKeepingTables();

@@ -196,4 +196,53 @@ TEST_F(SortGridByColumnTest, ASecondSortSeesTheRowsOfTheFirst) {
     }
 }
 
+// A table of many megabytes is laid out anew through several buckets of new places: every row
+// lands in its place with its cells rewritten, whether the former rows are kept until the end
+// or dropped as they are copied. Empty cells fall at the start, the middle and the end of rows,
+// one row is long enough for a block of its own and one holds text beyond the last column.
+TEST_F(SortGridByColumnTest, ALargeTableLandsRowByRowWhateverBecomesOfTheFormerRows) {
+    constexpr int kRows = 150000;
+    std::mt19937 random(7);
+    Rows rows{{"0", "Key", "Tag", "A", "B", "C"}};
+    for (int r = 1; r <= kRows; ++r) {
+        const unsigned draw = random();
+        std::string key =
+            std::string(1, static_cast<char>('a' + draw % 26)) + std::to_string(draw % 1000);
+        std::string filler(20 + draw % 40, static_cast<char>('k' + draw % 7));
+        rows.push_back({std::to_string(r), draw % 11 == 0 ? "" : key, "t" + std::to_string(r),
+                        draw % 5 == 0 ? "" : filler, draw % 3 == 0 ? "" : "b", filler});
+    }
+    rows[kRows / 2][5] = std::string(300000, 'L');
+    TableGrid kept = GridOf(rows);
+    kept.setCell(9, 1234, "beyond");
+
+    Rows expected{rows[0]};
+    const std::vector<int> order = SortOrderOfRows(kept, 1);
+    ASSERT_EQ(order.size(), static_cast<size_t>(kRows));
+    for (size_t i = 0; i < order.size(); ++i) {
+        std::vector<std::string> row = rows[static_cast<size_t>(order[i])];
+        row[0] = std::to_string(i + 1);
+        for (size_t c = 1; c < row.size(); ++c) {
+            if (row[c].empty()) {
+                row[c] = " ";
+            }
+        }
+        expected.push_back(row);
+    }
+
+    TableGrid dropped = kept;
+    SortGridByColumn(kept, 1, TableGrid::FormerRows::Kept);
+    SortGridByColumn(dropped, 1, TableGrid::FormerRows::Dropped);
+    for (const TableGrid* grid : {&kept, &dropped}) {
+        ASSERT_EQ(grid->rowCount(), kRows + 1);
+        for (int r = 0; r <= kRows; ++r) {
+            const auto& want = expected[static_cast<size_t>(r)];
+            ASSERT_EQ(grid->row(r).size(), want.size()) << "row " << r;
+            for (size_t c = 0; c < want.size(); ++c) {
+                ASSERT_EQ(grid->cell(static_cast<int>(c), r), want[c]) << "row " << r;
+            }
+        }
+    }
+}
+
 } // namespace
