@@ -337,6 +337,8 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     runSideBySide([&] { SortGridByColumn(table1, slots.table1Fields[0], kDropped); },
                   [&] { SortGridByColumn(table2, slots.table2Fields[0], kDropped); })
         .rethrow();
+    // The blocks the sort emptied would sit idle while the merge plans with ordinary memory.
+    RowArena::giveKeptBlocksBack();
     phases.lap("sort");
 
     MergeInputs inputs{table1,

@@ -176,6 +176,9 @@ public:
     void compactIfWasteful(std::vector<RowCells>& rows);
     /// Gives every block back; rows must already have dropped their views.
     void clear() noexcept;
+    /// Returns to the system the emptied blocks kept for the next grids to reuse, for a caller
+    /// about to need its memory for something else than rows.
+    static void giveKeptBlocksBack() noexcept;
 
     /// Bytes of the rows held, and of dropped rows still taking room in a block.
     [[nodiscard]] size_t heldBytes() const noexcept { return usedBytes_ - wasteBytes_; }

@@ -281,6 +281,30 @@ void TableGrid::rewriteRowsInOrder(
     // holds a run of consecutive new places, a few megabytes), and the buckets are then laid
     // out one after the other: both passes stream, and only one bucket at a time is visited in
     // scattered order, from the cache.
+    size_t descents = 0;
+    for (size_t i = 1; i < n; ++i) {
+        descents += order[i] < order[i - 1] ? 1 : 0;
+    }
+    if (descents * 64 <= n) {
+        // The new order mostly follows the former one (a table sorted again, rows kept in
+        // place): reading the former rows in the new order streams already.
+        RowArena arena;
+        std::vector<RowCells> rows(rows_.size());
+        rows[0] = arena.store(rows_[0]);
+        RowBuilder builder;
+        for (size_t i = 0; i < n; ++i) {
+            auto& former = rows_[static_cast<size_t>(order[i])];
+            builder.clear();
+            rewrite(static_cast<int>(i + 1), former, builder);
+            arena.replace(rows[i + 1], builder);
+            if (formerRows == FormerRows::Dropped) {
+                arena_.release(former);
+            }
+        }
+        arena_ = std::move(arena);
+        rows_ = std::move(rows);
+        return;
+    }
     constexpr size_t kBucketBytes = size_t{4} << 20;
     const size_t buckets =
         std::clamp<size_t>(arena_.heldBytes() / kBucketBytes, 1, std::max<size_t>(n, 1));

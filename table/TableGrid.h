@@ -97,9 +97,10 @@ public:
     enum class FormerRows { Kept, Dropped };
     /// Lays rows 1..n out anew, in fresh blocks and in their new order: row i holds what
     /// rewrite(i, cells of the former row order[i - 1], builder) leaves in the builder, order
-    /// being a permutation of 1..n (n = rowCount() - 1). The rows are rewritten in the order
-    /// they lie in. A walk down the rows then reads the blocks in order, and the former blocks
-    /// go back whole.
+    /// being a permutation of 1..n (n = rowCount() - 1), called once for each row in no set
+    /// order. Until the call returns, row() reads the former rows (with FormerRows::Dropped,
+    /// those already rewritten read empty). A walk down the rows then reads the blocks in
+    /// order, and the former blocks go back whole.
     void rewriteRowsInOrder(const std::vector<int>& order,
                             const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite,
                             FormerRows formerRows = FormerRows::Kept);
