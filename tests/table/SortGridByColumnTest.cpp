@@ -1,6 +1,7 @@
 #include "table/SortGridByColumn.h"
 #include "support/TestFiles.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 #include <unicode/locid.h>
@@ -193,6 +194,28 @@ TEST_F(SortGridByColumnTest, ASecondSortSeesTheRowsOfTheFirst) {
         SortGridByColumn(grid, 1);
         EXPECT_EQ(column(grid, 2), expected) << "pass " << pass;
         EXPECT_EQ(column(grid, 0), numbers) << "pass " << pass;
+    }
+}
+
+// A table already in order (or nearly) is laid out in one pass down its rows: each row still
+// gets its number and its spaces, whatever becomes of the former rows.
+TEST_F(SortGridByColumnTest, ATableAlreadyInOrderIsRewrittenAsWell) {
+    Rows inOrder{{"0", "Key", "Tag", "Empty"}};
+    Rows expected{inOrder[0]};
+    for (int r = 1; r <= 3000; ++r) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%05d", r);
+        const std::string tag = r % 2 == 0 ? "" : "t" + std::to_string(r);
+        inOrder.push_back({std::to_string(r), key, tag, ""});
+        expected.push_back({std::to_string(r), key, tag.empty() ? " " : tag, " "});
+    }
+    // Two rows swapped: one step back in an order that otherwise follows the rows.
+    Rows rows = inOrder;
+    std::swap(rows[100], rows[101]);
+    for (const auto formerRows : {TableGrid::FormerRows::Kept, TableGrid::FormerRows::Dropped}) {
+        TableGrid grid = GridOf(rows);
+        SortGridByColumn(grid, 1, formerRows);
+        EXPECT_EQ(RowsOf(grid), expected);
     }
 }
 
