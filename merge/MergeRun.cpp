@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
+#include <sys/mman.h>
 
 namespace {
 
@@ -16,6 +17,22 @@ void resetResultGrid(TableGrid& grid) {
     }
     grid.setColCount(1);
     grid.setRowCount(1);
+}
+
+/// Reserves room for n elements and asks for it in large pages where the system gives them on
+/// request: the index is read at random, and with small pages nearly every lookup into a
+/// table of tens of megabytes also misses the processor's cache of page addresses. The room
+/// must be reserved before anything is written into it.
+template <typename Vector> void reserveOnLargePages(Vector& vector, size_t n) {
+    vector.reserve(n);
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(vector.data());
+    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t last = (begin + n * sizeof(typename Vector::value_type)) & ~(kLargePage - 1);
+    if (last > first) {
+        // Only advice: where it is refused the pages are ordinary ones.
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
 }
 
 /// The keys of every slot in use, joined so that different key lists never join alike.
@@ -93,12 +110,18 @@ public:
     static constexpr uint32_t kNoGroup = UINT32_MAX;
 
     CandidateIndex(const KeyList& keys2, int rows2)
-        : available_(static_cast<size_t>(std::max(rows2, 1)), true),
-          groupOf_(static_cast<size_t>(std::max(rows2, 1)), 0) {
+        : available_(static_cast<size_t>(std::max(rows2, 1)), true) {
+        const auto rows = static_cast<size_t>(std::max(rows2, 1));
+        reserveOnLargePages(groupOf_, rows);
+        groupOf_.resize(rows);
+        reserveOnLargePages(groups_, rows);
+        reserveOnLargePages(firstRow_, rows);
+        reserveOnLargePages(rows_, rows);
         size_t capacity = 16;
         while (capacity < 2 * static_cast<size_t>(rows2)) {
             capacity *= 2;
         }
+        reserveOnLargePages(slots_, capacity);
         slots_.assign(capacity, 0);
         mask_ = capacity - 1;
         for (int r = 1; r < rows2; ++r) {
