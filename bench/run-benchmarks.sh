@@ -62,6 +62,8 @@ duckdb="node $here/duckdb/merge.mjs <(iconv -f cp1252 -t utf-8 t1.csv) \
 hyperfine --shell bash --runs "$merge_runs" --export-json results/merge.json \
     -n jumelix "$merge" -n duckdb "$duckdb" -n pandas "$pandas"
 peak_kb $merge >results/merge.rss
+env JUMELIX_PHASES=1 $merge 2>results/merge-phases.txt
+cat results/merge-phases.txt
 peak_kb bash -c "$duckdb" >results/duckdb.rss
 peak_kb $pandas >results/pandas.rss
 wc -l m.csv u1.csv u2.csv dm.csv du1.csv du2.csv pm.csv pu1.csv pu2.csv

@@ -16,10 +16,12 @@
 #include "table/SortGridByColumn.h"
 
 #include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <new>
 #include <system_error>
@@ -86,6 +88,36 @@ template <typename Work1, typename Work2>
     }
     return failures;
 }
+
+/// Phase durations of a merge on standard error, when JUMELIX_PHASES is set: where the time of
+/// a large merge goes, read by the benchmarks.
+class PhaseTimer {
+public:
+    PhaseTimer() : enabled_(std::getenv("JUMELIX_PHASES") != nullptr) {}
+    void lap(const char* phase) {
+        if (!enabled_) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        std::cerr << "phase " << phase << ' '
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count()
+                  << " ms";
+        // Resident memory now and at its peak so far, as the kernel counts them.
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmRSS:") || line.starts_with("VmHWM:")) {
+                std::cerr << ' ' << line.substr(0, 6)
+                          << line.substr(line.find_first_not_of(" \t", 6));
+            }
+        }
+        std::cerr << '\n';
+        last_ = now;
+    }
+
+private:
+    bool enabled_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 /// Ends the process once the results are written: the tables die with it, and freeing a
 /// million rows one by one would only delay the end of a script.
@@ -263,7 +295,9 @@ int runShow(const ShowCommand& show, const EntChoices& ent) {
     ConsoleFeedback feedback;
     TableGrid grid = loadTable(show.file, ent, show.addHeader, show.encoding, feedback);
     if (show.sortField) {
-        SortGridByColumn(grid, resolveField(grid, *show.sortField, 1));
+        // A failure ends the command: the rows may go as they are copied.
+        SortGridByColumn(grid, resolveField(grid, *show.sortField, 1),
+                         TableGrid::FormerRows::Dropped);
     }
     writeTable(grid, show.output, show.tsv, show.outputEncoding);
     exitKeepingTables();
@@ -277,6 +311,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         }
     }
     CheckOutputPaths(outputs);
+    PhaseTimer phases;
     TableGrid table1;
     TableGrid table2;
     HeldFeedback feedback1;
@@ -299,6 +334,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         }
     }
 
+    phases.lap("read");
     CompareSlots slots;
     for (size_t k = 0; k < merge.keys.size(); ++k) {
         const int column1 = resolveField(table1, merge.keys[k].field1, 1);
@@ -310,9 +346,14 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         slots.table2Fields[k] = column2;
     }
     // The first pair sorts each table by its field, as the first double-clicks do.
-    runSideBySide([&] { SortGridByColumn(table1, slots.table1Fields[0]); },
-                  [&] { SortGridByColumn(table2, slots.table2Fields[0]); })
+    // A failure ends the command: the rows may go as they are copied.
+    constexpr auto kDropped = TableGrid::FormerRows::Dropped;
+    runSideBySide([&] { SortGridByColumn(table1, slots.table1Fields[0], kDropped); },
+                  [&] { SortGridByColumn(table2, slots.table2Fields[0], kDropped); })
         .rethrow();
+    // The blocks the sort emptied would sit idle while the merge plans with ordinary memory.
+    RowArena::giveKeptBlocksBack();
+    phases.lap("sort");
 
     MergeInputs inputs{table1,
                        table2,
@@ -331,12 +372,15 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         };
     }
     const MergePlan plan = PlanMerge(inputs, resolve);
+    phases.lap("plan");
     FillMergeResultsMovingRows(plan, table1, table2, inputs.items1, inputs.items2,
                                MergeResults{merged, unmerged1, unmerged2}, kNoScreen);
+    phases.lap("fill");
     const MergeSummary& summary = plan.summary;
     int accepted = 0;
     if (merge.suggestions || merge.acceptSuggestions) {
         accepted = runSuggestions(merge, slots, inputs, MergeResults{merged, unmerged1, unmerged2});
+        phases.lap("suggestions");
     }
     for (const auto& [grid, output] : {std::pair{&merged, merge.merged},
                                        {&unmerged1, merge.unmerged1},
@@ -345,6 +389,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
             writeTable(*grid, output, false, merge.outputEncoding);
         }
     }
+    phases.lap("write");
     std::cerr << MergeSummaryText(summary) << '\n';
     if (merge.acceptSuggestions) {
         std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';

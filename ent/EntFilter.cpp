@@ -68,10 +68,14 @@ void linkTutors(TableGrid& grid, int maximum, LoadFeedback& progress) {
                grid.cell(kGuardian2Column, pupil) == uid;
     };
 
+    // Each tutor kept, with its pupil's row; whether any row holds text past the last column.
+    std::vector<int> pupilOf(static_cast<size_t>(grid.rowCount()), -1);
     DeletionMask remove(grid);
-    RowBuilder builder;
+    size_t keptRows = 0;
+    bool textPastColumns = false;
     for (int r = grid.rowCount() - 1; r >= 1; --r) {
         progress.progressPosition(maximum - r);
+        textPastColumns = textPastColumns || grid.row(r).size() > static_cast<size_t>(first);
         if (!isProfile(r, kTutor)) {
             remove.mark(r);
             continue;
@@ -88,22 +92,56 @@ void linkTutors(TableGrid& grid, int maximum, LoadFeedback& progress) {
             remove.mark(r);
             continue;
         }
-        // The tutor's row is rebuilt once with its pupil's three cells in the new columns.
-        const RowCells& tutor = grid.row(r);
-        const RowCells& child = grid.row(pupil);
-        builder.clear();
-        for (size_t c = 0; c < static_cast<size_t>(first); ++c) {
-            builder.add(tutor.cell(c));
-        }
-        builder.add(child.cell(kLastNameColumn));
-        builder.add(child.cell(kFirstNameColumn));
-        builder.add(child.cell(kUidColumn));
-        for (size_t c = static_cast<size_t>(first) + 3; c < tutor.size(); ++c) {
-            builder.add(tutor.cell(c));
-        }
-        grid.setRow(r, builder.build());
+        pupilOf[static_cast<size_t>(r)] = pupil;
+        ++keptRows;
     }
-    grid.deleteRows(remove.rows());
+
+    // The tutor's row is rebuilt once with its pupil's three cells in the new columns.
+    RowBuilder builder;
+    auto buildTutorRow = [&](int r, RowBuilder& out) {
+        const RowCells& tutor = grid.row(r);
+        const RowCells& child = grid.row(pupilOf[static_cast<size_t>(r)]);
+        out.addCells(tutor, 0, static_cast<size_t>(first));
+        out.add(child.cell(kLastNameColumn));
+        out.add(child.cell(kFirstNameColumn));
+        out.add(child.cell(kUidColumn));
+        out.addCells(tutor, static_cast<size_t>(first) + 3, tutor.size());
+    };
+    if (textPastColumns) {
+        // Text past the last columns stays on its row index when rows are deleted: the tutor
+        // rows are rebuilt where they are, then the others deleted.
+        for (int r = grid.rowCount() - 1; r >= 1; --r) {
+            if (!remove.marked(r)) {
+                builder.clear();
+                buildTutorRow(r, builder);
+                grid.setRow(r, builder);
+            }
+        }
+        grid.deleteRows(remove.rows());
+        return;
+    }
+    // Otherwise the tutors kept are laid out anew in one copy, the other rows left empty at the
+    // bottom, where the row count then drops them.
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(grid.rowCount() - 1));
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        if (!remove.marked(r)) {
+            order.push_back(r);
+        }
+    }
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        if (remove.marked(r)) {
+            order.push_back(r);
+        }
+    }
+    const auto kept = static_cast<int>(keptRows);
+    grid.rewriteRowsInOrder(order, [&](int place, const RowCells& row, RowBuilder& out) {
+        if (place <= kept) {
+            (void)row;
+            buildTutorRow(order[static_cast<size_t>(place - 1)], out);
+        }
+    });
+    grid.setRowCount(kept + 1);
 }
 
 void connectionPass(TableGrid& grid, EntConnection connection, LoadFeedback& progress) {

@@ -6,6 +6,8 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <stdexcept>
+#include <sys/mman.h>
 
 namespace {
 
@@ -15,6 +17,22 @@ void resetResultGrid(TableGrid& grid) {
     }
     grid.setColCount(1);
     grid.setRowCount(1);
+}
+
+/// Reserves room for n elements and asks for it in large pages where the system gives them on
+/// request: the index is read at random, and with small pages nearly every lookup into a
+/// table of tens of megabytes also misses the processor's cache of page addresses. The room
+/// must be reserved before anything is written into it.
+template <typename Vector> void reserveOnLargePages(Vector& vector, size_t n) {
+    vector.reserve(n);
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(vector.data());
+    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t last = (begin + n * sizeof(typename Vector::value_type)) & ~(kLargePage - 1);
+    if (last > first) {
+        // Only advice: where it is refused the pages are ordinary ones.
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
 }
 
 /// The keys of every slot in use, joined so that different key lists never join alike.
@@ -28,14 +46,13 @@ public:
             }
         }
     }
-    /// Writes the joined key of a row into out (emptied first).
-    void of(const TableGrid& grid, int row, std::string& out) const {
-        out.clear();
+    /// Appends the joined key of a row to out.
+    void append(const TableGrid& grid, int row, std::string& out) const {
+        const RowCells& cells = grid.row(row);
         for (const auto& [slot, column] : slots_) {
             const size_t lengthAt = out.size();
             out.append(sizeof(uint32_t), '\0');
-            AppendComparisonKey(grid.row(row).cell(static_cast<size_t>(column)), slot, options_,
-                                out);
+            AppendComparisonKey(cells.cell(static_cast<size_t>(column)), slot, options_, out);
             const auto length = static_cast<uint32_t>(out.size() - lengthAt - sizeof(uint32_t));
             std::memcpy(out.data() + lengthAt, &length, sizeof length);
         }
@@ -50,31 +67,77 @@ private:
     KeyOptions options_;
 };
 
+/// The joined keys of a run of rows, end to end in one buffer, with their hashes: built in one
+/// walk down the rows, then looked up in an order that lets the next lookups be fetched ahead.
+/// Key i (from 1) is that of the run's i-th row.
+struct KeyList {
+    std::string bytes;
+    std::vector<uint32_t> ends{0}; // ends[i] = end of key i; ends[0] = 0
+    std::vector<uint64_t> hashes{0};
+
+    /// Replaces the list by the keys of rows first..last-1.
+    void build(const TableGrid& grid, const JoinedKeys& keys, int first, int last) {
+        bytes.clear();
+        ends.resize(1);
+        hashes.resize(1);
+        constexpr int kAhead = 8;
+        for (int r = first; r < last; ++r) {
+            if (r + kAhead < last) {
+                __builtin_prefetch(grid.row(r + kAhead).storage());
+            }
+            const size_t start = bytes.size();
+            keys.append(grid, r, bytes);
+            if (bytes.size() > UINT32_MAX) {
+                throw std::length_error("keys");
+            }
+            ends.push_back(static_cast<uint32_t>(bytes.size()));
+            hashes.push_back(HashBytes(std::string_view(bytes).substr(start)));
+        }
+    }
+    [[nodiscard]] size_t size() const { return ends.size() - 1; }
+    [[nodiscard]] std::string_view of(size_t i) const {
+        return std::string_view(bytes).substr(ends[i - 1], ends[i] - ends[i - 1]);
+    }
+};
+
 /// Table-2 rows grouped by joined key, each group a run of ascending rows in one array, with
 /// consumed rows taken out lazily: a row consumed at the front just moves the front, one
-/// elsewhere is compacted away the next time the group is read. Keys live in one buffer and an
-/// open-addressing table finds a key's group.
+/// elsewhere is compacted away the next time the group is read. An open-addressing table of
+/// hash tags numbers the keys; table-1 keys are turned into those numbers before the loop, so
+/// that the loop itself only reads integers.
 class CandidateIndex {
 public:
-    CandidateIndex(const TableGrid& table2, const JoinedKeys& keys)
-        : available_(static_cast<size_t>(table2.rowCount()), true),
-          groupOf_(static_cast<size_t>(table2.rowCount()), 0) {
+    static constexpr uint32_t kNoGroup = UINT32_MAX;
+
+    CandidateIndex(const KeyList& keys2, int rows2)
+        : available_(static_cast<size_t>(std::max(rows2, 1)), true) {
+        const auto rows = static_cast<size_t>(std::max(rows2, 1));
+        reserveOnLargePages(groupOf_, rows);
+        groupOf_.resize(rows);
+        reserveOnLargePages(groups_, rows);
+        reserveOnLargePages(firstRow_, rows);
+        reserveOnLargePages(rows_, rows);
         size_t capacity = 16;
-        while (capacity < 2 * static_cast<size_t>(table2.rowCount())) {
+        while (capacity < 2 * static_cast<size_t>(rows2)) {
             capacity *= 2;
         }
-        slots_.assign(capacity, kEmpty);
-        std::string key;
-        for (int r = 1; r < table2.rowCount(); ++r) {
-            keys.of(table2, r, key);
-            int32_t& slot = findSlot(key);
-            if (slot == kEmpty) {
-                slot = static_cast<int32_t>(groups_.size());
-                groups_.push_back({keyBytes_.size(), key.size(), 0, 0, 0, 0});
-                keyBytes_.append(key);
+        reserveOnLargePages(slots_, capacity);
+        slots_.assign(capacity, 0);
+        mask_ = capacity - 1;
+        for (int r = 1; r < rows2; ++r) {
+            const auto row = static_cast<size_t>(r);
+            if (row + kAhead < static_cast<size_t>(rows2)) {
+                __builtin_prefetch(&slots_[keys2.hashes[row + kAhead] & mask_]);
             }
-            groupOf_[static_cast<size_t>(r)] = static_cast<uint32_t>(slot);
-            ++groups_[static_cast<size_t>(slot)].end;
+            uint64_t& slot = findSlot(keys2, keys2.hashes[row], keys2.of(row));
+            if (slot == 0) {
+                slot = tagOf(keys2.hashes[row]) | (groups_.size() + 1);
+                groups_.push_back({0, 0, 0, 0});
+                firstRow_.push_back(static_cast<uint32_t>(r));
+            }
+            const auto group = static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
+            groupOf_[row] = group;
+            ++groups_[group].end;
         }
         uint32_t next = 0;
         for (Group& group : groups_) {
@@ -83,19 +146,38 @@ public:
             group.end = group.start;
         }
         rows_.resize(next);
-        for (int r = 1; r < table2.rowCount(); ++r) {
+        for (int r = 1; r < rows2; ++r) {
             Group& group = groups_[groupOf_[static_cast<size_t>(r)]];
             rows_[group.end++] = r;
         }
     }
 
-    /// The available rows whose key is this one, ascending.
-    [[nodiscard]] std::span<const int> candidates(std::string_view key) {
-        const int32_t slot = findSlot(key);
-        if (slot == kEmpty) {
+    /// The groups of a list of table-1 keys, written to groups[0..]: kNoGroup where no table-2
+    /// row has the key. keys2 are the keys the index was built from.
+    void lookUpGroups(const KeyList& keys1, const KeyList& keys2, uint32_t* groups) const {
+        const size_t count = keys1.size();
+        for (size_t i = 1; i <= count; ++i) {
+            if (i + kAhead <= count) {
+                __builtin_prefetch(&slots_[keys1.hashes[i + kAhead] & mask_]);
+            }
+            const uint64_t slot = lookUp(keys2, keys1.hashes[i], keys1.of(i));
+            groups[i - 1] =
+                slot != 0 ? static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1) : kNoGroup;
+        }
+    }
+
+    /// Once every key is looked up: drops what only the lookups need.
+    void dropLookups() {
+        slots_ = {};
+        firstRow_ = {};
+    }
+
+    /// The available rows of a group, ascending.
+    [[nodiscard]] std::span<const int> candidates(uint32_t groupNumber) {
+        if (groupNumber == kNoGroup) {
             return {};
         }
-        Group& group = groups_[static_cast<size_t>(slot)];
+        Group& group = groups_[groupNumber];
         if (group.holes > 0) {
             uint32_t kept = group.start;
             for (uint32_t i = group.begin; i < group.end; ++i) {
@@ -108,6 +190,13 @@ public:
             group.holes = 0;
         }
         return std::span<const int>(rows_.data() + group.begin, group.end - group.begin);
+    }
+
+    /// Fetches a group's entry ahead of its use.
+    void prefetch(uint32_t groupNumber) const {
+        if (groupNumber != kNoGroup) {
+            __builtin_prefetch(&groups_[groupNumber]);
+        }
     }
 
     void consume(int row) {
@@ -123,27 +212,47 @@ public:
     [[nodiscard]] bool available(int row) const { return available_[static_cast<size_t>(row)]; }
 
 private:
-    static constexpr int32_t kEmpty = -1;
+    static constexpr size_t kAhead = 8;
     struct Group {
-        size_t keyStart;
-        size_t keyLength;
         uint32_t start; // first place of the group's run in rows_
         uint32_t end;   // one past its last row still listed
         uint32_t begin; // first row not yet known to be consumed
         uint32_t holes; // consumed rows still listed between begin and end
     };
 
-    /// The table slot holding this key's group, or the empty slot where it would go.
-    int32_t& findSlot(std::string_view key) {
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = HashBytes(key) & mask;; i = (i + 1) & mask) {
-            int32_t& slot = slots_[i];
-            if (slot == kEmpty) {
+    static uint64_t tagOf(uint64_t hash) { return hash & 0xFFFFFFFF00000000ULL; }
+
+    /// While the index is built: the slot holding this key's group, or the empty slot where it
+    /// would go. A slot holds the hash's high half and the group number + 1; 0 is empty.
+    uint64_t& findSlot(const KeyList& keys2, uint64_t hash, std::string_view key) {
+        const uint64_t tag = tagOf(hash);
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            uint64_t& slot = slots_[i];
+            if (slot == 0) {
                 return slot;
             }
-            const Group& group = groups_[static_cast<size_t>(slot)];
-            if (std::string_view(keyBytes_).substr(group.keyStart, group.keyLength) == key) {
-                return slot;
+            if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
+                const auto group = static_cast<size_t>((slot & 0xFFFFFFFFULL) - 1);
+                if (keys2.of(firstRow_[group]) == key) {
+                    return slot;
+                }
+            }
+        }
+    }
+
+    /// Once built: the slot of this key's group, or 0.
+    [[nodiscard]] uint64_t lookUp(const KeyList& keys2, uint64_t hash, std::string_view key) const {
+        const uint64_t tag = tagOf(hash);
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const uint64_t slot = slots_[i];
+            if (slot == 0) {
+                return 0;
+            }
+            if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
+                const auto group = static_cast<size_t>((slot & 0xFFFFFFFFULL) - 1);
+                if (keys2.of(firstRow_[group]) == key) {
+                    return slot;
+                }
             }
         }
     }
@@ -151,9 +260,10 @@ private:
     std::vector<bool> available_;
     std::vector<uint32_t> groupOf_;
     std::vector<Group> groups_;
+    std::vector<uint32_t> firstRow_; // a row of each group, to compare keys
     std::vector<int> rows_;
-    std::string keyBytes_;
-    std::vector<int32_t> slots_;
+    std::vector<uint64_t> slots_;
+    size_t mask_ = 0;
 };
 
 std::string_view decimal(char (&buffer)[16], int value) {
@@ -182,18 +292,17 @@ void AppendMergedRow(TableGrid& merged, const TableGrid& table1, int table1Row,
             builder.add(table2.cell(static_cast<int>(j + 1), table2Row));
         }
     }
-    RowCells built = builder.build();
+    if (merged.row(m).empty()) {
+        merged.setRow(m, builder);
+        return;
+    }
     size_t written = 1;
     for (const auto& items : {&items1, &items2}) {
         for (const auto& item : *items) {
             written += item.ticked ? 1 : 0;
         }
     }
-    if (merged.row(m).empty()) {
-        merged.setRow(m, std::move(built));
-    } else {
-        merged.setRow(m, RowCells::splice(built, written, merged.row(m)));
-    }
+    merged.setRow(m, RowCells::splice(builder.build(), written, merged.row(m)));
 }
 
 namespace {
@@ -255,6 +364,9 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
         }
     }
 
+    out.merged.reserveRows(static_cast<size_t>(plan.summary.mergedRows) + 1);
+    out.unmerged1.reserveRows(static_cast<size_t>(plan.summary.unmergedRows1) + 1);
+    out.unmerged2.reserveRows(plan.leftovers2.size() + 1);
     constexpr int kAhead = 8; // rows lie wherever the sort left them
     const int rows1 = table1.rowCount();
     for (int r1 = 1; r1 < rows1; ++r1) {
@@ -295,22 +407,39 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
 } // namespace
 
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
-    const JoinedKeys keys1(in.table1Fields, in.table2Fields, in.options);
-    const JoinedKeys keys2(in.table2Fields, in.table1Fields, in.options);
-    CandidateIndex index(in.table2, keys2);
+    const int rows1 = in.table1.rowCount();
+    const int rows2 = in.table2.rowCount();
+    // The keys are built once, then only their group numbers are kept; table-1 keys a slice at
+    // a time.
+    std::vector<uint32_t> groupOfRow1(static_cast<size_t>(std::max(rows1, 1)),
+                                      CandidateIndex::kNoGroup);
+    std::optional<CandidateIndex> index;
+    {
+        KeyList keys2;
+        keys2.build(in.table2, JoinedKeys(in.table2Fields, in.table1Fields, in.options), 1, rows2);
+        index.emplace(keys2, rows2);
+        keys2.hashes = {};
+        const JoinedKeys keysOf1(in.table1Fields, in.table2Fields, in.options);
+        KeyList slice;
+        constexpr int kSlice = 8192;
+        for (int first = 1; first < rows1; first += kSlice) {
+            const int last = std::min(rows1, first + kSlice);
+            slice.build(in.table1, keysOf1, first, last);
+            index->lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)]);
+        }
+        index->dropLookups();
+    }
 
     MergePlan plan;
-    plan.partnerOf.assign(static_cast<size_t>(std::max(in.table1.rowCount(), 1)),
-                          MergePlan::kUnmerged);
+    plan.partnerOf.assign(static_cast<size_t>(std::max(rows1, 1)), MergePlan::kUnmerged);
     MergeSummary& summary = plan.summary;
-    std::string key;
-    constexpr int kAhead = 8; // table-1 rows lie wherever the sort left them
-    for (int r1 = 1; r1 < in.table1.rowCount(); ++r1) {
-        if (r1 + kAhead < in.table1.rowCount()) {
-            __builtin_prefetch(in.table1.row(r1 + kAhead).storage());
+    constexpr int kAhead = 8;
+    for (int r1 = 1; r1 < rows1; ++r1) {
+        if (r1 + kAhead < rows1) {
+            index->prefetch(groupOfRow1[static_cast<size_t>(r1 + kAhead)]);
         }
-        keys1.of(in.table1, r1, key);
-        const std::span<const int> candidates = index.candidates(key);
+        const std::span<const int> candidates =
+            index->candidates(groupOfRow1[static_cast<size_t>(r1)]);
         std::optional<int> partner;
         if (candidates.size() == 1) {
             partner = candidates.front();
@@ -326,14 +455,14 @@ MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
         }
         if (partner) {
             plan.partnerOf[static_cast<size_t>(r1)] = *partner;
-            index.consume(*partner);
+            index->consume(*partner);
             ++summary.mergedRows;
         } else {
             ++summary.unmergedRows1;
         }
     }
-    for (int r2 = 1; r2 < in.table2.rowCount(); ++r2) {
-        if (index.available(r2)) {
+    for (int r2 = 1; r2 < rows2; ++r2) {
+        if (index->available(r2)) {
             plan.leftovers2.push_back(r2);
         }
     }

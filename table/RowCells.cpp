@@ -91,6 +91,16 @@ public:
 #endif
         return reinterpret_cast<void*>(aligned);
     }
+    void giveKeptBack() noexcept {
+        std::vector<void*> kept;
+        {
+            const std::lock_guard lock(mutex_);
+            kept.swap(free_);
+        }
+        for (void* block : kept) {
+            munmap(block, kBlockBytes);
+        }
+    }
     void give(void* block) noexcept {
         {
             const std::lock_guard lock(mutex_);
@@ -333,6 +343,10 @@ void RowArena::clear() noexcept {
     usedBytes_ = 0;
     wasteBytes_ = 0;
     lent_ = nullptr;
+}
+
+void RowArena::giveKeptBlocksBack() noexcept {
+    BlockPool::shared().giveKeptBack();
 }
 
 char* RowArena::allocate(size_t bytes) {

@@ -4,6 +4,7 @@
 // million.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -115,6 +116,25 @@ public:
         bytes_.append(text);
         ends_.push_back(static_cast<uint32_t>(bytes_.size()));
     }
+    /// Adds columns from..to-1 of a row, as many add() calls would, the stored ones in one copy
+    /// (cells lie end to end in a row's block).
+    void addCells(const RowCells& row, size_t from, size_t to) {
+        const size_t stored = std::min(to, row.size());
+        if (from < stored) {
+            const char* begin = row.cell(from).data();
+            const std::string_view last = row.cell(stored - 1);
+            const size_t base = bytes_.size();
+            bytes_.append(begin, static_cast<size_t>(last.data() + last.size() - begin));
+            const uint32_t* ends = row.header() + 1;
+            const uint32_t shift = static_cast<uint32_t>(base) - (from == 0 ? 0 : ends[from - 1]);
+            for (size_t c = from; c < stored; ++c) {
+                ends_.push_back(ends[c] + shift);
+            }
+        }
+        for (size_t c = std::max(from, stored); c < to; ++c) {
+            ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+        }
+    }
     /// A row owning a block of its own.
     [[nodiscard]] RowCells build() const;
 
@@ -156,6 +176,9 @@ public:
     void compactIfWasteful(std::vector<RowCells>& rows);
     /// Gives every block back; rows must already have dropped their views.
     void clear() noexcept;
+    /// Returns to the system the emptied blocks kept for the next grids to reuse, for a caller
+    /// about to need its memory for something else than rows.
+    static void giveKeptBlocksBack() noexcept;
 
     /// Bytes of the rows held, and of dropped rows still taking room in a block.
     [[nodiscard]] size_t heldBytes() const noexcept { return usedBytes_ - wasteBytes_; }

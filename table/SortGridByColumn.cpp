@@ -229,7 +229,7 @@ std::vector<int> SortOrderOfRowsByWholeText(const TableGrid& grid, int column) {
     return order;
 }
 
-void SortGridByColumn(TableGrid& grid, int column) {
+void SortGridByColumn(TableGrid& grid, int column, TableGrid::FormerRows formerRows) {
     const int n = grid.rowCount() - 1;
     if (n < 1) {
         return;
@@ -239,12 +239,24 @@ void SortGridByColumn(TableGrid& grid, int column) {
     const auto columns = static_cast<size_t>(grid.colCount());
     char digits[16];
     grid.rewriteRowsInOrder(
-        SortOrderOfRows(grid, column), [&](int r, const RowCells& source, RowBuilder& builder) {
+        SortOrderOfRows(grid, column),
+        [&](int r, const RowCells& source, RowBuilder& builder) {
             const auto end = std::to_chars(digits, digits + sizeof digits, r).ptr;
             builder.add({digits, static_cast<size_t>(end - digits)});
-            for (size_t c = 1; c < columns; ++c) {
-                const auto text = source.cell(c);
-                builder.add(text.empty() ? std::string_view(" ") : text);
+            // Most rows have no empty cell: then they are copied whole.
+            size_t c = 1;
+            while (c < columns) {
+                size_t filled = c;
+                while (filled < columns && !source.cell(filled).empty()) {
+                    ++filled;
+                }
+                builder.addCells(source, c, filled);
+                if (filled < columns) {
+                    builder.add(" ");
+                    ++filled;
+                }
+                c = filled;
             }
-        });
+        },
+        formerRows);
 }

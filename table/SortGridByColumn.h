@@ -7,8 +7,11 @@
 #include <vector>
 
 /// Sorts rows 1.. by the composite text key + "@" + the row's cells each followed by CR LF,
-/// writes every empty cell of a data row back as a single space, and renumbers the rows.
-void SortGridByColumn(TableGrid& grid, int column);
+/// writes every empty cell of a data row back as a single space, and renumbers the rows. With
+/// FormerRows::Dropped the sort holds little more than one copy of the rows, but a failure
+/// midway (no memory left) loses rows: for a caller that gives up the table then.
+void SortGridByColumn(TableGrid& grid, int column,
+                      TableGrid::FormerRows formerRows = TableGrid::FormerRows::Kept);
 
 /// The order of rows 1.. the sort gives (original row indices), each distinct key collated once
 /// when the row numbers allow it.

@@ -273,20 +273,74 @@ void TableGrid::appendLine(std::string_view number, std::string_view line, char 
 
 void TableGrid::rewriteRowsInOrder(
     const std::vector<int>& order,
-    const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite) {
+    const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite, FormerRows formerRows) {
     assert(order.size() + 1 == rows_.size());
-    RowArena arena;
-    std::vector<RowCells> rows(rows_.size());
-    rows[0] = arena.store(rows_[0]);
-    RowBuilder builder;
-    constexpr size_t kAhead = 16; // the former rows are read in the new order, all over
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i + kAhead < order.size()) {
-            __builtin_prefetch(rows_[static_cast<size_t>(order[i + kAhead])].storage());
+    const size_t n = order.size();
+    // Read in the new order, the former rows would be visited all over memory. Instead they are
+    // read down their blocks once, each rewritten into the bucket of its new place (a bucket
+    // holds a run of consecutive new places, a few megabytes), and the buckets are then laid
+    // out one after the other: both passes stream, and only one bucket at a time is visited in
+    // scattered order, from the cache.
+    size_t descents = 0;
+    for (size_t i = 1; i < n; ++i) {
+        descents += order[i] < order[i - 1] ? 1 : 0;
+    }
+    if (descents * 64 <= n) {
+        // The new order mostly follows the former one (a table sorted again, rows kept in
+        // place): reading the former rows in the new order streams already.
+        RowArena arena;
+        std::vector<RowCells> rows(rows_.size());
+        rows[0] = arena.store(rows_[0]);
+        RowBuilder builder;
+        for (size_t i = 0; i < n; ++i) {
+            auto& former = rows_[static_cast<size_t>(order[i])];
+            builder.clear();
+            rewrite(static_cast<int>(i + 1), former, builder);
+            arena.replace(rows[i + 1], builder);
+            if (formerRows == FormerRows::Dropped) {
+                arena_.release(former);
+            }
         }
+        arena_ = std::move(arena);
+        rows_ = std::move(rows);
+        return;
+    }
+    // A few dozen buckets at most: the first pass writes to all of them at once, and more
+    // streams than that outrun the processor's write buffers and address cache (a 5M-row table
+    // sorts almost twice as fast with 64 buckets of 10 MB as with 160 of 4 MB).
+    constexpr size_t kBucketBytes = size_t{4} << 20;
+    constexpr size_t kMostBuckets = 64;
+    const size_t buckets = std::clamp<size_t>(arena_.heldBytes() / kBucketBytes, 1,
+                                              std::min(kMostBuckets, std::max<size_t>(n, 1)));
+    std::vector<uint32_t> placeOf(rows_.size(), 0); // former row -> new place
+    for (size_t i = 0; i < n; ++i) {
+        placeOf[static_cast<size_t>(order[i])] = static_cast<uint32_t>(i + 1);
+    }
+    const auto bucketOf = [&](size_t place) { return (place - 1) * buckets / n; };
+    std::vector<RowArena> bucketArenas(buckets);
+    std::vector<RowCells> rows(rows_.size());
+    RowBuilder builder;
+    for (size_t r = 1; r <= n; ++r) {
+        const size_t place = placeOf[r];
         builder.clear();
-        rewrite(static_cast<int>(i + 1), rows_[static_cast<size_t>(order[i])], builder);
-        arena.replace(rows[i + 1], builder);
+        rewrite(static_cast<int>(place), rows_[r], builder);
+        bucketArenas[bucketOf(place)].replace(rows[place], builder);
+        if (formerRows == FormerRows::Dropped) {
+            // Read down their blocks, the former rows give each block back as it is passed.
+            arena_.release(rows_[r]);
+        }
+    }
+    RowArena arena;
+    rows[0] = arena.store(rows_[0]);
+    constexpr size_t kAhead = 16;
+    for (size_t place = 1; place <= n; ++place) {
+        if (place + kAhead <= n) {
+            __builtin_prefetch(rows[place + kAhead].storage());
+        }
+        RowCells& held = rows[place];
+        RowCells placed = arena.store(held);
+        bucketArenas[bucketOf(place)].release(held);
+        held = std::move(placed);
     }
     arena_ = std::move(arena);
     rows_ = std::move(rows);

@@ -90,12 +90,20 @@ public:
                     size_t& separators);
     /// Reserves room for rows about to be appended.
     void reserveRows(size_t rows) { rows_.reserve(rows); }
+    /// What becomes of the former rows while rows are laid out anew: kept until the new
+    /// layout is complete (a failure midway leaves the grid as it was), or dropped as they are
+    /// copied, so that the two layouts are never held whole at once (a failure midway leaves
+    /// the rows not yet copied and empties the others).
+    enum class FormerRows { Kept, Dropped };
     /// Lays rows 1..n out anew, in fresh blocks and in their new order: row i holds what
     /// rewrite(i, cells of the former row order[i - 1], builder) leaves in the builder, order
-    /// being a permutation of 1..n (n = rowCount() - 1). A walk down the rows then reads the
-    /// blocks in order, and the former blocks go back whole.
+    /// being a permutation of 1..n (n = rowCount() - 1), called once for each row in no set
+    /// order. Until the call returns, row() reads the former rows (with FormerRows::Dropped,
+    /// those already rewritten read empty). A walk down the rows then reads the blocks in
+    /// order, and the former blocks go back whole.
     void rewriteRowsInOrder(const std::vector<int>& order,
-                            const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite);
+                            const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite,
+                            FormerRows formerRows = FormerRows::Kept);
     /// Removes the rows marked true (row 0 never), with exactly the outcome of deleting them one
     /// at a time: the extent's part of every row below moves up, text stored outside the extent
     /// stays on its row index, and the count, fixed rows and current cell follow the size rules.

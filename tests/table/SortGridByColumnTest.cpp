@@ -1,6 +1,7 @@
 #include "table/SortGridByColumn.h"
 #include "support/TestFiles.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 #include <unicode/locid.h>
@@ -193,6 +194,77 @@ TEST_F(SortGridByColumnTest, ASecondSortSeesTheRowsOfTheFirst) {
         SortGridByColumn(grid, 1);
         EXPECT_EQ(column(grid, 2), expected) << "pass " << pass;
         EXPECT_EQ(column(grid, 0), numbers) << "pass " << pass;
+    }
+}
+
+// A table already in order (or nearly) is laid out in one pass down its rows: each row still
+// gets its number and its spaces, whatever becomes of the former rows.
+TEST_F(SortGridByColumnTest, ATableAlreadyInOrderIsRewrittenAsWell) {
+    Rows inOrder{{"0", "Key", "Tag", "Empty"}};
+    Rows expected{inOrder[0]};
+    for (int r = 1; r <= 3000; ++r) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%05d", r);
+        const std::string tag = r % 2 == 0 ? "" : "t" + std::to_string(r);
+        inOrder.push_back({std::to_string(r), key, tag, ""});
+        expected.push_back({std::to_string(r), key, tag.empty() ? " " : tag, " "});
+    }
+    // Two rows swapped: one step back in an order that otherwise follows the rows.
+    Rows rows = inOrder;
+    std::swap(rows[100], rows[101]);
+    for (const auto formerRows : {TableGrid::FormerRows::Kept, TableGrid::FormerRows::Dropped}) {
+        TableGrid grid = GridOf(rows);
+        SortGridByColumn(grid, 1, formerRows);
+        EXPECT_EQ(RowsOf(grid), expected);
+    }
+}
+
+// A table of many megabytes is laid out anew through several buckets of new places: every row
+// lands in its place with its cells rewritten, whether the former rows are kept until the end
+// or dropped as they are copied. Empty cells fall at the start, the middle and the end of rows,
+// one row is long enough for a block of its own and one holds text beyond the last column.
+TEST_F(SortGridByColumnTest, ALargeTableLandsRowByRowWhateverBecomesOfTheFormerRows) {
+    constexpr int kRows = 150000;
+    std::mt19937 random(7);
+    Rows rows{{"0", "Key", "Tag", "A", "B", "C"}};
+    for (int r = 1; r <= kRows; ++r) {
+        const unsigned draw = random();
+        std::string key =
+            std::string(1, static_cast<char>('a' + draw % 26)) + std::to_string(draw % 1000);
+        std::string filler(20 + draw % 40, static_cast<char>('k' + draw % 7));
+        rows.push_back({std::to_string(r), draw % 11 == 0 ? "" : key, "t" + std::to_string(r),
+                        draw % 5 == 0 ? "" : filler, draw % 3 == 0 ? "" : "b", filler});
+    }
+    rows[kRows / 2][5] = std::string(300000, 'L');
+    TableGrid kept = GridOf(rows);
+    kept.setCell(9, 1234, "beyond");
+
+    Rows expected{rows[0]};
+    const std::vector<int> order = SortOrderOfRows(kept, 1);
+    ASSERT_EQ(order.size(), static_cast<size_t>(kRows));
+    for (size_t i = 0; i < order.size(); ++i) {
+        std::vector<std::string> row = rows[static_cast<size_t>(order[i])];
+        row[0] = std::to_string(i + 1);
+        for (size_t c = 1; c < row.size(); ++c) {
+            if (row[c].empty()) {
+                row[c] = " ";
+            }
+        }
+        expected.push_back(row);
+    }
+
+    TableGrid dropped = kept;
+    SortGridByColumn(kept, 1, TableGrid::FormerRows::Kept);
+    SortGridByColumn(dropped, 1, TableGrid::FormerRows::Dropped);
+    for (const TableGrid* grid : {&kept, &dropped}) {
+        ASSERT_EQ(grid->rowCount(), kRows + 1);
+        for (int r = 0; r <= kRows; ++r) {
+            const auto& want = expected[static_cast<size_t>(r)];
+            ASSERT_EQ(grid->row(r).size(), want.size()) << "row " << r;
+            for (size_t c = 0; c < want.size(); ++c) {
+                ASSERT_EQ(grid->cell(static_cast<int>(c), r), want[c]) << "row " << r;
+            }
+        }
     }
 }
 
