@@ -105,15 +105,14 @@ void buildRows(TableGrid& grid, ByteSource& text, char* buffer, size_t chunkByte
         feedback.progressPosition(index);
         const auto end = std::to_chars(number, number + sizeof number, index).ptr;
         size_t separators = 0;
-        RowCells row =
-            RowCells::fromLine(std::string_view(number, static_cast<size_t>(end - number)), line,
-                               survey.separator, separators);
-        widest = std::max(widest, separators);
+        const std::string_view numberText(number, static_cast<size_t>(end - number));
+        // Laid straight into the grid's blocks: no row of its own in between.
         if (index == 0) {
-            grid.setRow(0, std::move(row));
+            grid.setLine(0, numberText, line, survey.separator, separators);
         } else {
-            grid.appendRow(std::move(row));
+            grid.appendLine(numberText, line, survey.separator, separators);
         }
+        widest = std::max(widest, separators);
         ++index;
     };
     unsigned long long offset = 0;

@@ -36,7 +36,9 @@ constexpr size_t roomFor(size_t bytes) {
 }
 
 // Blocks are aligned on their size, so a row finds its block's header from its own address.
-constexpr size_t kBlockBytes = size_t{1} << 20;
+// The size of a large page: where the system offers them, a block is one page, mapped at once
+// rather than page after page.
+constexpr size_t kBlockBytes = size_t{2} << 20;
 // A longer row would waste much of a block's end: it gets a block of its own.
 constexpr size_t kLongRowBytes = kBlockBytes / 4;
 
@@ -85,7 +87,11 @@ public:
             munmap(reinterpret_cast<void*>(aligned + kBlockBytes), end - aligned - kBlockBytes);
         }
         // A block fills from its start, page after page: its pages are mapped in one call
-        // rather than one fault each. Refused by older kernels, where the faults do it.
+        // rather than one fault each, as one large page where the system allows. Refused by
+        // older kernels, where the faults do it.
+#ifdef MADV_HUGEPAGE
+        (void)madvise(reinterpret_cast<void*>(aligned), kBlockBytes, MADV_HUGEPAGE);
+#endif
 #ifdef MADV_POPULATE_WRITE
         (void)madvise(reinterpret_cast<void*>(aligned), kBlockBytes, MADV_POPULATE_WRITE);
 #endif

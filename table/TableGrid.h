@@ -89,7 +89,7 @@ public:
     void appendLine(std::string_view number, std::string_view line, char separator,
                     size_t& separators);
     /// Reserves room for rows about to be appended.
-    void reserveRows(size_t rows) { rows_.reserve(rows); }
+    void reserveRows(size_t rows);
     /// Lays rows 1..n out anew, in fresh blocks and in their new order: row i holds what
     /// rewrite(i, cells of the former row order[i - 1], builder) leaves in the builder, order
     /// being a permutation of 1..n (n = rowCount() - 1). A walk down the rows then reads the
