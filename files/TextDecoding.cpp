@@ -21,7 +21,9 @@
 
 namespace {
 
-constexpr size_t kChunkBytes = size_t{1} << 20;
+// A chunk and the text decoded from it stay in the processor's cache while the reader's passes
+// take them.
+constexpr size_t kChunkBytes = size_t{256} << 10;
 // The first line looked at by the zero-byte test: a header is far shorter.
 constexpr size_t kHeadBytes = 16384;
 
@@ -576,6 +578,7 @@ bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport& repo
                     const TextPieceSink& onText) {
     // A piece is handed on after each chunk of input; the last one's bytes stay in out.
     std::string out;
+    out.reserve(kChunkBytes + 16); // one buffer for every piece
     Cp1252Writer writer(out, report, onText);
     bool complete = true;
     if (plan.layout.encoding == TextEncoding::Utf8) {

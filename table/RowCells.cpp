@@ -7,6 +7,10 @@
 #include <string>
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 /// Cells kept of a row built from these ends: trailing empty cells carry nothing and are dropped
@@ -155,8 +159,8 @@ std::vector<std::string_view> RowCells::cells() const {
 
 namespace {
 
-/// Where a file line's fields lie: the separators are found with memchr, and the packed row's
-/// size follows. Each byte of the line is touched once more, when it is copied.
+/// Where a file line's fields lie: the separators are found a vector register at a time, and the
+/// packed row's size follows. Each byte of the line is touched once more, when it is copied.
 class LineCuts {
 public:
     LineCuts(std::string_view number, std::string_view line, char separator)
@@ -166,12 +170,26 @@ public:
         cuts.clear();
         if (separator != 0) {
             const char* const begin = line.data();
-            const char* const end = begin + line.size();
-            for (const char* p = begin;
-                 (p = static_cast<const char*>(
-                      std::memchr(p, separator, static_cast<size_t>(end - p)))) != nullptr;
-                 ++p) {
-                cuts.push_back(static_cast<uint32_t>(p - begin));
+            size_t i = 0;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time: a line holds a separator every few bytes, too often for
+            // a call per separator to pay.
+            const __m128i wanted = _mm_set1_epi8(separator);
+            for (; i + 16 <= line.size(); i += 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
+                auto found =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+                while (found != 0) {
+                    cuts.push_back(
+                        static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(found))));
+                    found &= found - 1;
+                }
+            }
+#endif
+            for (; i < line.size(); ++i) {
+                if (begin[i] == separator) {
+                    cuts.push_back(static_cast<uint32_t>(i));
+                }
             }
         }
         // Trailing empty fields are not stored.
@@ -180,7 +198,9 @@ public:
             --fields_;
         }
     }
-    [[nodiscard]] size_t separators() const { return cuts_->size(); }
+    [[nodiscard]] size_t separators() const {
+        return cuts_->size();
+    }
     /// Bytes of the packed row; 0 when it holds nothing.
     [[nodiscard]] size_t packedBytes() const {
         if (fields_ == 0 && number_.empty()) {
@@ -211,7 +231,9 @@ public:
 
 private:
     // Field k (from 0) runs from just after cut k-1 to cut k.
-    [[nodiscard]] size_t fieldStart(size_t k) const { return k == 0 ? 0 : (*cuts_)[k - 1] + 1; }
+    [[nodiscard]] size_t fieldStart(size_t k) const {
+        return k == 0 ? 0 : (*cuts_)[k - 1] + 1;
+    }
     [[nodiscard]] size_t fieldEnd(size_t k) const {
         return k < cuts_->size() ? (*cuts_)[k] : line_.size();
     }

@@ -110,11 +110,11 @@ std::string utf8AroundEdge(size_t at, const std::string& probe, const std::strin
     return text;
 }
 
-// A UTF-8 or UTF-16 text is decoded a mebibyte of its bytes at a time and handed on in pieces.
+// A UTF-8 or UTF-16 text is decoded 256 KiB of its bytes at a time and handed on in pieces.
 // Every sequence, break, accent written apart, terminator and broken byte placed across that
 // edge reads as the whole text decoded at once gives, with the same notes.
 TEST(DecodedPieceEdge, SequencesAcrossTheEdgeReadAsTheWholeText) {
-    constexpr size_t kEdge = size_t{1} << 20;
+    constexpr size_t kEdge = size_t{256} << 10;
     struct Probe {
         const char* what;
         std::string bytes;
@@ -174,7 +174,7 @@ TEST(DecodedPieceEdge, Utf8BrokenLateIsReadByteForByte) {
 
 // The same edge in UTF-16: a pair of surrogates, a CR LF and a U+001A end across it.
 TEST(DecodedPieceEdge, Utf16UnitsAcrossTheEdge) {
-    constexpr size_t kEdge = size_t{1} << 20;
+    constexpr size_t kEdge = size_t{256} << 10;
     const std::u16string probes[] = {u";\U0001D11E;\u0141", u";\u00E9\r\n;", u"\r\n\u20AC",
                                      u";\u00E9\u001Areste;x"};
     TempDir scratch;
