@@ -69,8 +69,7 @@ private:
         }
         survey_.shape.keptBytes += line.size();
         if (survey_.separator != 0) {
-            survey_.shape.separatorBytes += static_cast<unsigned long long>(
-                std::count(line.begin(), line.end(), survey_.separator));
+            survey_.shape.separatorBytes += CountByte(line, survey_.separator);
         }
     }
 
