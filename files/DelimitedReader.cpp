@@ -182,7 +182,7 @@ void readTable(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFeed
         // A decoded text is never held whole: it is decoded again, piece by piece, for the rows.
         Surveyor surveyor;
         DecodeReport attempt;
-        if (DecodeInPieces(raw, plan, attempt,
+        if (DecodeInPieces(raw, plan, &attempt,
                            [&](std::string_view piece) { surveyor.take(piece); })) {
             survey = surveyor.finish();
             decoding = attempt;
@@ -225,8 +225,7 @@ void readTable(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFeed
         buildRawRows(layer, raw, buffer.get(), chunkBytes, survey.textBytes);
     } else {
         plan.utf8Guessed = false; // the survey found it whole
-        DecodeReport again;
-        DecodeInPieces(raw, plan, again, [&](std::string_view piece) { layer.take(piece); });
+        DecodeInPieces(raw, plan, nullptr, [&](std::string_view piece) { layer.take(piece); });
     }
     layer.finish();
     FitColumnWidths(grid, measure);

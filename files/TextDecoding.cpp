@@ -133,8 +133,10 @@ class Cp1252Writer {
 public:
     Cp1252Writer(std::string& out, DecodeReport& report) : out_(out), report_(report) {}
     /// Hands the text on in pieces instead of keeping it whole in out.
-    Cp1252Writer(std::string& out, DecodeReport& report, const TextPieceSink& sink)
-        : out_(out), report_(report), sink_(&sink) {}
+    /// Where nothing is told (the report is dropped), the lines handed on are not counted.
+    Cp1252Writer(std::string& out, DecodeReport& report, const TextPieceSink& sink,
+                 bool countBreaks)
+        : out_(out), report_(report), sink_(&sink), countBreaks_(countBreaks) {}
 
     /// Hands on the text written so far but its last byte, which an accent written apart may
     /// still change.
@@ -154,10 +156,20 @@ public:
         out_.append(run);
         lastOwn_ = true;
     }
-    /// A character up to U+00FF, which is its own byte.
-    void latin1(char byte) {
-        out_.push_back(byte);
-        lastOwn_ = true;
+    /// Room at the end of the text for up to n characters that are their own byte, to be
+    /// written there directly and then told with written(); nothing else may be written between.
+    char* room(size_t n) {
+        roomStart_ = out_.size();
+        out_.resize(roomStart_ + n);
+        return out_.data() + roomStart_;
+    }
+    /// The text written into the room runs from room to end.
+    void written(const char* room, const char* end) {
+        const auto count = static_cast<size_t>(end - room);
+        out_.resize(roomStart_ + count);
+        if (count > 0) {
+            lastOwn_ = true;
+        }
     }
     void character(char32_t c) {
         if (const auto byte = ownByte(c)) {
@@ -240,7 +252,9 @@ private:
     }
     void handFirst(size_t count) {
         const std::string_view piece(out_.data(), count);
-        breaksHanded_ += breaksIn(piece, handedEndsWithCr_);
+        if (countBreaks_) {
+            breaksHanded_ += breaksIn(piece, handedEndsWithCr_);
+        }
         (*sink_)(piece);
         out_.erase(0, count);
     }
@@ -254,6 +268,8 @@ private:
     std::string& out_;
     DecodeReport& report_;
     const TextPieceSink* sink_ = nullptr;
+    bool countBreaks_ = true;
+    size_t roomStart_ = 0;
     unsigned long long breaksHanded_ = 0; // in the text already handed on
     bool handedEndsWithCr_ = false;
     std::unordered_map<char32_t, std::string> fits_; // this load's answers, without the lock
@@ -329,23 +345,28 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
         // run into the next chunk: it is read again from there.
         const size_t limit = atEnd ? size : size - std::min<size_t>(size, 3);
         size_t i = 0;
+        // ASCII and the accented letters of Latin text (U+0080-U+00FF), nearly all of a table,
+        // are written straight into the writer's room; anything else goes through the writer.
+        char* room = writer.room(size);
+        char* to = room;
         while (i < limit) {
             const size_t run = asciiRun(bytes + i, size - i);
             if (run > 0) {
-                writer.ascii(std::string_view(reinterpret_cast<const char*>(bytes + i), run));
+                std::memcpy(to, bytes + i, run);
+                to += run;
                 i += run;
                 continue;
             }
+            if ((bytes[i] == 0xC2 || bytes[i] == 0xC3) && i + 1 < size &&
+                (bytes[i + 1] & 0xC0) == 0x80) {
+                *to++ = static_cast<char>((bytes[i] & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+                i += 2;
+                continue;
+            }
+            writer.written(room, to);
             if (bytes[i] == 0) {
                 writer.endAtTerminator(AnyTextFrom(source, consumed + i + 1));
                 return std::string_view::npos;
-            }
-            // The accented letters of Latin text (U+0080-U+00FF) keep their own byte.
-            if ((bytes[i] == 0xC2 || bytes[i] == 0xC3) && i + 1 < size &&
-                (bytes[i + 1] & 0xC0) == 0x80) {
-                writer.latin1(static_cast<char>((bytes[i] & 0x1F) << 6 | (bytes[i + 1] & 0x3F)));
-                i += 2;
-                continue;
             }
             UChar32 c = 0;
             int32_t at = static_cast<int32_t>(i);
@@ -360,7 +381,10 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
             } else {
                 writer.character(static_cast<char32_t>(c));
             }
+            room = writer.room(size - i);
+            to = room;
         }
+        writer.written(room, to);
         consumed += i;
         writer.handOn();
         return i;
@@ -574,12 +598,13 @@ TextPlan PlanText(ByteSource& source, TextEncoding requested) {
     return {{TextEncoding::Utf8, 0}, true};
 }
 
-bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport& report,
+bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport* report,
                     const TextPieceSink& onText) {
     // A piece is handed on after each chunk of input; the last one's bytes stay in out.
     std::string out;
     out.reserve(kChunkBytes + 16); // one buffer for every piece
-    Cp1252Writer writer(out, report, onText);
+    DecodeReport dropped;
+    Cp1252Writer writer(out, report != nullptr ? *report : dropped, onText, report != nullptr);
     bool complete = true;
     if (plan.layout.encoding == TextEncoding::Utf8) {
         complete = decodeUtf8(source, plan.layout.start, writer, plan.utf8Guessed);

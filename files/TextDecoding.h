@@ -69,8 +69,9 @@ using TextPieceSink = std::function<void(std::string_view)>;
 /// Decodes a UTF-8 or UTF-16 input from the plan's start up to the end of the text, handing the
 /// Windows-1252 text on in pieces of about a chunk, so that the whole text is never held. With
 /// a guessed UTF-8, returns false at the first broken sequence: the pieces handed so far are
-/// then void and the input is 8-bit text. The report covers the pieces handed on.
-bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport& report,
+/// then void and the input is 8-bit text. The report covers the pieces handed on; without one
+/// (a text decoded again), the places of replacements are not worked out.
+bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport* report,
                     const TextPieceSink& onText);
 
 /// Whether any byte other than 0 stands at or after offset.
