@@ -602,7 +602,10 @@ bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport* repo
                     const TextPieceSink& onText) {
     // A piece is handed on after each chunk of input; the last one's bytes stay in out.
     std::string out;
-    out.reserve(kChunkBytes + 16); // one buffer for every piece
+    // One buffer for every piece, no larger than the text needs.
+    const unsigned long long textBytes =
+        source.size() > plan.layout.start ? source.size() - plan.layout.start : 0;
+    out.reserve(static_cast<size_t>(std::min<unsigned long long>(textBytes, kChunkBytes)) + 16);
     DecodeReport dropped;
     Cp1252Writer writer(out, report != nullptr ? *report : dropped, onText, report != nullptr);
     bool complete = true;
