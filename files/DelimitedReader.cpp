@@ -37,113 +37,167 @@ struct TextSurvey {
     LoadNotes notes;
 };
 
-TextSurvey surveyText(ByteSource& text, char* buffer, size_t chunkBytes) {
-    TextSurvey survey;
-    FirstLineScan firstLine;
-    LineCutter cutter;
+/// Gathers the survey from the text handed to it piece by piece.
+class Surveyor {
+public:
+    /// Takes the next piece of the text proper (before its end).
+    void take(std::string_view piece) {
+        firstLine_.feed(piece);
+        survey_.textBytes += piece.size();
+        cutter_.feed(piece, [this](std::string_view line) { countLine(line); });
+    }
+    /// Bytes after the end of the text: only the first line may still run into them.
+    void takeAfterEnd(std::string_view bytes) { firstLine_.feed(bytes); }
+    [[nodiscard]] bool firstLineComplete() const { return firstLine_.complete(); }
+    [[nodiscard]] unsigned long long lines() const { return cutter_.lines(); }
+    LoadNotes& notes() { return survey_.notes; }
+
+    TextSurvey finish() {
+        cutter_.finish([this](std::string_view line) { countLine(line); });
+        survey_.separator = ChooseSeparator(firstLine_.holds());
+        survey_.shape.lines = cutter_.lines();
+        survey_.notes.cutLines = cutter_.cutLines();
+        survey_.notes.firstCutLine = cutter_.firstCutLine();
+        return survey_;
+    }
+
+private:
+    void countLine(std::string_view line) {
+        // The first line has been scanned up to its end by the time the cutter hands it over.
+        if (cutter_.lines() == 1) {
+            survey_.separator = ChooseSeparator(firstLine_.holds());
+        }
+        survey_.shape.keptBytes += line.size();
+        if (survey_.separator != 0) {
+            survey_.shape.separatorBytes += CountByte(line, survey_.separator);
+        }
+    }
+
+    TextSurvey survey_;
+    FirstLineScan firstLine_;
+    LineCutter cutter_;
+};
+
+/// Surveys an 8-bit text as it stands in the source.
+TextSurvey surveyRaw(ByteSource& text, char* buffer, size_t chunkBytes) {
+    Surveyor surveyor;
     bool textOpen = true;
     unsigned long long offset = 0;
-    auto countLine = [&](std::string_view line) {
-        // The first line has been scanned up to its end by the time the cutter hands it over.
-        if (cutter.lines() == 1) {
-            survey.separator = ChooseSeparator(firstLine.holds());
-        }
-        survey.shape.keptBytes += line.size();
-        if (survey.separator != 0) {
-            survey.shape.separatorBytes += static_cast<unsigned long long>(
-                std::count(line.begin(), line.end(), survey.separator));
-        }
-    };
-    while (textOpen || !firstLine.complete()) {
+    while (textOpen || !surveyor.firstLineComplete()) {
         const size_t got = text.readAt(offset, buffer, chunkBytes);
         if (got == 0) {
             break;
         }
         offset += got;
         std::string_view chunk(buffer, got);
-        // A NUL ends the text but not the first line, which is scanned on to its end.
-        firstLine.feed(chunk);
         if (!textOpen) {
+            // A NUL ends the text but not the first line, which is scanned on to its end.
+            surveyor.takeAfterEnd(chunk);
             continue;
         }
         const size_t nul = chunk.find('\0');
-        if (nul != std::string_view::npos) {
-            const std::string_view after = chunk.substr(nul + 1);
-            survey.notes.textAfterEnd =
-                std::any_of(after.begin(), after.end(), [](char b) { return b != '\0'; }) ||
-                AnyTextFrom(text, offset);
-            chunk = chunk.substr(0, nul);
-            textOpen = false;
+        if (nul == std::string_view::npos) {
+            surveyor.take(chunk);
+            continue;
         }
-        survey.textBytes += chunk.size();
-        cutter.feed(chunk, countLine);
-        if (nul != std::string_view::npos) {
-            survey.notes.endLine = cutter.lines(); // the line the NUL stands in
-        }
+        const std::string_view after = chunk.substr(nul + 1);
+        surveyor.notes().textAfterEnd =
+            std::any_of(after.begin(), after.end(), [](char b) { return b != '\0'; }) ||
+            AnyTextFrom(text, offset);
+        surveyor.take(chunk.substr(0, nul));
+        surveyor.notes().endLine = surveyor.lines(); // the line the NUL stands in
+        surveyor.takeAfterEnd(chunk.substr(nul));
+        textOpen = false;
     }
-    cutter.finish(countLine);
-    survey.separator = ChooseSeparator(firstLine.holds());
-    survey.shape.lines = cutter.lines();
-    survey.notes.cutLines = cutter.cutLines();
-    survey.notes.firstCutLine = cutter.firstCutLine();
-    return survey;
+    return surveyor.finish();
 }
 
-/// Builds the rows from the text, line by line, as the survey counted them.
-void buildRows(TableGrid& grid, ByteSource& text, char* buffer, size_t chunkBytes,
-               const TextSurvey& survey, LoadFeedback& feedback) {
-    const int lineCount = static_cast<int>(survey.shape.lines);
-    grid.reserveRows(static_cast<size_t>(lineCount));
-    int index = 0;
-    size_t widest = 0; // most separators in one line
-    char number[16];
-    LineCutter cutter;
-    auto addRow = [&](std::string_view line) {
-        if (index >= lineCount) {
+/// Lays the rows out in the grid from the text, line by line, as the survey counted them.
+class RowLayer {
+public:
+    RowLayer(TableGrid& grid, const TextSurvey& survey, LoadFeedback& feedback)
+        : grid_(grid), feedback_(feedback), separator_(survey.separator),
+          lineCount_(static_cast<int>(survey.shape.lines)) {
+        grid.reserveRows(static_cast<size_t>(lineCount_));
+    }
+    void take(std::string_view piece) {
+        cutter_.feed(piece, [this](std::string_view line) { addRow(line); });
+    }
+    void finish() {
+        cutter_.finish([this](std::string_view line) { addRow(line); });
+        // A line that ends with a separator still opens its empty last column.
+        grid_.setColCount(widest_ == 0 ? 1 : static_cast<int>(widest_) + 2);
+    }
+
+private:
+    void addRow(std::string_view line) {
+        if (index_ >= lineCount_) {
             return;
         }
-        feedback.progressPosition(index);
-        const auto end = std::to_chars(number, number + sizeof number, index).ptr;
+        feedback_.progressPosition(index_);
+        char number[16];
+        const auto end = std::to_chars(number, number + sizeof number, index_).ptr;
+        const std::string_view numberText(number, static_cast<size_t>(end - number));
         size_t separators = 0;
-        RowCells row =
-            RowCells::fromLine(std::string_view(number, static_cast<size_t>(end - number)), line,
-                               survey.separator, separators);
-        widest = std::max(widest, separators);
-        if (index == 0) {
-            grid.setRow(0, std::move(row));
+        // Laid straight into the grid's blocks: no row of its own in between.
+        if (index_ == 0) {
+            grid_.setLine(0, numberText, line, separator_, separators);
         } else {
-            grid.appendRow(std::move(row));
+            grid_.appendLine(numberText, line, separator_, separators);
         }
-        ++index;
-    };
+        widest_ = std::max(widest_, separators);
+        ++index_;
+    }
+
+    TableGrid& grid_;
+    LoadFeedback& feedback_;
+    char separator_;
+    int lineCount_;
+    int index_ = 0;
+    size_t widest_ = 0; // most separators in one line
+    LineCutter cutter_;
+};
+
+void buildRawRows(RowLayer& layer, ByteSource& text, char* buffer, size_t chunkBytes,
+                  unsigned long long textBytes) {
     unsigned long long offset = 0;
-    while (offset < survey.textBytes) {
-        const size_t wanted = static_cast<size_t>(
-            std::min<unsigned long long>(chunkBytes, survey.textBytes - offset));
+    while (offset < textBytes) {
+        const size_t wanted =
+            static_cast<size_t>(std::min<unsigned long long>(chunkBytes, textBytes - offset));
         const size_t got = text.readAt(offset, buffer, wanted);
         if (got == 0) {
             break;
         }
         offset += got;
-        cutter.feed(std::string_view(buffer, got), addRow);
+        layer.take(std::string_view(buffer, got));
     }
-    cutter.finish(addRow);
-    // A line that ends with a separator still opens its empty last column.
-    grid.setColCount(widest == 0 ? 1 : static_cast<int>(widest) + 2);
 }
 
 void readTable(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback,
                const TextMeasure& measure) {
+    TextPlan plan = PlanText(raw, encoding);
+    TextSurvey survey;
     DecodeReport decoding;
-    const std::optional<std::string> decoded = DecodedText(raw, encoding, decoding);
-    std::optional<MemoryByteSource> decodedSource;
-    ByteSource* text = &raw;
-    if (decoded) {
-        text = &decodedSource.emplace(*decoded);
+    if (plan.layout.encoding != TextEncoding::Windows1252) {
+        // A decoded text is never held whole: it is decoded again, piece by piece, for the rows.
+        Surveyor surveyor;
+        DecodeReport attempt;
+        if (DecodeInPieces(raw, plan, &attempt,
+                           [&](std::string_view piece) { surveyor.take(piece); })) {
+            survey = surveyor.finish();
+            decoding = attempt;
+        } else {
+            // Not UTF-8 after all, however late the broken sequence: 8-bit text.
+            plan = TextPlan{};
+        }
     }
-    const size_t chunkBytes = chunkBytesFor(text->size());
-    auto buffer = std::make_unique_for_overwrite<char[]>(chunkBytes);
-    TextSurvey survey = surveyText(*text, buffer.get(), chunkBytes);
+    std::unique_ptr<char[]> buffer;
+    size_t chunkBytes = 0;
+    if (plan.layout.encoding == TextEncoding::Windows1252) {
+        chunkBytes = chunkBytesFor(raw.size());
+        buffer = std::make_unique_for_overwrite<char[]>(chunkBytes);
+        survey = surveyRaw(raw, buffer.get(), chunkBytes);
+    }
     survey.notes.replaced = decoding.replaced;
     survey.notes.firstReplacedLine = decoding.firstReplacedLine;
     if (decoding.endedEarly) {
@@ -166,7 +220,14 @@ void readTable(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFeed
         feedback.showMessage(told);
     }
     feedback.progressMaximum(static_cast<int>(survey.shape.lines) - 1);
-    buildRows(grid, *text, buffer.get(), chunkBytes, survey, feedback);
+    RowLayer layer(grid, survey, feedback);
+    if (plan.layout.encoding == TextEncoding::Windows1252) {
+        buildRawRows(layer, raw, buffer.get(), chunkBytes, survey.textBytes);
+    } else {
+        plan.utf8Guessed = false; // the survey found it whole
+        DecodeInPieces(raw, plan, nullptr, [&](std::string_view piece) { layer.take(piece); });
+    }
+    layer.finish();
     FitColumnWidths(grid, measure);
 }
 

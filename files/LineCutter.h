@@ -8,6 +8,35 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+/// How many times byte stands in text.
+inline unsigned long long CountByte(std::string_view text, char byte) {
+    unsigned long long count = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Matches are summed per byte lane, then lane by lane before a lane could overflow.
+    const __m128i wanted = _mm_set1_epi8(byte);
+    while (i + 16 <= text.size()) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int round = 0; round < 255 && i + 16 <= text.size(); ++round, i += 16) {
+            const __m128i block =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, wanted));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<unsigned long long>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<unsigned long long>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        count += text[i] == byte ? 1 : 0;
+    }
+    return count;
+}
+
 class LineCutter {
 public:
     static constexpr size_t kTableLineBytes = 4096;
@@ -36,12 +65,29 @@ private:
         ++lines_;
         onLine(line);
     }
-    static size_t find(std::string_view chunk, char byte, size_t pos) {
-        const void* at = pos < chunk.size()
-                             ? std::memchr(chunk.data() + pos, byte, chunk.size() - pos)
-                             : nullptr;
-        return at == nullptr ? std::string_view::npos
-                             : static_cast<size_t>(static_cast<const char*>(at) - chunk.data());
+    /// The first CR or LF at or after pos; npos when there is none.
+    static size_t findBreak(std::string_view chunk, size_t pos) {
+        const char* const data = chunk.data();
+        size_t i = pos;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, both line-end bytes in one sweep.
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; i + 16 <= chunk.size(); i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const int found = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+            if (found != 0) {
+                return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+            }
+        }
+#endif
+        for (; i < chunk.size(); ++i) {
+            if (data[i] == '\r' || data[i] == '\n') {
+                return i;
+            }
+        }
+        return std::string_view::npos;
     }
 
     size_t maxLineBytes_;
@@ -60,18 +106,8 @@ template <typename OnLine> void LineCutter::feed(std::string_view chunk, OnLine&
         pos = chunk[0] == '\n' ? 1 : 0;
         skipLf_ = false;
     }
-    // The next CR and the next LF are each looked up once and kept until passed, so every
-    // byte is scanned once whatever the mix of line ends.
-    size_t nextCr = find(chunk, '\r', pos);
-    size_t nextLf = find(chunk, '\n', pos);
     while (pos < chunk.size()) {
-        if (nextCr < pos) {
-            nextCr = find(chunk, '\r', pos);
-        }
-        if (nextLf < pos) {
-            nextLf = find(chunk, '\n', pos);
-        }
-        const size_t end = std::min(nextCr, nextLf);
+        const size_t end = findBreak(chunk, pos);
         const size_t stop = end == std::string_view::npos ? chunk.size() : end;
         const std::string_view piece = chunk.substr(pos, stop - pos);
         if (end == std::string_view::npos || pendingOpen_) {

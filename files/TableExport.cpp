@@ -2,62 +2,112 @@
 
 #include "files/SafeSave.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 namespace {
 
-constexpr size_t kFlushBytes = size_t{1} << 20;
+// Rows are formatted straight into one buffer of this size, handed to the sink whenever the
+// next row might not fit. A buffer that stays in the cache is written out faster than a large one
+// is first filled.
+constexpr size_t kBufferBytes = size_t{1} << 20;
+// Room past the end of the text, so that a short cell is copied with one wide move.
+constexpr size_t kSlackBytes = 16;
 
-/// Walks the rows and hands the text out in pieces of about a megabyte.
+/// Copies a cell; src may be read up to readable (the row's own later cells), so a cell of at
+/// most 16 bytes followed by 16 readable bytes is moved in one piece, the spare bytes being
+/// overwritten by what follows.
+inline char* putCell(char* out, std::string_view cell, const char* readable) {
+    const char* src = cell.data();
+    if (cell.size() <= kSlackBytes && src + kSlackBytes <= readable) {
+        std::memcpy(out, src, kSlackBytes);
+    } else {
+        std::memcpy(out, src, cell.size());
+    }
+    return out + cell.size();
+}
+
+/// Walks the rows and hands the text out in large pieces.
 template <typename Sink>
 void formatRows(const TableGrid& grid, char separator, bool lineEndForOneColumn, Sink&& sink) {
-    std::string out;
-    const int columns = grid.colCount();
+    const size_t columns = static_cast<size_t>(grid.colCount());
+    size_t capacity = kBufferBytes;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity + kSlackBytes);
+    size_t used = 0;
+    auto flush = [&] {
+        if (used > 0) {
+            sink(std::string_view(buffer.get(), used));
+            used = 0;
+        }
+    };
     constexpr int kAhead = 8; // after a sort, rows lie in memory in their former order
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        if (r + kAhead < grid.rowCount()) {
+    const int rows = grid.rowCount();
+    for (int r = 0; r < rows; ++r) {
+        if (r + kAhead < rows) {
             __builtin_prefetch(grid.row(r + kAhead).storage());
         }
         const RowCells& row = grid.row(r);
-        if (columns > 1) {
-            for (int c = 1; c < columns; ++c) {
-                out.append(row.cell(static_cast<size_t>(c)));
-                if (c < columns - 1) {
-                    out.push_back(separator);
+        if (columns <= 1) {
+            if (lineEndForOneColumn) {
+                if (used + 2 > capacity) {
+                    flush();
                 }
+                std::memcpy(buffer.get() + used, "\r\n", 2);
+                used += 2;
             }
-            out.append("\r\n");
-        } else if (lineEndForOneColumn) {
-            out.append("\r\n");
+            continue;
         }
-        if (out.size() >= kFlushBytes) {
-            sink(out);
-            out.clear();
+        // At most the row's bytes, a separator a column and the line end.
+        const size_t stored = std::min(row.size(), columns);
+        const size_t need = row.byteSize() + columns + 2;
+        if (used + need > capacity) {
+            flush();
+            if (need > capacity) {
+                capacity = need;
+                buffer = std::make_unique_for_overwrite<char[]>(capacity + kSlackBytes);
+            }
         }
+        char* out = buffer.get() + used;
+        const char* const rowEnd =
+            stored > 1 ? row.cell(row.size() - 1).data() + row.cell(row.size() - 1).size()
+                       : nullptr;
+        size_t c = 1;
+        for (; c < stored; ++c) {
+            out = putCell(out, row.cell(c), rowEnd);
+            *out++ = separator;
+        }
+        // Columns the row does not store are empty: only their separators.
+        const size_t emptyColumns = columns - std::max<size_t>(c, 1);
+        std::memset(out, separator, emptyColumns);
+        out += emptyColumns;
+        // The last column takes the line end in place of its separator.
+        std::memcpy(out - 1, "\r\n", 2);
+        used = static_cast<size_t>(out + 1 - buffer.get());
     }
-    if (!out.empty()) {
-        sink(out);
-    }
+    flush();
 }
 
 } // namespace
 
 std::string FormatGridAsCsv(const TableGrid& grid) {
     std::string text;
-    formatRows(grid, ';', false, [&](const std::string& piece) { text += piece; });
+    formatRows(grid, ';', false, [&](std::string_view piece) { text += piece; });
     return text;
 }
 
 std::string FormatGridForClipboard(const TableGrid& grid) {
     std::string text;
-    formatRows(grid, '\t', true, [&](const std::string& piece) { text += piece; });
+    formatRows(grid, '\t', true, [&](std::string_view piece) { text += piece; });
     return text;
 }
 
 void WriteGridAsCsv(const TableGrid& grid, ByteSink& sink) {
-    formatRows(grid, ';', false, [&](const std::string& piece) { sink.write(piece); });
+    formatRows(grid, ';', false, [&](std::string_view piece) { sink.write(piece); });
 }
 
 void WriteGridAsClipboardText(const TableGrid& grid, ByteSink& sink) {
-    formatRows(grid, '\t', true, [&](const std::string& piece) { sink.write(piece); });
+    formatRows(grid, '\t', true, [&](std::string_view piece) { sink.write(piece); });
 }
 
 void SaveGridAsCsv(const TableGrid& grid, const std::string& path) {

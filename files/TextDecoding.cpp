@@ -9,14 +9,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-constexpr size_t kChunkBytes = size_t{1} << 20;
+// A chunk and the text decoded from it stay in the processor's cache while the reader's passes
+// take them.
+constexpr size_t kChunkBytes = size_t{256} << 10;
 // The first line looked at by the zero-byte test: a header is far shorter.
 constexpr size_t kHeadBytes = 16384;
 
@@ -112,15 +119,57 @@ std::string bestFit(char32_t c) {
     return fit;
 }
 
+/// Bits set in a 16-bit mask, without the processor's own count, which not every x86-64 has.
+inline unsigned bitsSet(unsigned mask) {
+    mask = mask - ((mask >> 1) & 0x5555U);
+    mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
+    mask = (mask + (mask >> 4)) & 0x0F0FU;
+    return (mask + (mask >> 8)) & 0x1FU;
+}
+
 /// Writes characters into the Windows-1252 text, counting those replaced and composing an
 /// accent written apart ("e" then U+0301) with its letter when Windows-1252 has the pair.
 class Cp1252Writer {
 public:
     Cp1252Writer(std::string& out, DecodeReport& report) : out_(out), report_(report) {}
+    /// Hands the text on in pieces instead of keeping it whole in out.
+    /// Where nothing is told (the report is dropped), the lines handed on are not counted.
+    Cp1252Writer(std::string& out, DecodeReport& report, const TextPieceSink& sink,
+                 bool countBreaks)
+        : out_(out), report_(report), sink_(&sink), countBreaks_(countBreaks) {}
+
+    /// Hands on the text written so far but its last byte, which an accent written apart may
+    /// still change.
+    void handOn() {
+        if (sink_ != nullptr && out_.size() > 1) {
+            handFirst(out_.size() - 1);
+        }
+    }
+    /// Hands on the rest of the text.
+    void finish() {
+        if (sink_ != nullptr && !out_.empty()) {
+            handFirst(out_.size());
+        }
+    }
 
     void ascii(std::string_view run) {
         out_.append(run);
         lastOwn_ = true;
+    }
+    /// Room at the end of the text for up to n characters that are their own byte, to be
+    /// written there directly and then told with written(); nothing else may be written between.
+    char* room(size_t n) {
+        roomStart_ = out_.size();
+        out_.resize(roomStart_ + n);
+        return out_.data() + roomStart_;
+    }
+    /// The text written into the room runs from room to end.
+    void written(const char* room, const char* end) {
+        const auto count = static_cast<size_t>(end - room);
+        out_.resize(roomStart_ + count);
+        if (count > 0) {
+            lastOwn_ = true;
+        }
     }
     void character(char32_t c) {
         if (const auto byte = ownByte(c)) {
@@ -173,21 +222,56 @@ private:
         out_.append(fit);
         lastOwn_ = false;
     }
-    /// Line breaks written so far: asked once per load at most, so counted on demand.
-    unsigned long long linesSoFar() const {
+    /// Line breaks in text, a CR LF being one; afterCr tells whether the text before ended
+    /// with CR, and is left telling whether this one does.
+    static unsigned long long breaksIn(std::string_view text, bool& afterCr) {
         unsigned long long breaks = 0;
-        for (size_t i = 0; i < out_.size(); ++i) {
-            if (out_[i] == '\n') {
-                breaks += i > 0 && out_[i - 1] == '\r' ? 0 : 1;
-            } else if (out_[i] == '\r') {
-                ++breaks;
-            }
+        bool previousCr = afterCr;
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: every CR, and every LF not just after a CR.
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; i + 16 <= text.size(); i += 16) {
+            const __m128i block =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+            const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+            const unsigned afterCrs = (crs << 1 | (previousCr ? 1U : 0U)) & 0xFFFFU;
+            breaks += bitsSet(crs) + bitsSet(lfs & ~afterCrs);
+            previousCr = (crs & 0x8000U) != 0;
         }
+#endif
+        for (; i < text.size(); ++i) {
+            const char byte = text[i];
+            breaks += byte == '\r' || (byte == '\n' && !previousCr) ? 1 : 0;
+            previousCr = byte == '\r';
+        }
+        afterCr = previousCr;
         return breaks;
+    }
+    void handFirst(size_t count) {
+        const std::string_view piece(out_.data(), count);
+        if (countBreaks_) {
+            breaksHanded_ += breaksIn(piece, handedEndsWithCr_);
+        }
+        (*sink_)(piece);
+        out_.erase(0, count);
+    }
+    /// Line breaks written so far: asked once per load at most, so counted on demand in what
+    /// is not yet handed on.
+    unsigned long long linesSoFar() const {
+        bool afterCr = handedEndsWithCr_;
+        return breaksHanded_ + breaksIn(out_, afterCr);
     }
 
     std::string& out_;
     DecodeReport& report_;
+    const TextPieceSink* sink_ = nullptr;
+    bool countBreaks_ = true;
+    size_t roomStart_ = 0;
+    unsigned long long breaksHanded_ = 0; // in the text already handed on
+    bool handedEndsWithCr_ = false;
     std::unordered_map<char32_t, std::string> fits_; // this load's answers, without the lock
     bool lastOwn_ = false;
 };
@@ -195,6 +279,17 @@ private:
 /// Length of the run of ASCII bytes other than NUL at the start of bytes.
 size_t asciiRun(const unsigned char* bytes, size_t size) {
     size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte with its high bit set or equal to zero ends the run.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const int stop = _mm_movemask_epi8(block) | _mm_movemask_epi8(_mm_cmpeq_epi8(block, zero));
+        if (stop != 0) {
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+        }
+    }
+#else
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
     constexpr uint64_t kLow = 0x0101010101010101ULL;
     for (; i + 8 <= size; i += 8) {
@@ -206,6 +301,7 @@ size_t asciiRun(const unsigned char* bytes, size_t size) {
             break;
         }
     }
+#endif
     while (i < size && bytes[i] != 0 && bytes[i] < 0x80) {
         ++i;
     }
@@ -249,13 +345,25 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
         // run into the next chunk: it is read again from there.
         const size_t limit = atEnd ? size : size - std::min<size_t>(size, 3);
         size_t i = 0;
+        // ASCII and the accented letters of Latin text (U+0080-U+00FF), nearly all of a table,
+        // are written straight into the writer's room; anything else goes through the writer.
+        char* room = writer.room(size);
+        char* to = room;
         while (i < limit) {
             const size_t run = asciiRun(bytes + i, size - i);
             if (run > 0) {
-                writer.ascii(std::string_view(reinterpret_cast<const char*>(bytes + i), run));
+                std::memcpy(to, bytes + i, run);
+                to += run;
                 i += run;
                 continue;
             }
+            if ((bytes[i] == 0xC2 || bytes[i] == 0xC3) && i + 1 < size &&
+                (bytes[i + 1] & 0xC0) == 0x80) {
+                *to++ = static_cast<char>((bytes[i] & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+                i += 2;
+                continue;
+            }
+            writer.written(room, to);
             if (bytes[i] == 0) {
                 writer.endAtTerminator(AnyTextFrom(source, consumed + i + 1));
                 return std::string_view::npos;
@@ -273,8 +381,12 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
             } else {
                 writer.character(static_cast<char32_t>(c));
             }
+            room = writer.room(size - i);
+            to = room;
         }
+        writer.written(room, to);
         consumed += i;
+        writer.handOn();
         return i;
     });
     return !broken;
@@ -342,6 +454,7 @@ void decodeUtf16(ByteSource& source, unsigned long long start, bool bigEndian,
             i = size;
         }
         consumed += i;
+        writer.handOn();
         return i;
     });
 }
@@ -470,33 +583,42 @@ std::string DecodeToCp1252(ByteSource& source, const TextLayout& layout, DecodeR
     return out;
 }
 
-std::optional<std::string> DecodedText(ByteSource& source, TextEncoding requested,
-                                       DecodeReport& report) {
+TextPlan PlanText(ByteSource& source, TextEncoding requested) {
     std::string head(kHeadBytes, '\0');
     head.resize(source.readAt(0, head.data(), head.size()));
     const bool guessUtf8 =
         requested == TextEncoding::Auto && !LayoutFromSignature(head) && !Utf16FromZeroBytes(head);
     if (!guessUtf8) {
-        const TextLayout layout = DetectTextLayout(source, requested);
-        if (layout.encoding == TextEncoding::Windows1252) {
-            return std::nullopt;
-        }
-        return DecodeToCp1252(source, layout, report);
+        return {DetectTextLayout(source, requested), false};
     }
-    // Checking and decoding go together, so that a UTF-8 file is read once; an 8-bit file
-    // usually shows a broken sequence at its first accent, and a plain ASCII one is never copied.
+    // A plain ASCII text reads alike either way: it is taken as it stands.
     if (!firstHighByte(source)) {
-        return std::nullopt;
+        return {{TextEncoding::Windows1252, 0}, false};
     }
+    return {{TextEncoding::Utf8, 0}, true};
+}
+
+bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport* report,
+                    const TextPieceSink& onText) {
+    // A piece is handed on after each chunk of input; the last one's bytes stay in out.
     std::string out;
-    out.reserve(static_cast<size_t>(source.size()));
-    DecodeReport attempt;
-    Cp1252Writer writer(out, attempt);
-    if (!decodeUtf8(source, 0, writer, true)) {
-        return std::nullopt;
+    // One buffer for every piece, no larger than the text needs.
+    const unsigned long long textBytes =
+        source.size() > plan.layout.start ? source.size() - plan.layout.start : 0;
+    out.reserve(static_cast<size_t>(std::min<unsigned long long>(textBytes, kChunkBytes)) + 16);
+    DecodeReport dropped;
+    Cp1252Writer writer(out, report != nullptr ? *report : dropped, onText, report != nullptr);
+    bool complete = true;
+    if (plan.layout.encoding == TextEncoding::Utf8) {
+        complete = decodeUtf8(source, plan.layout.start, writer, plan.utf8Guessed);
+    } else {
+        decodeUtf16(source, plan.layout.start, plan.layout.encoding == TextEncoding::Utf16Be,
+                    writer);
     }
-    report = attempt;
-    return out;
+    if (complete) {
+        writer.finish();
+    }
+    return complete;
 }
 
 bool AnyTextFrom(ByteSource& source, unsigned long long offset) {

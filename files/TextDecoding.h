@@ -6,6 +6,7 @@
 
 #include "files/ByteSource.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,11 +51,28 @@ struct DecodeReport {
 [[nodiscard]] std::string DecodeToCp1252(ByteSource& source, const TextLayout& layout,
                                          DecodeReport& report);
 
-/// The text the reader works on for the encoding requested (or, with Auto, the one the bytes
-/// show, as DetectTextLayout tells it): the Windows-1252 text of a UTF-8 or UTF-16 input, or
-/// none for an 8-bit input, which is read as it stands.
-[[nodiscard]] std::optional<std::string> DecodedText(ByteSource& source, TextEncoding requested,
-                                                     DecodeReport& report);
+/// How the reader takes a text: its layout, and whether UTF-8 is only a guess that the whole
+/// text must confirm (no signature, no zero bytes, a byte above ASCII somewhere).
+struct TextPlan {
+    TextLayout layout;
+    bool utf8Guessed = false;
+};
+
+/// The plan for the encoding requested or, with Auto, the one the first bytes show. It reads
+/// the head of the text, and with Auto up to the first byte above ASCII; a guessed UTF-8 is
+/// checked while the text is decoded. The same text as DetectTextLayout gives.
+[[nodiscard]] TextPlan PlanText(ByteSource& source, TextEncoding requested);
+
+/// Receives the decoded text piece after piece.
+using TextPieceSink = std::function<void(std::string_view)>;
+
+/// Decodes a UTF-8 or UTF-16 input from the plan's start up to the end of the text, handing the
+/// Windows-1252 text on in pieces of about a chunk, so that the whole text is never held. With
+/// a guessed UTF-8, returns false at the first broken sequence: the pieces handed so far are
+/// then void and the input is 8-bit text. The report covers the pieces handed on; without one
+/// (a text decoded again), the places of replacements are not worked out.
+bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport* report,
+                    const TextPieceSink& onText);
 
 /// Whether any byte other than 0 stands at or after offset.
 [[nodiscard]] bool AnyTextFrom(ByteSource& source, unsigned long long offset);

@@ -7,6 +7,10 @@
 #include <string>
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 /// Cells kept of a row built from these ends: trailing empty cells carry nothing and are dropped
@@ -36,7 +40,9 @@ constexpr size_t roomFor(size_t bytes) {
 }
 
 // Blocks are aligned on their size, so a row finds its block's header from its own address.
-constexpr size_t kBlockBytes = size_t{1} << 20;
+// The size of a large page: where the system offers them, a block is one page, mapped at once
+// rather than page after page.
+constexpr size_t kBlockBytes = size_t{2} << 20;
 // A longer row would waste much of a block's end: it gets a block of its own.
 constexpr size_t kLongRowBytes = kBlockBytes / 4;
 
@@ -85,7 +91,11 @@ public:
             munmap(reinterpret_cast<void*>(aligned + kBlockBytes), end - aligned - kBlockBytes);
         }
         // A block fills from its start, page after page: its pages are mapped in one call
-        // rather than one fault each. Refused by older kernels, where the faults do it.
+        // rather than one fault each, as one large page where the system allows. Refused by
+        // older kernels, where the faults do it.
+#ifdef MADV_HUGEPAGE
+        (void)madvise(reinterpret_cast<void*>(aligned), kBlockBytes, MADV_HUGEPAGE);
+#endif
 #ifdef MADV_POPULATE_WRITE
         (void)madvise(reinterpret_cast<void*>(aligned), kBlockBytes, MADV_POPULATE_WRITE);
 #endif
@@ -159,8 +169,8 @@ std::vector<std::string_view> RowCells::cells() const {
 
 namespace {
 
-/// Where a file line's fields lie: the separators are found with memchr, and the packed row's
-/// size follows. Each byte of the line is touched once more, when it is copied.
+/// Where a file line's fields lie: the separators are found a vector register at a time, and the
+/// packed row's size follows. Each byte of the line is touched once more, when it is copied.
 class LineCuts {
 public:
     LineCuts(std::string_view number, std::string_view line, char separator)
@@ -170,12 +180,26 @@ public:
         cuts.clear();
         if (separator != 0) {
             const char* const begin = line.data();
-            const char* const end = begin + line.size();
-            for (const char* p = begin;
-                 (p = static_cast<const char*>(
-                      std::memchr(p, separator, static_cast<size_t>(end - p)))) != nullptr;
-                 ++p) {
-                cuts.push_back(static_cast<uint32_t>(p - begin));
+            size_t i = 0;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time: a line holds a separator every few bytes, too often for
+            // a call per separator to pay.
+            const __m128i wanted = _mm_set1_epi8(separator);
+            for (; i + 16 <= line.size(); i += 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
+                auto found =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+                while (found != 0) {
+                    cuts.push_back(
+                        static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(found))));
+                    found &= found - 1;
+                }
+            }
+#endif
+            for (; i < line.size(); ++i) {
+                if (begin[i] == separator) {
+                    cuts.push_back(static_cast<uint32_t>(i));
+                }
             }
         }
         // Trailing empty fields are not stored.
@@ -184,7 +208,9 @@ public:
             --fields_;
         }
     }
-    [[nodiscard]] size_t separators() const { return cuts_->size(); }
+    [[nodiscard]] size_t separators() const {
+        return cuts_->size();
+    }
     /// Bytes of the packed row; 0 when it holds nothing.
     [[nodiscard]] size_t packedBytes() const {
         if (fields_ == 0 && number_.empty()) {
@@ -215,7 +241,9 @@ public:
 
 private:
     // Field k (from 0) runs from just after cut k-1 to cut k.
-    [[nodiscard]] size_t fieldStart(size_t k) const { return k == 0 ? 0 : (*cuts_)[k - 1] + 1; }
+    [[nodiscard]] size_t fieldStart(size_t k) const {
+        return k == 0 ? 0 : (*cuts_)[k - 1] + 1;
+    }
     [[nodiscard]] size_t fieldEnd(size_t k) const {
         return k < cuts_->size() ? (*cuts_)[k] : line_.size();
     }

@@ -89,7 +89,7 @@ public:
     void appendLine(std::string_view number, std::string_view line, char separator,
                     size_t& separators);
     /// Reserves room for rows about to be appended.
-    void reserveRows(size_t rows) { rows_.reserve(rows); }
+    void reserveRows(size_t rows);
     /// What becomes of the former rows while rows are laid out anew: kept until the new
     /// layout is complete (a failure midway leaves the grid as it was), or dropped as they are
     /// copied, so that the two layouts are never held whole at once (a failure midway leaves

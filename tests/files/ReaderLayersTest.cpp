@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct SeparatorCase {
@@ -84,6 +86,43 @@ TEST(LineCutter, EveryChunkSizeCutsTheSameLines) {
         for (const size_t chunk :
              {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
             EXPECT_EQ(cutInChunks(text, chunk), expected) << text.substr(0, 20) << " / " << chunk;
+        }
+    }
+}
+
+// Line ends are looked for sixteen bytes at a time: a break at every place of such a block, and
+// each kind of break, is found where it stands.
+TEST(LineCutter, BreaksAtEveryPlaceOfAWideBlock) {
+    const char* const ends[] = {"\r\n", "\r", "\n"};
+    std::string text;
+    Cut expected;
+    for (size_t length = 0; length < 40; ++length) {
+        std::string line(length, 'a');
+        if (length > 0) {
+            line[length - 1] = ';';
+        }
+        text += line + ends[length % 3];
+        expected.lines.push_back(line);
+    }
+    text += std::string(20, 'z');
+    expected.lines.push_back(std::string(20, 'z'));
+    for (const size_t chunk : {size_t{1}, size_t{17}, size_t{4096}}) {
+        EXPECT_EQ(cutInChunks(text, chunk), expected) << chunk;
+    }
+}
+
+// The memory estimate counts the separators of every line, however long and wherever they stand.
+TEST(LineCutter, ByteCountsMatchACountByteByByte) {
+    for (const size_t length : {size_t{0}, size_t{15}, size_t{16}, size_t{17}, size_t{4080},
+                                size_t{4096}, size_t{70000}}) {
+        for (const size_t every : {size_t{1}, size_t{3}, size_t{17}}) {
+            std::string text(length, 'x');
+            for (size_t i = 0; i < length; i += every) {
+                text[i] = ';';
+            }
+            EXPECT_EQ(CountByte(text, ';'),
+                      static_cast<unsigned long long>(std::count(text.begin(), text.end(), ';')))
+                << length << " / " << every;
         }
     }
 }

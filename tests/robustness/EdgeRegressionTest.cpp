@@ -1,8 +1,10 @@
 // Faults found while hardening the core, each pinned where it showed: lines and CR LF pairs cut
-// by the reader's block edge, and a save to a file whose name is as long as the system allows.
+// by the reader's block edge, decoded text handed on in pieces, and a save to a file whose name
+// is as long as the system allows.
 #include "ReaderModel.h"
 #include "RobustnessSupport.h"
 #include "files/DelimitedReader.h"
+#include "files/LoadNotes.h"
 #include "files/TableExport.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,158 @@ TEST(ReaderBufferEdge, LinesAcrossTheEdgeReadAsTheFormatDefines) {
                     EXPECT_EQ(DifferenceFromModel(grid, ReadModel(file)), "");
                 }
             }
+        }
+    }
+}
+
+/// Keeps every message a load shows.
+class HeldMessages final : public LoadFeedback {
+public:
+    void showMessage(const std::string& message) override { messages.push_back(message); }
+    std::vector<std::string> messages;
+};
+
+/// The message a load of file must show about what it changed, worked out from the whole text
+/// decoded at once and from the model's lines.
+std::string expectedNotes(const std::string& file) {
+    LoadNotes notes;
+    MemoryByteSource source(file);
+    const TextLayout layout = DetectTextLayout(source, TextEncoding::Auto);
+    std::string text = file;
+    if (layout.encoding != TextEncoding::Windows1252) {
+        DecodeReport report;
+        text = DecodeToCp1252(source, layout, report);
+        notes.replaced = report.replaced;
+        notes.firstReplacedLine = report.firstReplacedLine;
+        notes.textAfterEnd = report.textAfterEnd;
+        notes.endLine = report.endLine;
+    }
+    // Lines longer than 4,096 bytes, cut the slow way.
+    const std::string_view body = std::string_view(text).substr(0, text.find('\0'));
+    unsigned long long line = 0;
+    size_t length = 0;
+    for (size_t i = 0; i <= body.size(); ++i) {
+        const bool end = i == body.size() || body[i] == '\r' || body[i] == '\n';
+        if (!end) {
+            ++length;
+            continue;
+        }
+        if (length > 4096) {
+            notes.firstCutLine = notes.cutLines == 0 ? line : notes.firstCutLine;
+            ++notes.cutLines;
+        }
+        if (i < body.size() && body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n') {
+            ++i;
+        }
+        ++line;
+        length = 0;
+    }
+    return DescribeLoadNotes(notes);
+}
+
+/// A UTF-8 text whose probe starts at byte `at`, after a header with an accent and short rows,
+/// and a line of x up to it; the probe ends its line, a few rows follow.
+std::string utf8AroundEdge(size_t at, const std::string& probe, const std::string& tail) {
+    std::string text = "Nom;Pr\xC3\xA9nom\r\n";
+    const std::string row = "Martin;Zo\xC3\xAB\r\n";
+    while (text.size() + row.size() + 16 < at) {
+        text += row;
+    }
+    text += std::string(at - text.size(), 'x') + probe + ";fin\r\nDupont;Jean\r\n" + tail;
+    return text;
+}
+
+// A UTF-8 or UTF-16 text is decoded 256 KiB of its bytes at a time and handed on in pieces.
+// Every sequence, break, accent written apart, terminator and broken byte placed across that
+// edge reads as the whole text decoded at once gives, with the same notes.
+TEST(DecodedPieceEdge, SequencesAcrossTheEdgeReadAsTheWholeText) {
+    constexpr size_t kEdge = size_t{256} << 10;
+    struct Probe {
+        const char* what;
+        std::string bytes;
+        std::string tail = {};
+    };
+    const std::vector<Probe> probes = {
+        {"two-byte letter", ";\xC3\xA9t\xC3\xA9"},
+        {"euro sign", ";\xE2\x82\xAC;"},
+        {"character outside Windows-1252", ";\xF0\x9D\x84\x9E;\xC5\x81"},
+        {"accent written apart", ";e\xCC\x81;E\xCC\x81"},
+        {"CR LF", "\r\n;", "\xC5\x81;x\r\n"},
+        {"CR LF after a letter", ";\xC3\xA9\r\n;", "\xC5\x81;x\r\n"},
+        {"lone CR then LF line", ";\r\xC3\xA9\n;", "\xC5\x81;x\r\n"},
+        {"NUL with text behind", ";\xC3\xA9", std::string("\0reste;\xC3\xA9\r\n", 11)},
+        {"broken byte further on", ";\xC3\xA9", std::string(kEdge / 2, 'z') + ";\xE9t\xE9\r\n"},
+        {"4,096-byte cut inside a sequence",
+         "\r\n" + std::string(4094, 'l') + ";\xC3\xA9\xE2\x82\xAC\xC3\xA9;apres"},
+    };
+    TempDir scratch;
+    const std::string path = scratch.file("pieces.csv");
+    for (const Probe& probe : probes) {
+        for (size_t at = kEdge - 6; at <= kEdge + 1; ++at) {
+            const std::string file = utf8AroundEdge(at, probe.bytes, probe.tail);
+            SCOPED_TRACE(std::string(probe.what) + " at " + std::to_string(at));
+            WriteBytes(path, file);
+            TableGrid grid;
+            HeldMessages held;
+            LoadDelimitedFile(grid, path, held, OnePixelPerByte);
+            const ModelTable model = ReadModel(file);
+            EXPECT_EQ(DifferenceFromModel(grid, model), "");
+            const std::string notes = expectedNotes(file);
+            EXPECT_EQ(held.messages,
+                      notes.empty() ? std::vector<std::string>{} : std::vector<std::string>{notes});
+        }
+    }
+}
+
+// A text valid UTF-8 for two mebibytes and broken after them is 8-bit text: every byte stands
+// as it is, the accents of its first part included.
+TEST(DecodedPieceEdge, Utf8BrokenLateIsReadByteForByte) {
+    std::string file = "Nom;Pr\xC3\xA9nom\r\n";
+    while (file.size() < (size_t{2} << 20)) {
+        file += "Martin;Zo\xC3\xAB\r\n";
+    }
+    file += "Durand;H\xE9l\xE8ne\r\n";
+    TempDir scratch;
+    const std::string path = scratch.file("late.csv");
+    WriteBytes(path, file);
+    TableGrid grid;
+    HeldMessages held;
+    LoadDelimitedFile(grid, path, held, OnePixelPerByte);
+    EXPECT_EQ(grid.cell(2, 0), "Pr\xC3\xA9nom");
+    EXPECT_EQ(grid.cell(2, grid.rowCount() - 1), "H\xE9l\xE8ne");
+    EXPECT_EQ(held.messages, std::vector<std::string>{});
+    EXPECT_EQ(FormatGridAsCsv(grid), file);
+}
+
+// The same edge in UTF-16: a pair of surrogates, a CR LF and a U+001A end across it.
+TEST(DecodedPieceEdge, Utf16UnitsAcrossTheEdge) {
+    constexpr size_t kEdge = size_t{256} << 10;
+    const std::u16string probes[] = {u";\U0001D11E;\u0141", u";\u00E9\r\n;", u"\r\n\u20AC",
+                                     u";\u00E9\u001Areste;x"};
+    TempDir scratch;
+    const std::string path = scratch.file("wide.csv");
+    for (const std::u16string& probe : probes) {
+        for (size_t at = kEdge - 6; at <= kEdge + 2; at += 2) {
+            std::u16string text = u"Nom;Pr\u00E9nom\r\n";
+            while (2 + 2 * (text.size() + 24) < at) {
+                text += u"Martin;Zo\u00EB\r\n";
+            }
+            text += std::u16string((at - 2) / 2 - text.size(), u'x') + probe + u";fin\r\nfin";
+            std::string file = "\xFF\xFE";
+            for (const char16_t unit : text) {
+                file.push_back(static_cast<char>(unit & 0xFF));
+                file.push_back(static_cast<char>(unit >> 8));
+            }
+            SCOPED_TRACE("16-bit probe at " + std::to_string(at));
+            WriteBytes(path, file);
+            TableGrid grid;
+            HeldMessages held;
+            LoadDelimitedFile(grid, path, held, OnePixelPerByte);
+            const ModelTable model = ReadModel(file);
+            EXPECT_EQ(DifferenceFromModel(grid, model), "");
+            const std::string notes = expectedNotes(file);
+            EXPECT_EQ(held.messages,
+                      notes.empty() ? std::vector<std::string>{} : std::vector<std::string>{notes});
         }
     }
 }
