@@ -105,7 +105,9 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
     if (m > kLongest || n > kLongest) {
         return a == b ? 0 : limit + 1;
     }
-    std::array<std::array<int, kLongest + 1>, 3> table{};
+    // Left unset: every cell is written before it is read, and this runs for every pair of
+    // words the suggestions compare.
+    std::array<std::array<int, kLongest + 1>, 3> table;
     int* before = table[0].data();
     int* previous = table[1].data();
     int* current = table[2].data();
