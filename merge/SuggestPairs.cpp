@@ -40,7 +40,7 @@ constexpr size_t kEntryCap = 32;
 // Keys a row of table 2 must share with a row of table 1 to be scored, when any row does.
 constexpr uint16_t kSharedKeysWanted = 2;
 // Rows of table 2 scored for one row of table 1, those sharing the most keys.
-constexpr size_t kScoredPerRow = 16;
+constexpr size_t kScoredPerRow = 8;
 constexpr int kMaxWords = 8;
 
 /// The cost of one slip in a word, by the length of the shorter word: "Léa"/"Léo" are two
@@ -318,11 +318,19 @@ FieldOutcome compareField(const FieldView& fieldA, const FieldView& fieldB) {
     }
     const int countA = fieldA.wordCount;
     const int countB = fieldB.wordCount;
-    std::array<FieldOutcome, kMaxWords * kMaxWords> details;
+    // Only the cells of the words present are written and read: left unset, not cleared for
+    // every pair.
+    struct WordMatch {
+        int cost;
+        unsigned flags;
+        int typos;
+    };
+    std::array<WordMatch, kMaxWords * kMaxWords> details;
     for (int i = 0; i < countA; ++i) {
         for (int j = 0; j < countB; ++j) {
-            details[i * kMaxWords + j] =
+            const FieldOutcome word =
                 wordCost(fieldA.word(i), fieldB.word(j), fieldA.plain(i), fieldB.plain(j));
+            details[i * kMaxWords + j] = {word.cost, word.flags, word.typos};
         }
     }
     // Words pair off cheapest first; few words, so a greedy pass is enough.
@@ -506,35 +514,44 @@ public:
         std::random_device device;
         seed_ = (static_cast<uint64_t>(device()) << 32) ^ device() ^ 0x9E3779B97F4A7C15ULL;
     }
-    [[nodiscard]] uint64_t operator()(char tag, std::string_view x, std::string_view y) const {
+    /// A word's hash; 0 for no word.
+    [[nodiscard]] uint64_t operator()(std::string_view word) const {
+        if (word.empty()) {
+            return 0;
+        }
         uint64_t h = seed_;
-        const auto mix = [&h](unsigned char byte) {
-            h ^= byte;
-            h *= 0x100000001B3ULL;
-        };
-        mix(static_cast<unsigned char>(tag));
-        for (const char c : x) {
-            mix(static_cast<unsigned char>(c));
+        for (const char c : word) {
+            h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
         }
-        mix(0);
-        for (const char c : y) {
-            mix(static_cast<unsigned char>(c));
+        return mixed(h) | 1;
+    }
+    /// A key from a tag and two hashes, the same whichever comes first; 0 when one is 0.
+    [[nodiscard]] static uint64_t key(char tag, uint64_t x, uint64_t y) {
+        if (x == 0 || y == 0) {
+            return 0;
         }
-        h ^= h >> 31;
-        h *= 0xBF58476D1CE4E5B9ULL;
-        return h ^ (h >> 29);
+        const uint64_t low = std::min(x, y);
+        const uint64_t high = std::max(x, y);
+        return mixed(mixed(low ^ static_cast<uint64_t>(static_cast<unsigned char>(tag))) + high);
     }
 
 private:
+    static uint64_t mixed(uint64_t h) {
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 29;
+        h *= 0x94D049BB133111EBULL;
+        return h ^ (h >> 32);
+    }
     uint64_t seed_ = 0;
 };
 
 struct WordForms {
     int slot = 0;
     int position = 0;
-    std::string_view whole; // doubled letters written once
-    std::string_view head;  // first three letters of a longer word, else empty
-    std::string_view tail;  // last three
+    uint64_t whole = 0; // hash of the word, doubled letters written once
+    uint64_t head = 0;  // of its first three letters when it is longer, else 0
+    uint64_t tail = 0;  // of its last three
 };
 
 /// The keys a profile is found by: its words, each compound written as one word, and pairs of
@@ -544,10 +561,13 @@ void keysOf(const Side& side, uint32_t profile, const KeyHasher& hash,
     keys.clear();
     std::array<WordForms, 4 * (kMaxWords + 1)> forms;
     size_t formCount = 0;
-    std::array<int, 4> dates{};
+    std::array<uint64_t, 4> dates{};
+    size_t dateCount = 0;
     for (size_t k = 0; k < side.slotCount(); ++k) {
         const FieldView field = side.field(profile, k);
-        dates[k] = field.date;
+        if (field.date != 0) {
+            dates[dateCount++] = static_cast<uint64_t>(field.date) << 1 | 1;
+        }
         for (int w = 0; w <= field.wordCount; ++w) {
             std::string_view whole;
             if (w < field.wordCount) {
@@ -557,10 +577,10 @@ void keysOf(const Side& side, uint32_t profile, const KeyHasher& hash,
             }
             if (whole.size() >= 2) {
                 WordForms& form = forms[formCount++];
-                form = {static_cast<int>(k), w, whole, {}, {}};
+                form = {static_cast<int>(k), w, hash(whole), 0, 0};
                 if (whole.size() >= 4) {
-                    form.head = whole.substr(0, 3);
-                    form.tail = whole.substr(whole.size() - 3);
+                    form.head = hash(whole.substr(0, 3));
+                    form.tail = hash(whole.substr(whole.size() - 3));
                 }
             }
         }
@@ -569,26 +589,23 @@ void keysOf(const Side& side, uint32_t profile, const KeyHasher& hash,
     for (size_t i = 0; i < formCount; ++i) {
         severalSlots = severalSlots || forms[i].slot != forms[0].slot;
     }
-    const auto unordered = [&](char tag, std::string_view x, std::string_view y) {
-        if (!x.empty() && !y.empty()) {
-            keys.push_back(x < y ? hash(tag, x, y) : hash(tag, y, x));
+    const auto add = [&](char tag, uint64_t x, uint64_t y) {
+        const uint64_t key = KeyHasher::key(tag, x, y);
+        if (key != 0) {
+            keys.push_back(key);
         }
     };
+    constexpr uint64_t kAlone = 1;
     for (size_t i = 0; i < formCount; ++i) {
         const WordForms& u = forms[i];
-        keys.push_back(hash('w', u.whole, {}));
+        add('w', u.whole, kAlone);
         if (formCount == 1) {
             // A lone word: found by its head or tail despite a slip.
-            unordered('h', u.head, {});
-            unordered('t', u.tail, {});
+            add('h', u.head, kAlone);
+            add('t', u.tail, kAlone);
         }
-        for (size_t k = 0; k < side.slotCount(); ++k) {
-            if (dates[k] != 0) {
-                const std::array<char, 4> day{
-                    static_cast<char>(dates[k] >> 24), static_cast<char>(dates[k] >> 16),
-                    static_cast<char>(dates[k] >> 8), static_cast<char>(dates[k])};
-                keys.push_back(hash('d', u.whole, std::string_view(day.data(), day.size())));
-            }
+        for (size_t d = 0; d < dateCount; ++d) {
+            add('y', u.whole, dates[d]);
         }
         for (size_t j = i + 1; j < formCount; ++j) {
             const WordForms& v = forms[j];
@@ -596,51 +613,48 @@ void keysOf(const Side& side, uint32_t profile, const KeyHasher& hash,
             if (!pairable) {
                 continue;
             }
-            unordered('a', u.whole, v.whole);
-            unordered('b', u.whole, v.head);
-            unordered('b', v.whole, u.head);
-            unordered('c', u.whole, v.tail);
-            unordered('c', v.whole, u.tail);
-            unordered('d', u.head, v.head);
-            unordered('e', u.tail, v.tail);
+            add('a', u.whole, v.whole);
+            add('b', u.whole, v.head);
+            add('b', v.whole, u.head);
+            add('c', u.whole, v.tail);
+            add('c', v.whole, u.tail);
+            add('d', u.head, v.head);
+            add('e', u.tail, v.tail);
         }
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
-/// Table 2's profiles by key: the keys sorted with their profiles, and an open-addressing table
-/// from each distinct key to its run, so a lookup is one probe rather than a binary search.
+/// Table 2's profiles by key: an open-addressing table from each distinct key to its run of
+/// profiles, the runs laid end to end, each in ascending profile order.
 class KeyIndex {
 public:
-    explicit KeyIndex(std::vector<std::pair<uint64_t, uint32_t>> entries) {
-        std::sort(entries.begin(), entries.end());
+    /// `entries` in ascending profile order.
+    explicit KeyIndex(const std::vector<std::pair<uint64_t, uint32_t>>& entries) {
+        // Counted, then laid out, then filled in the entries' order: no sort.
+        slots_.assign(16, Slot{});
+        mask_ = 15;
         size_t distinct = 0;
-        for (size_t e = 0; e < entries.size(); ++e) {
-            distinct += e == 0 || entries[e].first != entries[e - 1].first ? 1 : 0;
-        }
-        size_t size = 16;
-        while (size < 2 * distinct) {
-            size *= 2;
-        }
-        slots_.assign(size, Slot{});
-        mask_ = size - 1;
-        for (size_t e = 0; e < entries.size();) {
-            size_t end = e;
-            while (end < entries.size() && entries[end].first == entries[e].first) {
-                ++end;
-            }
-            size_t at = entries[e].first & mask_;
-            while (slots_[at].count != 0) {
-                at = (at + 1) & mask_;
-            }
-            slots_[at] = {entries[e].first, static_cast<uint32_t>(e),
-                          static_cast<uint32_t>(end - e)};
-            e = end;
-        }
-        profiles_.reserve(entries.size());
         for (const auto& entry : entries) {
-            profiles_.push_back(entry.second);
+            Slot& slot = slots_[probe(entry.first)];
+            distinct += slot.count == 0 ? 1 : 0;
+            slot.key = entry.first;
+            ++slot.count;
+            if (2 * distinct > slots_.size()) {
+                grow();
+            }
+        }
+        uint32_t from = 0;
+        for (Slot& slot : slots_) {
+            slot.from = from;
+            from += slot.count;
+        }
+        profiles_.resize(entries.size());
+        std::vector<uint32_t> filled(slots_.size(), 0);
+        for (const auto& entry : entries) {
+            const size_t at = probe(entry.first);
+            profiles_[slots_[at].from + filled[at]++] = entry.second;
         }
     }
     /// The run of entries holding a key: [from, from + count).
@@ -658,6 +672,25 @@ public:
     [[nodiscard]] uint32_t profileAt(size_t entry) const { return profiles_[entry]; }
 
 private:
+    /// The slot holding a key, or the empty one where it would go.
+    [[nodiscard]] size_t probe(uint64_t key) const {
+        size_t at = key & mask_;
+        while (slots_[at].count != 0 && slots_[at].key != key) {
+            at = (at + 1) & mask_;
+        }
+        return at;
+    }
+    void grow() {
+        std::vector<Slot> old(2 * slots_.size(), Slot{});
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.count != 0) {
+                slots_[probe(slot.key)] = slot;
+            }
+        }
+    }
+
     struct Slot {
         uint64_t key = 0;
         uint32_t from = 0;
@@ -869,7 +902,8 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             }
         }
     }
-    const KeyIndex byKey(std::move(index));
+    const KeyIndex byKey(index);
+    index = {};
 
     // Scores worth keeping: those that can reach the list, and the close rivals that would make
     // them ambiguous.
