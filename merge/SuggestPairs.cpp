@@ -13,6 +13,7 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,10 @@ constexpr int kCompoundCost = 12;
 constexpr int kEmptyFieldCost = 30;
 constexpr int kDifferentFieldCost = 70;
 constexpr int kNoMatch = 1000;
+// A vowel changed, added or dropped often makes another name rather than a slip (Mathis and
+// Mathias, Lina and Léna, Adam and Adem; twins are often named so): such a pair is not accepted
+// on the names alone, nor with an agreeing birth date.
+constexpr int kVowelCost = 24;
 // An agreeing birth date confirms names that are already close; a differing one sends the pair
 // below any acceptance, whatever the names say (homonyms).
 constexpr int kDateBoost = 12;
@@ -271,6 +276,24 @@ struct FieldOutcome {
     int typos = 0;
 };
 
+/// Whether two words one edit apart differ by a vowel only: one changed, added or dropped.
+bool onlyAVowelDiffers(std::string_view a, std::string_view b) {
+    const auto vowel = [](char c) {
+        return std::string_view("aeiouy").find(c) != std::string_view::npos;
+    };
+    if (a.size() < b.size()) {
+        std::swap(a, b);
+    }
+    size_t i = 0;
+    while (i < b.size() && a[i] == b[i]) {
+        ++i;
+    }
+    if (a.size() == b.size()) {
+        return i < a.size() && vowel(a[i]) && vowel(b[i]) && a.substr(i + 1) == b.substr(i + 1);
+    }
+    return vowel(a[i]) && a.substr(i + 1) == b.substr(i);
+}
+
 FieldOutcome wordCost(std::string_view a, std::string_view b, std::string_view plainA,
                       std::string_view plainB) {
     if (a == b) {
@@ -296,7 +319,10 @@ FieldOutcome wordCost(std::string_view a, std::string_view b, std::string_view p
         return {kNoMatch, 0, 0};
     }
     const int edits = EditDistance(plainA, plainB, limit);
-    const int cost = typoCost(shorter, edits);
+    int cost = typoCost(shorter, edits);
+    if (edits == 1 && onlyAVowelDiffers(plainA, plainB)) {
+        cost = std::max(cost, kVowelCost);
+    }
     if (cost < kNoMatch) {
         return {cost, kTypo, edits};
     }
