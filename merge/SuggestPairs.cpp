@@ -155,6 +155,9 @@ public:
             size *= 2;
         }
         std::vector<uint32_t> table(size, 0);
+        text_.reserve(rowCount * slotCount_ * 32);
+        fields_.reserve(rowCount * slotCount_);
+        words_.reserve(rowCount * slotCount_);
         const auto sameCells = [&](int r, int other) {
             for (size_t k = 0; k < slotCount_; ++k) {
                 if (grid.cell(column(k), r) != grid.cell(column(k), other)) {
@@ -224,36 +227,67 @@ public:
     }
 
 private:
-    void addField(std::string_view cell) {
-        std::string folded = FoldedWords(cell);
-        if (folded.size() > kLongestField) {
-            folded.resize(kLongestField);
+    /// Appends a text with each run of one repeated letter a-z written once; returns its length.
+    size_t appendSqueezed(std::string_view text) {
+        const size_t before = text_.size();
+        for (const char c : text) {
+            const bool repeatedLetter =
+                text_.size() > before && text_.back() == c && c >= 'a' && c <= 'z';
+            if (!repeatedLetter) {
+                text_.push_back(c);
+            }
         }
-        const std::string joined = withoutBlanks(folded);
-        const std::string squeezed = WithoutDoubledLetters(joined);
+        return text_.size() - before;
+    }
+
+    void addField(std::string_view cell) {
+        // Folded once into a buffer kept from field to field: no allocation per row.
+        folded_.clear();
+        bool wordOpen = false;
+        for (const char c : cell) {
+            const auto byte = static_cast<unsigned char>(c);
+            const std::string_view letters = FoldedLetters(byte);
+            if (!letters.empty()) {
+                if (!wordOpen && !folded_.empty()) {
+                    folded_.push_back(' ');
+                }
+                folded_.append(letters);
+                wordOpen = true;
+            } else if (!JoinsWords(byte)) {
+                wordOpen = false;
+            }
+        }
+        if (folded_.size() > kLongestField) {
+            folded_.resize(kLongestField);
+        }
+        const std::string_view folded = folded_;
         FieldRef field;
         field.at = static_cast<uint32_t>(text_.size());
-        field.foldedLength = static_cast<uint16_t>(folded.size());
-        field.joinedLength = static_cast<uint16_t>(joined.size());
-        field.squeezedLength = static_cast<uint16_t>(squeezed.size());
         field.date = ReadDate(cell).value_or(0);
         field.firstWord = static_cast<uint32_t>(words_.size());
         text_ += folded;
-        text_ += joined;
-        text_ += squeezed;
+        field.foldedLength = static_cast<uint16_t>(folded.size());
+        joined_.clear();
+        for (const char c : folded) {
+            if (c != ' ') {
+                joined_.push_back(c);
+            }
+        }
+        text_ += joined_;
+        field.joinedLength = static_cast<uint16_t>(joined_.size());
+        field.squeezedLength = static_cast<uint16_t>(appendSqueezed(joined_));
         // Words split at the blanks; the last one holds the rest of a field of many words.
         size_t start = 0;
         while (start < folded.size() && field.wordCount < kMaxWords) {
             size_t end = folded.find(' ', start);
-            if (end == std::string::npos || field.wordCount == kMaxWords - 1) {
+            if (end == std::string_view::npos || field.wordCount == kMaxWords - 1) {
                 end = folded.size();
             }
-            const std::string plain =
-                WithoutDoubledLetters(std::string_view(folded).substr(start, end - start));
-            words_.push_back(
-                {static_cast<uint32_t>(field.at + start), static_cast<uint32_t>(text_.size()),
-                 static_cast<uint16_t>(end - start), static_cast<uint16_t>(plain.size())});
-            text_ += plain;
+            const auto plainAt = static_cast<uint32_t>(text_.size());
+            const size_t plainLength = appendSqueezed(folded.substr(start, end - start));
+            words_.push_back({static_cast<uint32_t>(field.at + start), plainAt,
+                              static_cast<uint16_t>(end - start),
+                              static_cast<uint16_t>(plainLength)});
             ++field.wordCount;
             start = end + 1;
         }
@@ -261,6 +295,8 @@ private:
     }
 
     size_t slotCount_ = 0;
+    std::string folded_; // scratch buffers of addField
+    std::string joined_;
     std::string text_;
     std::vector<WordRef> words_;
     std::vector<FieldRef> fields_;   // slotCount_ per profile
