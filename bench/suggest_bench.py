@@ -65,6 +65,27 @@ FIRST_NAMES = [
     "Jean-Baptiste", "Pierre-Louis", "Jean-Pierre", "Paul-Henri", "Jean", "Pierre", "Paul",
     "Mohamed", "Yanis", "Rayan", "Amine", "Karim", "Youssef", "Moussa", "Ibrahim", "Luís",
 ]
+# Past the most frequent surnames, a long tail: a school's pupils rarely share Nom and Prénom.
+# Drawn from the frequent list alone, most pupils of a 20,000-pupil population would have a
+# namesake in their own table, and without a birth date no one could tell them apart.
+FREQUENT_SHARE = 0.2
+TAIL_STARTS = ["Ker", "Le Bi", "Bou", "Cha", "Del", "Gui", "Mar", "Mon", "Pel", "Ro", "Tho",
+               "Vil", "Gar", "Bel", "Fer", "Lan", "Sal", "Tes", "Du", "Ga", "Lé", "Mé", "Bé",
+               "Cou", "Fa"]
+TAIL_MIDDLES = ["la", "ri", "no", "va", "ber", "mi", "ro", "che", "lo", "ta", "gué", "ne",
+                "dé", "ca", "sa", "bo", "zi", "pa", "ma", "lau"]
+TAIL_ENDS = ["n", "t", "rd", "ux", "l", "s", "z", "ville", "court", "mont", "ier", "ac", "ot",
+             "in", "et", "ard", "aud", "eau", "oux", "ec", "ic", "ès", "on", "and", "ez", "y",
+             "ol", "el", "ère", "er", "ou", "é", "as", "at", "is", "os", "us", "ain", "ent",
+             "ert"]
+
+
+def surname(rng):
+    if rng.random() < FREQUENT_SHARE:
+        return rng.choice(SURNAMES)
+    return rng.choice(TAIL_STARTS) + rng.choice(TAIL_MIDDLES) + rng.choice(TAIL_ENDS)
+
+
 # Decoys: names one letter from another (different people).
 NEAR_NAMES = {"Mathis": "Mathias", "Louis": "Louise", "Léa": "Léo", "Jean": "Jeanne",
               "Noé": "Noa", "Lina": "Lena", "Tom": "Tim", "Emma": "Emmy", "Jules": "Julie",
@@ -145,7 +166,7 @@ def generate(people, seed):
 
     def person(nom=None, prenom=None, date=None):
         next_id[0] += 1
-        return {"id": next_id[0], "nom": nom or rng.choice(SURNAMES),
+        return {"id": next_id[0], "nom": nom or surname(rng),
                 "prenom": prenom or rng.choice(FIRST_NAMES), "date": date or birth_date(rng)}
 
     def add1(p, kind):

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,31 @@ struct FoldTable {
 const FoldTable& foldTable() {
     static const FoldTable table;
     return table;
+}
+
+/// The edit distance when it is 0 or 1, else limit + 1: one pass over the two words, since
+/// past their first difference the rest must agree after one change.
+int withinOneEdit(std::string_view a, std::string_view b, int limit) {
+    if (a.size() < b.size()) {
+        std::swap(a, b);
+    }
+    size_t i = 0;
+    while (i < b.size() && a[i] == b[i]) {
+        ++i;
+    }
+    if (a.size() == b.size()) {
+        if (i == a.size()) {
+            return 0;
+        }
+        const bool substituted = a.substr(i + 1) == b.substr(i + 1);
+        const bool exchanged = i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+                               a.substr(i + 2) == b.substr(i + 2);
+        return substituted || exchanged ? std::min(1, limit + 1) : limit + 1;
+    }
+    if (a.size() == b.size() + 1 && a.substr(i + 1) == b.substr(i)) {
+        return std::min(1, limit + 1);
+    }
+    return limit + 1;
 }
 
 } // namespace
@@ -99,13 +125,18 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
     if (std::abs(n - m) > limit) {
         return limit + 1;
     }
+    if (limit <= 1) {
+        return withinOneEdit(a, b, limit);
+    }
     // Names are short: three rows of the usual table on the stack, two back for the exchange
     // of neighbours. Longer words are compared whole.
     constexpr int kLongest = 63;
     if (m > kLongest || n > kLongest) {
         return a == b ? 0 : limit + 1;
     }
-    std::array<std::array<int, kLongest + 1>, 3> table{};
+    // Left unset: every cell is written before it is read, and this runs for every pair of
+    // words the suggestions compare.
+    std::array<std::array<int, kLongest + 1>, 3> table;
     int* before = table[0].data();
     int* previous = table[1].data();
     int* current = table[2].data();

@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <limits>
-#include <numeric>
+#include <optional>
 #include <random>
-#include <unordered_map>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -24,6 +28,10 @@ constexpr int kCompoundCost = 12;
 constexpr int kEmptyFieldCost = 30;
 constexpr int kDifferentFieldCost = 70;
 constexpr int kNoMatch = 1000;
+// A vowel changed, added or dropped often makes another name rather than a slip (Mathis and
+// Mathias, Lina and Léna, Adam and Adem; twins are often named so): such a pair is not accepted
+// on the names alone, nor with an agreeing birth date.
+constexpr int kVowelCost = 24;
 // An agreeing birth date confirms names that are already close; a differing one sends the pair
 // below any acceptance, whatever the names say (homonyms).
 constexpr int kDateBoost = 12;
@@ -37,7 +45,7 @@ constexpr size_t kEntryCap = 32;
 // Keys a row of table 2 must share with a row of table 1 to be scored, when any row does.
 constexpr uint16_t kSharedKeysWanted = 2;
 // Rows of table 2 scored for one row of table 1, those sharing the most keys.
-constexpr size_t kScoredPerRow = 16;
+constexpr size_t kScoredPerRow = 8;
 constexpr int kMaxWords = 8;
 
 /// The cost of one slip in a word, by the length of the shorter word: "Léa"/"Léo" are two
@@ -69,24 +77,9 @@ enum ReasonFlag : unsigned {
     kAmbiguous = 1U << 10,
 };
 
-struct Words {
-    std::array<std::string_view, kMaxWords> at{};
-    int count = 0;
-};
-
-Words splitWords(std::string_view folded) {
-    Words words;
-    size_t start = 0;
-    while (start < folded.size() && words.count < kMaxWords) {
-        size_t end = folded.find(' ', start);
-        if (end == std::string_view::npos || words.count == kMaxWords - 1) {
-            end = folded.size();
-        }
-        words.at[static_cast<size_t>(words.count++)] = folded.substr(start, end - start);
-        start = end + 1;
-    }
-    return words;
-}
+// Folded fields longer than this are cut: no name is that long, and the comparison of any pair
+// stays bounded whatever a cell holds.
+constexpr size_t kLongestField = 200;
 
 std::string withoutBlanks(std::string_view folded) {
     std::string out;
@@ -99,41 +92,6 @@ std::string withoutBlanks(std::string_view folded) {
     return out;
 }
 
-/// One compared field of a row as the scoring reads it.
-struct FieldForm {
-    std::string_view folded;   // folded words, one space between them
-    std::string_view joined;   // the same without the spaces
-    std::string_view squeezed; // and with doubled letters written once
-    int date = 0;              // the calendar day it names, 0 when it names none
-};
-
-/// Rows whose compared fields are identical byte for byte score alike: they are scored once.
-struct Profile {
-    // Each field's folded words, joined and squeezed forms, one after the other: computed once
-    // here rather than for every pair the row meets.
-    std::string forms;
-    std::array<uint32_t, 13> bounds{};
-    std::array<int, 4> dates{};
-    std::vector<int> rows; // ascending
-
-    [[nodiscard]] FieldForm field(size_t k) const {
-        const auto part = [&](size_t i) {
-            return std::string_view(forms).substr(bounds[i], bounds[i + 1] - bounds[i]);
-        };
-        return {part(3 * k), part(3 * k + 1), part(3 * k + 2), dates[k]};
-    }
-    void addField(std::string_view text) {
-        const std::string folded = FoldedWords(text);
-        const std::string joined = withoutBlanks(folded);
-        for (const std::string& form : {folded, joined, WithoutDoubledLetters(joined)}) {
-            bounds[filled + 1] = bounds[filled] + static_cast<uint32_t>(form.size());
-            forms += form;
-            ++filled;
-        }
-    }
-    size_t filled = 0;
-};
-
 struct UsedSlot {
     int column1 = 0;
     int column2 = 0;
@@ -141,38 +99,212 @@ struct UsedSlot {
     bool surname = false;   // it reads "Nom" (and not "Prénom")
 };
 
-std::vector<Profile> buildProfiles(const TableGrid& grid, const std::vector<UsedSlot>& slots,
-                                   bool side1) {
-    std::vector<Profile> profiles;
-    std::unordered_map<std::string, uint32_t> byTexts;
-    byTexts.reserve(static_cast<size_t>(grid.rowCount()));
-    std::string texts;
-    for (int r = 1; r < grid.rowCount(); ++r) {
-        texts.clear();
-        for (const auto& slot : slots) {
-            const std::string_view text = grid.cell(side1 ? slot.column1 : slot.column2, r);
-            const auto length = static_cast<uint32_t>(text.size());
-            texts.append(reinterpret_cast<const char*>(&length), sizeof length);
-            texts.append(text);
-        }
-        const auto [it, added] = byTexts.try_emplace(texts, static_cast<uint32_t>(profiles.size()));
-        if (added) {
-            Profile profile;
-            for (size_t k = 0; k < slots.size(); ++k) {
-                const std::string_view text =
-                    grid.cell(side1 ? slots[k].column1 : slots[k].column2, r);
-                profile.addField(text);
-                profile.dates[k] = ReadDate(text).value_or(0);
-            }
-            for (size_t i = profile.filled + 1; i < profile.bounds.size(); ++i) {
-                profile.bounds[i] = profile.bounds[profile.filled];
-            }
-            profiles.push_back(std::move(profile));
-        }
-        profiles[it->second].rows.push_back(r);
+// ---- The rows of one table as the scoring reads them -----------------------------------------
+
+/// One word of a field: its letters, and the same with doubled letters written once.
+struct WordRef {
+    uint32_t at = 0;
+    uint32_t plainAt = 0;
+    uint16_t length = 0;
+    uint16_t plainLength = 0;
+};
+
+/// One compared field of a profile: its folded words (one space between them), the same joined
+/// without the spaces, and joined with doubled letters written once, one after the other in the
+/// side's text; then its words.
+struct FieldRef {
+    uint32_t at = 0;
+    uint32_t firstWord = 0;
+    uint16_t foldedLength = 0;
+    uint16_t joinedLength = 0;
+    uint16_t squeezedLength = 0;
+    uint16_t wordCount = 0;
+    int date = 0; // the calendar day it names, 0 when it names none
+};
+
+struct FieldView {
+    std::string_view folded;
+    std::string_view joined;
+    std::string_view squeezed;
+    const char* text = nullptr;
+    const WordRef* words = nullptr;
+    int wordCount = 0;
+    int date = 0;
+
+    [[nodiscard]] std::string_view word(int i) const {
+        return {text + words[i].at, words[i].length};
     }
-    return profiles;
-}
+    [[nodiscard]] std::string_view plain(int i) const {
+        return {text + words[i].plainAt, words[i].plainLength};
+    }
+};
+
+/// The rows of one unmerged table folded once. Rows whose compared fields are identical byte for
+/// byte score alike: they share one profile, scored once.
+class Side {
+public:
+    Side(const TableGrid& grid, const std::vector<UsedSlot>& slots, bool side1)
+        : slotCount_(slots.size()) {
+        const auto column = [&](size_t k) { return side1 ? slots[k].column1 : slots[k].column2; };
+        const size_t rowCount = static_cast<size_t>(std::max(0, grid.rowCount() - 1));
+        std::vector<uint32_t> profileOfRow(rowCount);
+        std::vector<int> firstRow;
+        // Open addressing from the hash of a row's compared cells to its profile + 1.
+        size_t size = 16;
+        while (size < 2 * rowCount) {
+            size *= 2;
+        }
+        std::vector<uint32_t> table(size, 0);
+        text_.reserve(rowCount * slotCount_ * 32);
+        fields_.reserve(rowCount * slotCount_);
+        words_.reserve(rowCount * slotCount_);
+        const auto sameCells = [&](int r, int other) {
+            for (size_t k = 0; k < slotCount_; ++k) {
+                if (grid.cell(column(k), r) != grid.cell(column(k), other)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (int r = 1; r < grid.rowCount(); ++r) {
+            uint64_t h = 0xCBF29CE484222325ULL;
+            for (size_t k = 0; k < slotCount_; ++k) {
+                for (const char c : grid.cell(column(k), r)) {
+                    h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+                }
+                h = (h ^ 0x1FF) * 0x100000001B3ULL;
+            }
+            h ^= h >> 29;
+            size_t at = h & (size - 1);
+            uint32_t profile = 0;
+            for (; table[at] != 0; at = (at + 1) & (size - 1)) {
+                if (sameCells(r, firstRow[table[at] - 1])) {
+                    profile = table[at];
+                    break;
+                }
+            }
+            if (profile == 0) {
+                firstRow.push_back(r);
+                profile = static_cast<uint32_t>(firstRow.size());
+                table[at] = profile;
+                for (size_t k = 0; k < slotCount_; ++k) {
+                    addField(grid.cell(column(k), r));
+                }
+            }
+            profileOfRow[static_cast<size_t>(r - 1)] = profile - 1;
+        }
+        rowsFrom_.assign(firstRow.size() + 1, 0);
+        for (const uint32_t p : profileOfRow) {
+            ++rowsFrom_[p + 1];
+        }
+        for (size_t p = 0; p < firstRow.size(); ++p) {
+            rowsFrom_[p + 1] += rowsFrom_[p];
+        }
+        rows_.resize(rowCount);
+        std::vector<uint32_t> filled(rowsFrom_.begin(), rowsFrom_.end() - 1);
+        for (size_t r = 0; r < rowCount; ++r) {
+            rows_[filled[profileOfRow[r]]++] = static_cast<int>(r + 1);
+        }
+    }
+
+    [[nodiscard]] size_t profileCount() const { return rowsFrom_.size() - 1; }
+    [[nodiscard]] size_t slotCount() const { return slotCount_; }
+    /// The rows sharing a profile, ascending.
+    [[nodiscard]] std::span<const int> rows(uint32_t profile) const {
+        return std::span<const int>(rows_).subspan(rowsFrom_[profile],
+                                                   rowsFrom_[profile + 1] - rowsFrom_[profile]);
+    }
+    [[nodiscard]] FieldView field(uint32_t profile, size_t k) const {
+        const FieldRef& f = fields_[profile * slotCount_ + k];
+        const char* base = text_.data();
+        return {{base + f.at, f.foldedLength},
+                {base + f.at + f.foldedLength, f.joinedLength},
+                {base + f.at + f.foldedLength + f.joinedLength, f.squeezedLength},
+                base,
+                words_.data() + f.firstWord,
+                f.wordCount,
+                f.date};
+    }
+
+private:
+    /// Appends a text with each run of one repeated letter a-z written once; returns its length.
+    size_t appendSqueezed(std::string_view text) {
+        const size_t before = text_.size();
+        for (const char c : text) {
+            const bool repeatedLetter =
+                text_.size() > before && text_.back() == c && c >= 'a' && c <= 'z';
+            if (!repeatedLetter) {
+                text_.push_back(c);
+            }
+        }
+        return text_.size() - before;
+    }
+
+    void addField(std::string_view cell) {
+        // Folded once into a buffer kept from field to field: no allocation per row.
+        folded_.clear();
+        bool wordOpen = false;
+        for (const char c : cell) {
+            const auto byte = static_cast<unsigned char>(c);
+            const std::string_view letters = FoldedLetters(byte);
+            if (!letters.empty()) {
+                if (!wordOpen && !folded_.empty()) {
+                    folded_.push_back(' ');
+                }
+                folded_.append(letters);
+                wordOpen = true;
+            } else if (!JoinsWords(byte)) {
+                wordOpen = false;
+            }
+        }
+        if (folded_.size() > kLongestField) {
+            folded_.resize(kLongestField);
+        }
+        const std::string_view folded = folded_;
+        FieldRef field;
+        field.at = static_cast<uint32_t>(text_.size());
+        field.date = ReadDate(cell).value_or(0);
+        field.firstWord = static_cast<uint32_t>(words_.size());
+        text_ += folded;
+        field.foldedLength = static_cast<uint16_t>(folded.size());
+        joined_.clear();
+        for (const char c : folded) {
+            if (c != ' ') {
+                joined_.push_back(c);
+            }
+        }
+        text_ += joined_;
+        field.joinedLength = static_cast<uint16_t>(joined_.size());
+        field.squeezedLength = static_cast<uint16_t>(appendSqueezed(joined_));
+        // Words split at the blanks; the last one holds the rest of a field of many words.
+        size_t start = 0;
+        while (start < folded.size() && field.wordCount < kMaxWords) {
+            size_t end = folded.find(' ', start);
+            if (end == std::string_view::npos || field.wordCount == kMaxWords - 1) {
+                end = folded.size();
+            }
+            const auto plainAt = static_cast<uint32_t>(text_.size());
+            const size_t plainLength = appendSqueezed(folded.substr(start, end - start));
+            words_.push_back({static_cast<uint32_t>(field.at + start), plainAt,
+                              static_cast<uint16_t>(end - start),
+                              static_cast<uint16_t>(plainLength)});
+            ++field.wordCount;
+            start = end + 1;
+        }
+        fields_.push_back(field);
+    }
+
+    size_t slotCount_ = 0;
+    std::string folded_; // scratch buffers of addField
+    std::string joined_;
+    std::string text_;
+    std::vector<WordRef> words_;
+    std::vector<FieldRef> fields_;   // slotCount_ per profile
+    std::vector<uint32_t> rowsFrom_; // profile p's rows: rows_[rowsFrom_[p], rowsFrom_[p + 1])
+    std::vector<int> rows_;
+};
+
+// ---- Scoring ---------------------------------------------------------------------------------
 
 struct FieldOutcome {
     int cost = 0;
@@ -180,39 +312,64 @@ struct FieldOutcome {
     int typos = 0;
 };
 
-int wordCost(std::string_view a, std::string_view b, const std::string& plainA,
-             const std::string& plainB, FieldOutcome& outcome) {
-    if (a == b) {
-        return 0;
-    }
-    if (plainA == plainB) {
-        outcome.flags |= kDoubled;
-        return kDoubledLetterCost;
-    }
-    // Louis/Louise, Jean/Jeanne, Daniel/Danielle: a final e makes another first name.
-    const auto endsWithE = [](const std::string& longer, const std::string& shorter) {
-        return longer.size() == shorter.size() + 1 && longer.back() == 'e' &&
-               longer.compare(0, shorter.size(), shorter) == 0;
+/// Whether two words one edit apart differ by a vowel only: one changed, added or dropped.
+bool onlyAVowelDiffers(std::string_view a, std::string_view b) {
+    const auto vowel = [](char c) {
+        return std::string_view("aeiouy").find(c) != std::string_view::npos;
     };
-    if (endsWithE(plainA, plainB) || endsWithE(plainB, plainA)) {
-        return kNoMatch;
+    if (a.size() < b.size()) {
+        std::swap(a, b);
     }
-    const int edits = EditDistance(plainA, plainB, 2);
-    const int cost = typoCost(std::min(plainA.size(), plainB.size()), edits);
-    if (cost < kNoMatch) {
-        outcome.flags |= kTypo;
-        outcome.typos += edits;
+    size_t i = 0;
+    while (i < b.size() && a[i] == b[i]) {
+        ++i;
     }
-    return cost;
+    if (a.size() == b.size()) {
+        return i < a.size() && vowel(a[i]) && vowel(b[i]) && a.substr(i + 1) == b.substr(i + 1);
+    }
+    return vowel(a[i]) && a.substr(i + 1) == b.substr(i);
 }
 
-FieldOutcome compareField(const FieldForm& fieldA, const FieldForm& fieldB) {
-    const std::string_view a = fieldA.folded;
-    const std::string_view b = fieldB.folded;
+FieldOutcome wordCost(std::string_view a, std::string_view b, std::string_view plainA,
+                      std::string_view plainB) {
     if (a == b) {
         return {};
     }
-    if (a.empty() || b.empty()) {
+    if (plainA == plainB) {
+        return {kDoubledLetterCost, kDoubled, 0};
+    }
+    // Louis/Louise, Jean/Jeanne, Daniel/Danielle: a final e makes another first name.
+    const auto endsWithE = [](std::string_view longer, std::string_view shorter) {
+        return longer.size() == shorter.size() + 1 && longer.back() == 'e' &&
+               longer.starts_with(shorter);
+    };
+    if (endsWithE(plainA, plainB) || endsWithE(plainB, plainA)) {
+        return {kNoMatch, 0, 0};
+    }
+    const size_t shorter = std::min(plainA.size(), plainB.size());
+    // A slip is forgiven in words of four letters or more, two slips from eight.
+    const int limit = shorter >= 8 ? 2 : 1;
+    if (shorter < 4 || (plainA.size() > plainB.size()
+                            ? plainA.size() - plainB.size()
+                            : plainB.size() - plainA.size()) > static_cast<size_t>(limit)) {
+        return {kNoMatch, 0, 0};
+    }
+    const int edits = EditDistance(plainA, plainB, limit);
+    int cost = typoCost(shorter, edits);
+    if (edits == 1 && onlyAVowelDiffers(plainA, plainB)) {
+        cost = std::max(cost, kVowelCost);
+    }
+    if (cost < kNoMatch) {
+        return {cost, kTypo, edits};
+    }
+    return {kNoMatch, 0, 0};
+}
+
+FieldOutcome compareField(const FieldView& fieldA, const FieldView& fieldB) {
+    if (fieldA.folded == fieldB.folded) {
+        return {};
+    }
+    if (fieldA.folded.empty() || fieldB.folded.empty()) {
         return {kEmptyFieldCost, kEmpty, 0};
     }
     if (fieldA.joined == fieldB.joined) {
@@ -221,37 +378,37 @@ FieldOutcome compareField(const FieldForm& fieldA, const FieldForm& fieldB) {
     if (fieldA.squeezed == fieldB.squeezed) {
         return {kDoubledLetterCost, kDoubled, 0};
     }
-    const Words wordsA = splitWords(a);
-    const Words wordsB = splitWords(b);
-    std::array<std::array<int, kMaxWords>, kMaxWords> costs{};
-    std::array<FieldOutcome, kMaxWords * kMaxWords> details{};
-    std::array<std::string, kMaxWords> plainA;
-    std::array<std::string, kMaxWords> plainB;
-    for (int i = 0; i < wordsA.count; ++i) {
-        plainA[i] = WithoutDoubledLetters(wordsA.at[i]);
-    }
-    for (int j = 0; j < wordsB.count; ++j) {
-        plainB[j] = WithoutDoubledLetters(wordsB.at[j]);
-    }
-    for (int i = 0; i < wordsA.count; ++i) {
-        for (int j = 0; j < wordsB.count; ++j) {
-            costs[i][j] = wordCost(wordsA.at[i], wordsB.at[j], plainA[i], plainB[j],
-                                   details[i * kMaxWords + j]);
+    const int countA = fieldA.wordCount;
+    const int countB = fieldB.wordCount;
+    // Only the cells of the words present are written and read: left unset, not cleared for
+    // every pair.
+    struct WordMatch {
+        int cost;
+        unsigned flags;
+        int typos;
+    };
+    std::array<WordMatch, kMaxWords * kMaxWords> details;
+    for (int i = 0; i < countA; ++i) {
+        for (int j = 0; j < countB; ++j) {
+            const FieldOutcome word =
+                wordCost(fieldA.word(i), fieldB.word(j), fieldA.plain(i), fieldB.plain(j));
+            details[i * kMaxWords + j] = {word.cost, word.flags, word.typos};
         }
     }
     // Words pair off cheapest first; few words, so a greedy pass is enough.
     FieldOutcome outcome;
-    std::array<bool, kMaxWords> usedA{};
-    std::array<bool, kMaxWords> usedB{};
+    unsigned usedA = 0;
+    unsigned usedB = 0;
     int matched = 0;
     for (;;) {
         int bestI = -1;
         int bestJ = -1;
         int best = kNoMatch;
-        for (int i = 0; i < wordsA.count; ++i) {
-            for (int j = 0; j < wordsB.count; ++j) {
-                if (!usedA[i] && !usedB[j] && costs[i][j] < best) {
-                    best = costs[i][j];
+        for (int i = 0; i < countA; ++i) {
+            for (int j = 0; j < countB; ++j) {
+                const int cost = details[i * kMaxWords + j].cost;
+                if ((usedA & (1U << i)) == 0 && (usedB & (1U << j)) == 0 && cost < best) {
+                    best = cost;
                     bestI = i;
                     bestJ = j;
                 }
@@ -260,15 +417,15 @@ FieldOutcome compareField(const FieldForm& fieldA, const FieldForm& fieldB) {
         if (bestI < 0) {
             break;
         }
-        usedA[bestI] = true;
-        usedB[bestJ] = true;
+        usedA |= 1U << bestI;
+        usedB |= 1U << bestJ;
         ++matched;
         outcome.cost += best;
         outcome.flags |= details[bestI * kMaxWords + bestJ].flags;
         outcome.typos += details[bestI * kMaxWords + bestJ].typos;
     }
-    const bool extraInA = matched < wordsA.count;
-    const bool extraInB = matched < wordsB.count;
+    const bool extraInA = matched < countA;
+    const bool extraInB = matched < countB;
     if (matched == 0 || (extraInA && extraInB)) {
         return {kDifferentFieldCost, kDifferent, 0};
     }
@@ -291,46 +448,69 @@ struct Verdict {
     std::array<int, 4> assignment{0, 1, 2, 3}; // field of row 2 compared with field k of row 1
 };
 
-Verdict scorePair(const Profile& a, const Profile& b, size_t slotCount) {
+/// Scores a pair of profiles. A pair that cannot reach `wanted` may stop early with a score
+/// of 0: with a differing date, or once its names cost too much whichever way they pair.
+Verdict scorePair(const Side& side1, uint32_t a, const Side& side2, uint32_t b, int wanted) {
+    const size_t slotCount = side1.slotCount();
     Verdict verdict;
     bool evidence = false;
     bool dateSame = false;
     bool dateDiffers = false;
+    std::array<FieldView, 4> fieldsA;
+    std::array<FieldView, 4> fieldsB;
     std::array<int, 4> textSlots{};
     int textCount = 0;
     for (size_t k = 0; k < slotCount; ++k) {
-        const FieldForm fa = a.field(k);
-        const FieldForm fb = b.field(k);
+        const FieldView fa = side1.field(a, k);
+        const FieldView fb = side2.field(b, k);
         if (fa.date != 0 && fb.date != 0) {
             evidence = true;
             (fa.date == fb.date ? dateSame : dateDiffers) = true;
         } else if ((fa.date != 0 && fb.folded.empty()) || (fb.date != 0 && fa.folded.empty())) {
             // A birth date missing on one side says nothing either way.
         } else {
+            fieldsA[static_cast<size_t>(textCount)] = fa;
+            fieldsB[static_cast<size_t>(textCount)] = fb;
             textSlots[static_cast<size_t>(textCount++)] = static_cast<int>(k);
             evidence = evidence || (!fa.folded.empty() && !fb.folded.empty());
         }
     }
-    if (!evidence) {
+    if (!evidence || (dateDiffers && wanted > kDateDifferCap)) {
         return verdict;
     }
+    // The most the names may cost for the pair to reach `wanted`, an agreeing date's boost
+    // counted.
+    const int wantedFromNames = dateSame && !dateDiffers && wanted > kDateBoostFloor
+                                    ? std::max(kDateBoostFloor, wanted - kDateBoost)
+                                    : wanted;
+    const int affordable = wanted > 0 ? 100 - wantedFromNames : std::numeric_limits<int>::max();
     // Fields compared straight, or swapped between slots (Nom and Prénom typed the wrong way).
     // Swaps are tried only when the fields do not already agree as they stand.
     std::array<std::array<FieldOutcome, 4>, 4> outcomes{};
     int straightCost = 0;
     for (int i = 0; i < textCount; ++i) {
-        const auto slot = static_cast<size_t>(textSlots[i]);
-        outcomes[i][i] = compareField(a.field(slot), b.field(slot));
+        outcomes[i][i] = compareField(fieldsA[i], fieldsB[i]);
         straightCost += outcomes[i][i].cost;
     }
     const bool trySwaps = textCount > 1 && straightCost > kSwappedCost;
-    for (int i = 0; trySwaps && i < textCount; ++i) {
-        for (int j = 0; j < textCount; ++j) {
-            if (i != j) {
-                outcomes[i][j] = compareField(a.field(static_cast<size_t>(textSlots[i])),
-                                              b.field(static_cast<size_t>(textSlots[j])));
+    if (trySwaps && textCount == 2) {
+        // The usual Nom and Prénom: the swap is given up as soon as half of it costs too much.
+        outcomes[0][1] = compareField(fieldsA[0], fieldsB[1]);
+        if (straightCost > affordable && outcomes[0][1].cost + kSwappedCost > affordable) {
+            return verdict;
+        }
+        outcomes[1][0] = compareField(fieldsA[1], fieldsB[0]);
+    } else {
+        for (int i = 0; trySwaps && i < textCount; ++i) {
+            for (int j = 0; j < textCount; ++j) {
+                if (i != j) {
+                    outcomes[i][j] = compareField(fieldsA[i], fieldsB[j]);
+                }
             }
         }
+    }
+    if (!trySwaps && straightCost > affordable) {
+        return verdict;
     }
     std::array<int, 4> order{0, 1, 2, 3};
     std::array<int, 4> bestOrder = order;
@@ -396,142 +576,147 @@ public:
         std::random_device device;
         seed_ = (static_cast<uint64_t>(device()) << 32) ^ device() ^ 0x9E3779B97F4A7C15ULL;
     }
-    [[nodiscard]] uint64_t operator()(char tag, std::string_view x, std::string_view y) const {
+    /// A word's hash; 0 for no word.
+    [[nodiscard]] uint64_t operator()(std::string_view word) const {
+        if (word.empty()) {
+            return 0;
+        }
         uint64_t h = seed_;
-        const auto mix = [&h](unsigned char byte) {
-            h ^= byte;
-            h *= 0x100000001B3ULL;
-        };
-        mix(static_cast<unsigned char>(tag));
-        for (const char c : x) {
-            mix(static_cast<unsigned char>(c));
+        for (const char c : word) {
+            h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
         }
-        mix(0);
-        for (const char c : y) {
-            mix(static_cast<unsigned char>(c));
+        return mixed(h) | 1;
+    }
+    /// A key from a tag and two hashes, the same whichever comes first; 0 when one is 0.
+    [[nodiscard]] static uint64_t key(char tag, uint64_t x, uint64_t y) {
+        if (x == 0 || y == 0) {
+            return 0;
         }
-        h ^= h >> 31;
-        h *= 0xBF58476D1CE4E5B9ULL;
-        return h ^ (h >> 29);
+        const uint64_t low = std::min(x, y);
+        const uint64_t high = std::max(x, y);
+        return mixed(mixed(low ^ static_cast<uint64_t>(static_cast<unsigned char>(tag))) + high);
     }
 
 private:
+    static uint64_t mixed(uint64_t h) {
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 29;
+        h *= 0x94D049BB133111EBULL;
+        return h ^ (h >> 32);
+    }
     uint64_t seed_ = 0;
 };
 
 struct WordForms {
     int slot = 0;
     int position = 0;
-    std::string whole;     // doubled letters written once
-    std::string_view head; // first three letters of a longer word, else empty
-    std::string_view tail; // last three
+    uint64_t whole = 0; // hash of the word, doubled letters written once
+    uint64_t head = 0;  // of its first three letters when it is longer, else 0
+    uint64_t tail = 0;  // of its last three
 };
 
-/// The words a profile is found by: each word, and each compound written as one word.
-std::vector<WordForms> wordFormsOf(const Profile& profile, size_t slotCount) {
-    std::vector<WordForms> forms;
-    for (size_t k = 0; k < slotCount; ++k) {
-        const std::string_view folded = profile.field(k).folded;
-        const Words words = splitWords(folded);
-        for (int w = 0; w <= words.count; ++w) {
-            std::string whole;
-            if (w < words.count) {
-                whole = WithoutDoubledLetters(words.at[static_cast<size_t>(w)]);
-            } else if (words.count > 1) {
-                whole = std::string(profile.field(k).squeezed);
-            }
-            if (whole.size() >= 2) {
-                forms.push_back({static_cast<int>(k), w, std::move(whole), {}, {}});
-            }
-        }
-    }
-    for (auto& form : forms) {
-        if (form.whole.size() >= 4) {
-            form.head = std::string_view(form.whole).substr(0, 3);
-            form.tail = std::string_view(form.whole).substr(form.whole.size() - 3);
-        }
-    }
-    return forms;
-}
-
-void keysOf(const Profile& profile, size_t slotCount, const KeyHasher& hash,
+/// The keys a profile is found by: its words, each compound written as one word, and pairs of
+/// words found together even with a slip in one of them or in both.
+void keysOf(const Side& side, uint32_t profile, const KeyHasher& hash,
             std::vector<uint64_t>& keys) {
     keys.clear();
-    const std::vector<WordForms> forms = wordFormsOf(profile, slotCount);
-    bool severalSlots = false;
-    for (const auto& form : forms) {
-        severalSlots = severalSlots || form.slot != forms.front().slot;
-    }
-    const auto unordered = [&](char tag, std::string_view x, std::string_view y) {
-        if (!x.empty() && !y.empty()) {
-            keys.push_back(x < y ? hash(tag, x, y) : hash(tag, y, x));
+    std::array<WordForms, 4 * (kMaxWords + 1)> forms;
+    size_t formCount = 0;
+    std::array<uint64_t, 4> dates{};
+    size_t dateCount = 0;
+    for (size_t k = 0; k < side.slotCount(); ++k) {
+        const FieldView field = side.field(profile, k);
+        if (field.date != 0) {
+            dates[dateCount++] = static_cast<uint64_t>(field.date) << 1 | 1;
         }
-    };
-    for (size_t i = 0; i < forms.size(); ++i) {
-        const WordForms& u = forms[i];
-        keys.push_back(hash('w', u.whole, {}));
-        if (forms.size() == 1) {
-            // A lone word: found by its head or tail despite a slip.
-            unordered('h', u.head, {});
-            unordered('t', u.tail, {});
-        }
-        for (size_t k = 0; k < slotCount; ++k) {
-            if (profile.dates[k] != 0) {
-                keys.push_back(hash('d', u.whole, std::to_string(profile.dates[k])));
+        for (int w = 0; w <= field.wordCount; ++w) {
+            std::string_view whole;
+            if (w < field.wordCount) {
+                whole = field.plain(w);
+            } else if (field.wordCount > 1) {
+                whole = field.squeezed;
+            }
+            if (whole.size() >= 2) {
+                WordForms& form = forms[formCount++];
+                form = {static_cast<int>(k), w, hash(whole), 0, 0};
+                if (whole.size() >= 4) {
+                    form.head = hash(whole.substr(0, 3));
+                    form.tail = hash(whole.substr(whole.size() - 3));
+                }
             }
         }
-        for (size_t j = i + 1; j < forms.size(); ++j) {
+    }
+    bool severalSlots = false;
+    for (size_t i = 0; i < formCount; ++i) {
+        severalSlots = severalSlots || forms[i].slot != forms[0].slot;
+    }
+    const auto add = [&](char tag, uint64_t x, uint64_t y) {
+        const uint64_t key = KeyHasher::key(tag, x, y);
+        if (key != 0) {
+            keys.push_back(key);
+        }
+    };
+    constexpr uint64_t kAlone = 1;
+    for (size_t i = 0; i < formCount; ++i) {
+        const WordForms& u = forms[i];
+        add('w', u.whole, kAlone);
+        if (formCount == 1) {
+            // A lone word: found by its head or tail despite a slip.
+            add('h', u.head, kAlone);
+            add('t', u.tail, kAlone);
+        }
+        for (size_t d = 0; d < dateCount; ++d) {
+            add('y', u.whole, dates[d]);
+        }
+        for (size_t j = i + 1; j < formCount; ++j) {
             const WordForms& v = forms[j];
             const bool pairable = severalSlots ? u.slot != v.slot : u.position != v.position;
             if (!pairable) {
                 continue;
             }
-            // Two words found together even with a slip in one of them, or in both.
-            unordered('a', u.whole, v.whole);
-            unordered('b', u.whole, v.head);
-            unordered('b', v.whole, u.head);
-            unordered('c', u.whole, v.tail);
-            unordered('c', v.whole, u.tail);
-            unordered('d', u.head, v.head);
-            unordered('e', u.tail, v.tail);
+            add('a', u.whole, v.whole);
+            add('b', u.whole, v.head);
+            add('b', v.whole, u.head);
+            add('c', u.whole, v.tail);
+            add('c', v.whole, u.tail);
+            add('d', u.head, v.head);
+            add('e', u.tail, v.tail);
         }
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
-/// Table 2's profiles by key: the keys sorted with their profiles, and an open-addressing table
-/// from each distinct key to its run, so a lookup is one probe rather than a binary search.
+/// Table 2's profiles by key: an open-addressing table from each distinct key to its run of
+/// profiles, the runs laid end to end, each in ascending profile order.
 class KeyIndex {
 public:
-    explicit KeyIndex(std::vector<std::pair<uint64_t, uint32_t>> entries) {
-        std::sort(entries.begin(), entries.end());
+    /// `entries` in ascending profile order.
+    explicit KeyIndex(const std::vector<std::pair<uint64_t, uint32_t>>& entries) {
+        // Counted, then laid out, then filled in the entries' order: no sort.
+        slots_.assign(16, Slot{});
+        mask_ = 15;
         size_t distinct = 0;
-        for (size_t e = 0; e < entries.size(); ++e) {
-            distinct += e == 0 || entries[e].first != entries[e - 1].first ? 1 : 0;
-        }
-        size_t size = 16;
-        while (size < 2 * distinct) {
-            size *= 2;
-        }
-        slots_.assign(size, Slot{});
-        mask_ = size - 1;
-        for (size_t e = 0; e < entries.size();) {
-            size_t end = e;
-            while (end < entries.size() && entries[end].first == entries[e].first) {
-                ++end;
-            }
-            size_t at = entries[e].first & mask_;
-            while (slots_[at].count != 0) {
-                at = (at + 1) & mask_;
-            }
-            slots_[at] = {entries[e].first, static_cast<uint32_t>(e),
-                          static_cast<uint32_t>(end - e)};
-            e = end;
-        }
-        profiles_.reserve(entries.size());
         for (const auto& entry : entries) {
-            profiles_.push_back(entry.second);
+            Slot& slot = slots_[probe(entry.first)];
+            distinct += slot.count == 0 ? 1 : 0;
+            slot.key = entry.first;
+            ++slot.count;
+            if (2 * distinct > slots_.size()) {
+                grow();
+            }
+        }
+        uint32_t from = 0;
+        for (Slot& slot : slots_) {
+            slot.from = from;
+            from += slot.count;
+        }
+        profiles_.resize(entries.size());
+        std::vector<uint32_t> filled(slots_.size(), 0);
+        for (const auto& entry : entries) {
+            const size_t at = probe(entry.first);
+            profiles_[slots_[at].from + filled[at]++] = entry.second;
         }
     }
     /// The run of entries holding a key: [from, from + count).
@@ -549,6 +734,25 @@ public:
     [[nodiscard]] uint32_t profileAt(size_t entry) const { return profiles_[entry]; }
 
 private:
+    /// The slot holding a key, or the empty one where it would go.
+    [[nodiscard]] size_t probe(uint64_t key) const {
+        size_t at = key & mask_;
+        while (slots_[at].count != 0 && slots_[at].key != key) {
+            at = (at + 1) & mask_;
+        }
+        return at;
+    }
+    void grow() {
+        std::vector<Slot> old(2 * slots_.size(), Slot{});
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.count != 0) {
+                slots_[probe(slot.key)] = slot;
+            }
+        }
+    }
+
     struct Slot {
         uint64_t key = 0;
         uint32_t from = 0;
@@ -563,6 +767,43 @@ struct Candidate {
     uint32_t profile2 = 0;
     int score = 0;
 };
+
+/// Runs work(from, to) over [0, count) cut into `threads` consecutive parts, each on a thread of
+/// its own but the first; where no thread can be started, the parts run one after the other.
+/// Each part writes only its own results, so the outcome does not depend on the thread count.
+template <typename Work> void inParts(size_t count, int threads, const Work& work) {
+    const size_t parts = std::clamp<size_t>(static_cast<size_t>(std::max(threads, 1)), 1,
+                                            std::max<size_t>(count, 1));
+    std::vector<std::thread> started;
+    std::vector<std::exception_ptr> failures(parts);
+    const auto run = [&](size_t part) {
+        try {
+            work(part, count * part / parts, count * (part + 1) / parts);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    std::vector<size_t> leftOver;
+    for (size_t part = 1; part < parts; ++part) {
+        try {
+            started.emplace_back(run, part);
+        } catch (const std::system_error&) {
+            leftOver.push_back(part);
+        }
+    }
+    run(0);
+    for (const size_t part : leftOver) {
+        run(part);
+    }
+    for (auto& thread : started) {
+        thread.join();
+    }
+    for (const auto& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
 
 // ---- Reasons ---------------------------------------------------------------------------------
 
@@ -699,106 +940,142 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
         request.perRow < 1) {
         return {};
     }
-    const size_t slotCount = slots.size();
-    const std::vector<Profile> profiles1 = buildProfiles(unmerged1, slots, true);
-    const std::vector<Profile> profiles2 = buildProfiles(unmerged2, slots, false);
+    std::optional<Side> built1;
+    std::optional<Side> built2;
+    inParts(2, request.threads, [&](size_t, size_t begin, size_t end) {
+        for (size_t side = begin; side < end; ++side) {
+            (side == 0 ? built1 : built2)
+                .emplace(side == 0 ? unmerged1 : unmerged2, slots, side == 0);
+        }
+    });
+    const Side& side1 = *built1;
+    const Side& side2 = *built2;
+    const auto profiles1 = static_cast<uint32_t>(side1.profileCount());
+    const auto profiles2 = static_cast<uint32_t>(side2.profileCount());
 
     const KeyHasher hash;
     std::vector<std::pair<uint64_t, uint32_t>> index;
-    std::vector<uint64_t> keys;
-    for (uint32_t p2 = 0; p2 < profiles2.size(); ++p2) {
-        keysOf(profiles2[p2], slotCount, hash, keys);
-        for (const uint64_t key : keys) {
-            index.emplace_back(key, p2);
+    {
+        std::vector<uint64_t> keys;
+        for (uint32_t p2 = 0; p2 < profiles2; ++p2) {
+            keysOf(side2, p2, hash, keys);
+            for (const uint64_t key : keys) {
+                index.emplace_back(key, p2);
+            }
         }
     }
-    const KeyIndex byKey(std::move(index));
+    const KeyIndex byKey(index);
+    index = {};
 
     // Scores worth keeping: those that can reach the list, and the close rivals that would make
     // them ambiguous.
     const int keepFrom = std::max(1, request.minScore - kAmbiguityMargin);
-    std::vector<std::vector<Candidate>> candidates(profiles1.size());
-    std::vector<uint32_t> seenBy(profiles2.size(), std::numeric_limits<uint32_t>::max());
-    std::vector<uint16_t> sharedKeys(profiles2.size(), 0);
-    std::vector<uint32_t> found;
-    std::vector<std::pair<size_t, size_t>> crowded;
-    for (uint32_t p1 = 0; p1 < profiles1.size(); ++p1) {
-        keysOf(profiles1[p1], slotCount, hash, keys);
-        found.clear();
-        crowded.clear();
-        const auto take = [&](size_t from, size_t to) {
-            for (size_t e = from; e < to; ++e) {
-                const uint32_t p2 = byKey.profileAt(e);
-                if (seenBy[p2] != p1) {
-                    seenBy[p2] = p1;
-                    sharedKeys[p2] = 0;
-                    found.push_back(p2);
+    struct Found {
+        std::vector<Candidate> list;
+        std::vector<uint32_t> ends; // of each profile of the part, in list
+    };
+    const int threads = std::max(1, request.threads);
+    std::vector<Found> foundByPart(static_cast<size_t>(threads));
+    inParts(profiles1, threads, [&](size_t part, size_t begin, size_t end) {
+        Found& out = foundByPart[part];
+        std::vector<uint32_t> seenBy(profiles2, std::numeric_limits<uint32_t>::max());
+        std::vector<uint16_t> sharedKeys(profiles2, 0);
+        std::vector<uint32_t> found;
+        std::vector<std::pair<size_t, size_t>> crowded;
+        std::vector<uint64_t> keys;
+        for (auto p1 = static_cast<uint32_t>(begin); p1 < end; ++p1) {
+            keysOf(side1, p1, hash, keys);
+            found.clear();
+            crowded.clear();
+            const auto take = [&](size_t from, size_t to) {
+                for (size_t e = from; e < to; ++e) {
+                    const uint32_t p2 = byKey.profileAt(e);
+                    if (seenBy[p2] != p1) {
+                        seenBy[p2] = p1;
+                        sharedKeys[p2] = 0;
+                        found.push_back(p2);
+                    }
+                    ++sharedKeys[p2];
                 }
-                ++sharedKeys[p2];
+            };
+            for (const uint64_t key : keys) {
+                const auto [from, count] = byKey.find(key);
+                if (count <= kEntryCap) {
+                    take(from, from + count);
+                } else {
+                    crowded.emplace_back(from, from + kEntryCap);
+                }
             }
-        };
-        for (const uint64_t key : keys) {
-            const auto [from, count] = byKey.find(key);
-            if (count <= kEntryCap) {
-                take(from, from + count);
-            } else {
-                crowded.emplace_back(from, from + kEntryCap);
+            if (found.empty()) {
+                // Only crowded entries: their first rows, so that even a table of one repeated
+                // name gets an answer in bounded time.
+                for (const auto& [from, to] : crowded) {
+                    take(from, to);
+                }
             }
-        }
-        if (found.empty()) {
-            // Only crowded entries: their first rows, so that even a table of one repeated name
-            // gets an answer in bounded time.
-            for (const auto& [from, to] : crowded) {
-                take(from, to);
+            // The same person shares several keys even through a slip (a word whole, the other
+            // by its head or tail, both words alone); a row met through one key only is scored
+            // when nothing better was met.
+            const bool someShareSeveral = std::any_of(found.begin(), found.end(), [&](uint32_t p2) {
+                return sharedKeys[p2] >= kSharedKeysWanted;
+            });
+            if (someShareSeveral) {
+                std::erase_if(found,
+                              [&](uint32_t p2) { return sharedKeys[p2] < kSharedKeysWanted; });
             }
-        }
-        // The same person shares several keys even through a slip (a word whole, the other by
-        // its head or tail, both words alone); a row met through one key only is scored when
-        // nothing better was met.
-        const bool someShareSeveral = std::any_of(found.begin(), found.end(), [&](uint32_t p2) {
-            return sharedKeys[p2] >= kSharedKeysWanted;
-        });
-        if (someShareSeveral) {
-            std::erase_if(found, [&](uint32_t p2) { return sharedKeys[p2] < kSharedKeysWanted; });
-        }
-        // Those sharing the most keys first; the scoring, the costly part, stops at a bound.
-        if (found.size() > kScoredPerRow) {
-            std::nth_element(found.begin(), found.begin() + kScoredPerRow, found.end(),
-                             [&](uint32_t a, uint32_t b) {
-                                 return sharedKeys[a] != sharedKeys[b]
-                                            ? sharedKeys[a] > sharedKeys[b]
-                                            : a < b;
-                             });
-            found.resize(kScoredPerRow);
-        }
-        for (const uint32_t p2 : found) {
-            const int score = scorePair(profiles1[p1], profiles2[p2], slotCount).score;
-            if (score >= keepFrom) {
-                candidates[p1].push_back({p2, score});
+            // Those sharing the most keys first; the scoring, the costly part, stops at a bound.
+            if (found.size() > kScoredPerRow) {
+                std::nth_element(found.begin(), found.begin() + kScoredPerRow, found.end(),
+                                 [&](uint32_t a, uint32_t b) {
+                                     return sharedKeys[a] != sharedKeys[b]
+                                                ? sharedKeys[a] > sharedKeys[b]
+                                                : a < b;
+                                 });
+                found.resize(kScoredPerRow);
             }
+            for (const uint32_t p2 : found) {
+                const int score = scorePair(side1, p1, side2, p2, keepFrom).score;
+                if (score >= keepFrom) {
+                    out.list.push_back({p2, score});
+                }
+            }
+            out.ends.push_back(static_cast<uint32_t>(out.list.size()));
         }
+    });
+    // Every profile's candidates, in profile order: candidates[from[p1], from[p1 + 1]).
+    std::vector<Candidate> candidates;
+    std::vector<uint32_t> from{0};
+    from.reserve(profiles1 + 1);
+    for (Found& part : foundByPart) {
+        const auto base = static_cast<uint32_t>(candidates.size());
+        candidates.insert(candidates.end(), part.list.begin(), part.list.end());
+        for (const uint32_t end : part.ends) {
+            from.push_back(base + end);
+        }
+        part = Found{};
     }
+    const auto candidatesOf = [&](uint32_t p1) {
+        return std::span<const Candidate>(candidates).subspan(from[p1], from[p1 + 1] - from[p1]);
+    };
 
     // A pair is ambiguous when either of its rows has another candidate nearly as good.
-    std::vector<int> best2(profiles2.size(), -1);
-    for (const auto& list : candidates) {
-        for (const Candidate& c : list) {
-            best2[c.profile2] = std::max(best2[c.profile2], c.score);
-        }
+    std::vector<int> best2(profiles2, -1);
+    for (const Candidate& c : candidates) {
+        best2[c.profile2] = std::max(best2[c.profile2], c.score);
     }
-    std::vector<size_t> rivals2(profiles2.size(), 0);
-    std::vector<int> best1(profiles1.size(), -1);
-    std::vector<size_t> rivals1(profiles1.size(), 0);
-    for (uint32_t p1 = 0; p1 < profiles1.size(); ++p1) {
-        for (const Candidate& c : candidates[p1]) {
+    std::vector<uint32_t> rivals2(profiles2, 0);
+    std::vector<int> best1(profiles1, -1);
+    std::vector<uint32_t> rivals1(profiles1, 0);
+    for (uint32_t p1 = 0; p1 < profiles1; ++p1) {
+        for (const Candidate& c : candidatesOf(p1)) {
             best1[p1] = std::max(best1[p1], c.score);
         }
-        for (const Candidate& c : candidates[p1]) {
+        for (const Candidate& c : candidatesOf(p1)) {
             if (c.score >= best1[p1] - kAmbiguityMargin) {
-                rivals1[p1] += profiles2[c.profile2].rows.size();
+                rivals1[p1] += static_cast<uint32_t>(side2.rows(c.profile2).size());
             }
             if (c.score >= best2[c.profile2] - kAmbiguityMargin) {
-                rivals2[c.profile2] += profiles1[p1].rows.size();
+                rivals2[c.profile2] += static_cast<uint32_t>(side1.rows(p1).size());
             }
         }
     }
@@ -809,42 +1086,44 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
         uint32_t profile2;
         bool ambiguous;
     };
-    std::vector<std::vector<SuggestedPair>> perProfile(profiles1.size());
-    std::vector<Ranked> ranked;
-    for (uint32_t p1 = 0; p1 < profiles1.size(); ++p1) {
-        ranked.clear();
-        for (const Candidate& c : candidates[p1]) {
-            const bool ambiguous =
-                (rivals1[p1] > 1 && c.score >= best1[p1] - kAmbiguityMargin) ||
-                (rivals2[c.profile2] > 1 && c.score >= best2[c.profile2] - kAmbiguityMargin);
-            const int score = ambiguous ? std::max(0, c.score - kAmbiguityPenalty) : c.score;
-            if (score < request.minScore) {
-                continue;
+    std::vector<std::vector<SuggestedPair>> perProfile(profiles1);
+    inParts(profiles1, threads, [&](size_t, size_t begin, size_t end) {
+        std::vector<Ranked> ranked;
+        for (auto p1 = static_cast<uint32_t>(begin); p1 < end; ++p1) {
+            ranked.clear();
+            for (const Candidate& c : candidatesOf(p1)) {
+                const bool ambiguous =
+                    (rivals1[p1] > 1 && c.score >= best1[p1] - kAmbiguityMargin) ||
+                    (rivals2[c.profile2] > 1 && c.score >= best2[c.profile2] - kAmbiguityMargin);
+                const int score = ambiguous ? std::max(0, c.score - kAmbiguityPenalty) : c.score;
+                if (score < request.minScore) {
+                    continue;
+                }
+                const std::span<const int> rows = side2.rows(c.profile2);
+                const size_t count = std::min(rows.size(), static_cast<size_t>(request.perRow));
+                for (size_t i = 0; i < count; ++i) {
+                    ranked.push_back({score, rows[i], c.profile2, ambiguous});
+                }
             }
-            const std::vector<int>& rows = profiles2[c.profile2].rows;
-            const size_t count = std::min(rows.size(), static_cast<size_t>(request.perRow));
-            for (size_t i = 0; i < count; ++i) {
-                ranked.push_back({score, rows[i], c.profile2, ambiguous});
+            std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+                return a.score != b.score ? a.score > b.score : a.row2 < b.row2;
+            });
+            if (ranked.size() > static_cast<size_t>(request.perRow)) {
+                ranked.resize(static_cast<size_t>(request.perRow));
+            }
+            const int firstRow1 = side1.rows(p1).front();
+            for (const Ranked& r : ranked) {
+                const Verdict verdict = scorePair(side1, p1, side2, r.profile2, 0);
+                perProfile[p1].push_back({0, r.row2, r.score,
+                                          describe(verdict, r.ambiguous, slots, unmerged1,
+                                                   firstRow1, unmerged2, r.row2)});
             }
         }
-        std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-            return a.score != b.score ? a.score > b.score : a.row2 < b.row2;
-        });
-        if (ranked.size() > static_cast<size_t>(request.perRow)) {
-            ranked.resize(static_cast<size_t>(request.perRow));
-        }
-        const int firstRow1 = profiles1[p1].rows.front();
-        for (const Ranked& r : ranked) {
-            const Verdict verdict = scorePair(profiles1[p1], profiles2[r.profile2], slotCount);
-            perProfile[p1].push_back(
-                {0, r.row2, r.score,
-                 describe(verdict, r.ambiguous, slots, unmerged1, firstRow1, unmerged2, r.row2)});
-        }
-    }
+    });
 
     std::vector<uint32_t> profileOfRow(static_cast<size_t>(unmerged1.rowCount()), 0);
-    for (uint32_t p1 = 0; p1 < profiles1.size(); ++p1) {
-        for (const int r : profiles1[p1].rows) {
+    for (uint32_t p1 = 0; p1 < profiles1; ++p1) {
+        for (const int r : side1.rows(p1)) {
             profileOfRow[static_cast<size_t>(r)] = p1;
         }
     }

@@ -24,6 +24,7 @@ struct SuggestRequest {
     SlotColumns table2Fields{};
     int minScore = 50; ///< suggestions scoring less are left out
     int perRow = 3;    ///< at most this many suggestions for one table-1 row
+    int threads = 1;   ///< threads the work may run on; the result does not depend on it
 };
 
 /// Acceptance score under which no suggestion is merged without the user ticking it.

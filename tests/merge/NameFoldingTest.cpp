@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(NameFolding, EveryByteFoldsToPlainLettersDigitsOrNothing) {
@@ -64,13 +66,31 @@ TEST(NameFolding, EditDistanceCountsAnExchangeOfNeighboursAsOneEdit) {
         int distance;
     };
     const Case cases[] = {
-        {"martin", "martin", 0},  {"martin", "matrin", 1},    {"martin", "martn", 1},
-        {"martin", "martins", 1}, {"martin", "mertin", 1},    {"martin", "nitram", 3},
-        {"", "abc", 3},           {"mathieu", "matthieu", 1},
+        {"martin", "martin", 0},
+        {"martin", "matrin", 1},
+        {"martin", "martn", 1},
+        {"martin", "martins", 1},
+        {"martin", "mertin", 1},
+        {"martin", "nitram", 3},
+        {"", "abc", 3},
+        {"mathieu", "matthieu", 1},
+        {"amrtin", "martin", 1},
+        {"martni", "martin", 1},
+        {"martin", "artin", 1},
+        {"martin", "marti", 1},
+        {"martin", "mratni", 2},
+        {"lea", "leo", 1},
+        {"abab", "baba", 2},
+        {"", "", 0},
+        {"a", "", 1},
+        {"ab", "ba", 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(EditDistance(c.a, c.b, 2), c.distance) << c.a << " " << c.b;
-        EXPECT_EQ(EditDistance(c.b, c.a, 2), c.distance) << c.b << " " << c.a;
+        EXPECT_EQ(EditDistance(c.a, c.b, 2), std::min(c.distance, 3)) << c.a << " " << c.b;
+        EXPECT_EQ(EditDistance(c.b, c.a, 2), std::min(c.distance, 3)) << c.b << " " << c.a;
+        // With one edit allowed, anything further reads as 2.
+        EXPECT_EQ(EditDistance(c.a, c.b, 1), std::min(c.distance, 2)) << c.a << " " << c.b;
+        EXPECT_EQ(EditDistance(c.b, c.a, 1), std::min(c.distance, 2)) << c.b << " " << c.a;
     }
     EXPECT_EQ(WithoutDoubledLetters("mohammed"), "mohamed");
     EXPECT_EQ(WithoutDoubledLetters("aaab"), "ab");

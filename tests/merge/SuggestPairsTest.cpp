@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const std::vector<std::string> kHeader1{"0", "Nom", "Pr\xE9nom", "N\xE9(e) le"}; // Prénom, Né(e)
@@ -129,6 +131,24 @@ const VariantCase kVariants[] = {
      90,
      101,
      "date identique"},
+    {"a vowel more makes another first name",
+     {"Dupont", "Mathis", ""},
+     {"DUPONT", "MATHIAS", ""},
+     50,
+     90,
+     "1 faute de frappe"},
+    {"a vowel changed, and the date agrees",
+     {"Dupont", "Lina", "05/06/2012"},
+     {"DUPONT", "LENA", "05/06/2012"},
+     50,
+     90,
+     "date identique"},
+    {"a consonant slipped in a long first name",
+     {"Dupont", "Mathis", ""},
+     {"DUPONT", "MATHIZ", ""},
+     90,
+     101,
+     "1 faute de frappe"},
     {"sibling", {"Dupont", "Jean", ""}, {"DUPONT", "PAUL", ""}, 0, 50, ""},
     {"twin", {"Dupont", "Jean", "05/06/2012"}, {"DUPONT", "PAUL", "05/06/2012"}, 0, 50, ""},
     {"homonym born another day",
@@ -261,6 +281,47 @@ TEST(SuggestPairs, OneNameRepeatedOnBothSidesStaysBoundedAndUndecided) {
     }
     EXPECT_EQ(suggestions[0].row2, 1);
     EXPECT_EQ(suggestions[2].row2, 3);
+}
+
+TEST(SuggestPairs, ThreadsChangeNothingInTheList) {
+    // Enough rows for each thread to hold a part of table 1, with pairs of every kind: exact,
+    // slipped, swapped, compound, and rows repeated on one side.
+    const char* const surnames[] = {"Dupont", "Martin", "Lef\xE8vre", "Girard", "Benali", "Roux"};
+    const char* const firstNames[] = {"Jean", "Zo\xE9", "Mohamed", "Marie", "Paul", "Camille"};
+    Rows people1;
+    Rows people2;
+    for (int i = 0; i < 600; ++i) {
+        const std::string surname = std::string(surnames[i % 6]) + std::to_string(i / 36);
+        const std::string firstName = firstNames[(i / 6) % 6];
+        people1.push_back({surname, firstName, ""});
+        switch (i % 5) {
+        case 0:
+            people2.push_back({surname, firstName, ""});
+            break;
+        case 1:
+            people2.push_back({surname + "x", firstName, ""});
+            break;
+        case 2:
+            people2.push_back({firstName, surname, ""});
+            break;
+        case 3:
+            people2.push_back({surname, firstName + " Louis", ""});
+            break;
+        default:
+            people2.push_back({surname, "Autre", ""});
+            break;
+        }
+    }
+    Leftovers leftovers(people1, people2);
+    leftovers.request.minScore = 50;
+    const auto onOne = leftovers.suggest();
+    ASSERT_GT(onOne.size(), 300U);
+    EXPECT_TRUE(std::is_sorted(onOne.begin(), onOne.end(),
+                               [](const auto& a, const auto& b) { return a.row1 < b.row1; }));
+    for (const int threads : {2, 3, 7}) {
+        leftovers.request.threads = threads;
+        EXPECT_EQ(leftovers.suggest(), onOne) << threads << " threads";
+    }
 }
 
 TEST(SuggestPairs, EveryByteValueIsReadWithoutHarm) {
