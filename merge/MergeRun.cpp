@@ -1,5 +1,7 @@
 #include "merge/MergeRun.h"
 
+#include "files/TableExport.h"
+#include "table/SortGridByColumn.h"
 #include "table/StringIds.h"
 
 #include <algorithm>
@@ -47,12 +49,12 @@ public:
         }
     }
     /// Appends the joined key of a row to out.
-    void append(const TableGrid& grid, int row, std::string& out) const {
-        const RowCells& cells = grid.row(row);
+    void append(const SortedRows& rows, int row, std::string& out) const {
+        const RowCells& cells = rows.source(row);
         for (const auto& [slot, column] : slots_) {
             const size_t lengthAt = out.size();
             out.append(sizeof(uint32_t), '\0');
-            AppendComparisonKey(cells.cell(static_cast<size_t>(column)), slot, options_, out);
+            AppendComparisonKey(rows.cell(cells, column, row), slot, options_, out);
             const auto length = static_cast<uint32_t>(out.size() - lengthAt - sizeof(uint32_t));
             std::memcpy(out.data() + lengthAt, &length, sizeof length);
         }
@@ -76,17 +78,17 @@ struct KeyList {
     std::vector<uint64_t> hashes{0};
 
     /// Replaces the list by the keys of rows first..last-1.
-    void build(const TableGrid& grid, const JoinedKeys& keys, int first, int last) {
+    void build(const SortedRows& rows, const JoinedKeys& keys, int first, int last) {
         bytes.clear();
         ends.resize(1);
         hashes.resize(1);
         constexpr int kAhead = 8;
         for (int r = first; r < last; ++r) {
             if (r + kAhead < last) {
-                __builtin_prefetch(grid.row(r + kAhead).storage());
+                __builtin_prefetch(rows.source(r + kAhead).storage());
             }
             const size_t start = bytes.size();
-            keys.append(grid, r, bytes);
+            keys.append(rows, r, bytes);
             if (bytes.size() > UINT32_MAX) {
                 throw std::length_error("keys");
             }
@@ -406,9 +408,12 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
 
 } // namespace
 
-MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
-    const int rows1 = in.table1.rowCount();
-    const int rows2 = in.table2.rowCount();
+namespace {
+
+MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const SortedRows& table2,
+                    const ResolveAmbiguity& resolve) {
+    const int rows1 = table1.rowCount();
+    const int rows2 = table2.rowCount();
     // The keys are built once, then only their group numbers are kept; table-1 keys a slice at
     // a time.
     std::vector<uint32_t> groupOfRow1(static_cast<size_t>(std::max(rows1, 1)),
@@ -416,7 +421,7 @@ MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
     std::optional<CandidateIndex> index;
     {
         KeyList keys2;
-        keys2.build(in.table2, JoinedKeys(in.table2Fields, in.table1Fields, in.options), 1, rows2);
+        keys2.build(table2, JoinedKeys(in.table2Fields, in.table1Fields, in.options), 1, rows2);
         index.emplace(keys2, rows2);
         keys2.hashes = {};
         const JoinedKeys keysOf1(in.table1Fields, in.table2Fields, in.options);
@@ -424,7 +429,7 @@ MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
         constexpr int kSlice = 8192;
         for (int first = 1; first < rows1; first += kSlice) {
             const int last = std::min(rows1, first + kSlice);
-            slice.build(in.table1, keysOf1, first, last);
+            slice.build(table1, keysOf1, first, last);
             index->lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)]);
         }
         index->dropLookups();
@@ -468,6 +473,122 @@ MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
     }
     summary.unmergedRows2 = static_cast<int>(plan.leftovers2.size());
     return plan;
+}
+
+/// Builds the cells of output rows, columns 1.., as views into the tables.
+class RowCellsOut {
+public:
+    void clear() { cells_.clear(); }
+    void add(std::string_view text) { cells_.push_back(text); }
+    /// Columns from..to-1 of a row.
+    void add(const SortedRows& rows, int r, int from, int to) {
+        const RowCells& source = rows.source(r);
+        for (int c = from; c < to; ++c) {
+            cells_.push_back(rows.cell(source, c, r));
+        }
+    }
+    /// The ticked fields of a row, in field-list order.
+    void addTicked(const SortedRows& rows, int r, const std::vector<FieldItem>& items) {
+        const RowCells& source = rows.source(r);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].ticked) {
+                cells_.push_back(rows.cell(source, static_cast<int>(i + 1), r));
+            }
+        }
+    }
+    [[nodiscard]] std::span<const std::string_view> cells() const { return cells_; }
+
+private:
+    std::vector<std::string_view> cells_;
+};
+
+int tickedCount(const std::vector<FieldItem>& items) {
+    return static_cast<int>(std::count_if(items.begin(), items.end(),
+                                          [](const FieldItem& item) { return item.ticked; }));
+}
+
+} // namespace
+
+MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
+    return planMerge(in, SortedRows(in.table1), SortedRows(in.table2), resolve);
+}
+
+MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve,
+                    const SortOrders& orders) {
+    assert(orders.table1.size() == static_cast<size_t>(std::max(in.table1.rowCount() - 1, 0)));
+    assert(orders.table2.size() == static_cast<size_t>(std::max(in.table2.rowCount() - 1, 0)));
+    return planMerge(in, SortedRows(in.table1, &orders.table1),
+                     SortedRows(in.table2, &orders.table2), resolve);
+}
+
+void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& in,
+                           const SortOrders& orders, ByteSink& sink) {
+    const SortedRows table1(in.table1, &orders.table1);
+    const SortedRows table2(in.table2, &orders.table2);
+    RowCellsOut row;
+    constexpr int kAhead = 8; // rows are read where they lie, out of memory order
+    if (which == MergeResult::Merged) {
+        CsvRowWriter out(sink, 1 + tickedCount(in.items1) + tickedCount(in.items2));
+        for (const auto& items : {&in.items1, &in.items2}) {
+            for (const auto& item : *items) {
+                if (item.ticked) {
+                    row.add(item.text);
+                }
+            }
+        }
+        out.write(row.cells());
+        const int rows1 = table1.rowCount();
+        for (int r1 = 1; r1 < rows1; ++r1) {
+            if (r1 + kAhead < rows1) {
+                __builtin_prefetch(table1.source(r1 + kAhead).storage());
+                const int ahead2 = plan.partnerOf[static_cast<size_t>(r1 + kAhead)];
+                if (ahead2 != MergePlan::kUnmerged) {
+                    __builtin_prefetch(table2.source(ahead2).storage());
+                }
+            }
+            const int r2 = plan.partnerOf[static_cast<size_t>(r1)];
+            if (r2 != MergePlan::kUnmerged) {
+                row.clear();
+                row.addTicked(table1, r1, in.items1);
+                row.addTicked(table2, r2, in.items2);
+                out.write(row.cells());
+            }
+        }
+        out.finish();
+        return;
+    }
+    const bool first = which == MergeResult::Unmerged1;
+    const SortedRows& table = first ? table1 : table2;
+    const int count = first ? plan.summary.unmergedRows1 : plan.summary.unmergedRows2;
+    // A table without rows keeps its single column: nothing is written.
+    CsvRowWriter out(sink, count > 0 ? table.colCount() : 1);
+    const int columns = table.colCount();
+    auto writeRow = [&](int r) {
+        row.clear();
+        row.add(table, r, 1, columns);
+        out.write(row.cells());
+    };
+    writeRow(0);
+    if (first) {
+        const int rows1 = table1.rowCount();
+        for (int r1 = 1; r1 < rows1; ++r1) {
+            if (r1 + kAhead < rows1) {
+                __builtin_prefetch(table1.source(r1 + kAhead).storage());
+            }
+            if (plan.partnerOf[static_cast<size_t>(r1)] == MergePlan::kUnmerged) {
+                writeRow(r1);
+            }
+        }
+    } else {
+        const std::vector<int>& rows2 = plan.leftovers2;
+        for (size_t i = 0; i < rows2.size(); ++i) {
+            if (i + kAhead < rows2.size()) {
+                __builtin_prefetch(table2.source(rows2[i + kAhead]).storage());
+            }
+            writeRow(rows2[i]);
+        }
+    }
+    out.finish();
 }
 
 void FillMergeResults(const MergePlan& plan, const MergeInputs& inputs, const MergeResults& results,
