@@ -102,6 +102,14 @@ struct KeyList {
     }
 };
 
+/// Turns values indexed by stored row (entry 0 kept) into values indexed by row in the order.
+void reorderByRow(std::vector<uint32_t>& values, const std::vector<int>& order) {
+    const std::vector<uint32_t> stored = values;
+    for (size_t i = 0; i < order.size(); ++i) {
+        values[i + 1] = stored[static_cast<size_t>(order[i])];
+    }
+}
+
 /// Table-2 rows grouped by joined key, each group a run of ascending rows in one array, with
 /// consumed rows taken out lazily: a row consumed at the front just moves the front, one
 /// elsewhere is compacted away the next time the group is read. An open-addressing table of
@@ -111,7 +119,9 @@ class CandidateIndex {
 public:
     static constexpr uint32_t kNoGroup = UINT32_MAX;
 
-    CandidateIndex(const KeyList& keys2, int rows2)
+    /// Key i of keys2 is that of the table-2 row stored at i; order, when set, lists them in
+    /// the order the index numbers its rows in (row r is the one stored at order[r - 1]).
+    CandidateIndex(const KeyList& keys2, int rows2, const std::vector<int>* order)
         : available_(static_cast<size_t>(std::max(rows2, 1)), true) {
         const auto rows = static_cast<size_t>(std::max(rows2, 1));
         reserveOnLargePages(groupOf_, rows);
@@ -137,9 +147,14 @@ public:
                 groups_.push_back({0, 0, 0, 0});
                 firstRow_.push_back(static_cast<uint32_t>(r));
             }
-            const auto group = static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
-            groupOf_[row] = group;
-            ++groups_[group].end;
+            groupOf_[row] = static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
+        }
+        // The keys were taken where the rows lie; the rows are numbered in the order.
+        if (order != nullptr) {
+            reorderByRow(groupOf_, *order);
+        }
+        for (int r = 1; r < rows2; ++r) {
+            ++groups_[groupOf_[static_cast<size_t>(r)]].end;
         }
         uint32_t next = 0;
         for (Group& group : groups_) {
@@ -421,18 +436,23 @@ MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const Sorte
     std::optional<CandidateIndex> index;
     {
         KeyList keys2;
-        keys2.build(table2, JoinedKeys(in.table2Fields, in.table1Fields, in.options), 1, rows2);
-        index.emplace(keys2, rows2);
+        // Keys are built walking the rows where they lie, whatever order they are read in.
+        keys2.build(table2.inStoredOrder(),
+                    JoinedKeys(in.table2Fields, in.table1Fields, in.options), 1, rows2);
+        index.emplace(keys2, rows2, table2.order());
         keys2.hashes = {};
         const JoinedKeys keysOf1(in.table1Fields, in.table2Fields, in.options);
         KeyList slice;
         constexpr int kSlice = 8192;
         for (int first = 1; first < rows1; first += kSlice) {
             const int last = std::min(rows1, first + kSlice);
-            slice.build(table1, keysOf1, first, last);
+            slice.build(table1.inStoredOrder(), keysOf1, first, last);
             index->lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)]);
         }
         index->dropLookups();
+        if (table1.order() != nullptr) {
+            reorderByRow(groupOfRow1, *table1.order());
+        }
     }
 
     MergePlan plan;
@@ -526,7 +546,24 @@ void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const Merge
     const SortedRows table1(in.table1, &orders.table1);
     const SortedRows table2(in.table2, &orders.table2);
     RowCellsOut row;
-    constexpr int kAhead = 8; // rows are read where they lie, out of memory order
+    const int rows1 = table1.rowCount();
+    // Rows are read where they lie, out of memory order: the place of a row's cells is fetched
+    // well ahead, the cells themselves once that place has arrived. (The fetches stay in the
+    // loops' own bodies: moved into a helper, the compiler drops them.)
+    constexpr int kPlaceAhead = 16;
+    constexpr int kCellsAhead = 8;
+    static const char kNothing[64] = {};
+    auto placeOf = [](const SortedRows& rows, int r) {
+        return r > 0 ? rows.sourceEntry(r) : static_cast<const void*>(kNothing);
+    };
+    auto cellsOf = [](const SortedRows& rows, int r) {
+        return r > 0 ? static_cast<const char*>(rows.source(r).storage()) : kNothing;
+    };
+    auto ahead1 = [&](int r1, int distance) { return r1 + distance < rows1 ? r1 + distance : 0; };
+    auto partnerAhead = [&](int r1, int distance) {
+        const int ahead = ahead1(r1, distance);
+        return ahead > 0 ? plan.partnerOf[static_cast<size_t>(ahead)] : 0;
+    };
     if (which == MergeResult::Merged) {
         CsvRowWriter out(sink, 1 + tickedCount(in.items1) + tickedCount(in.items2));
         for (const auto& items : {&in.items1, &in.items2}) {
@@ -537,15 +574,15 @@ void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const Merge
             }
         }
         out.write(row.cells());
-        const int rows1 = table1.rowCount();
         for (int r1 = 1; r1 < rows1; ++r1) {
-            if (r1 + kAhead < rows1) {
-                __builtin_prefetch(table1.source(r1 + kAhead).storage());
-                const int ahead2 = plan.partnerOf[static_cast<size_t>(r1 + kAhead)];
-                if (ahead2 != MergePlan::kUnmerged) {
-                    __builtin_prefetch(table2.source(ahead2).storage());
-                }
-            }
+            __builtin_prefetch(placeOf(table1, ahead1(r1, kPlaceAhead)));
+            __builtin_prefetch(placeOf(table2, partnerAhead(r1, kPlaceAhead)));
+            const char* cells1 = cellsOf(table1, ahead1(r1, kCellsAhead));
+            __builtin_prefetch(cells1);
+            __builtin_prefetch(cells1 + 64);
+            const char* cells2 = cellsOf(table2, partnerAhead(r1, kCellsAhead));
+            __builtin_prefetch(cells2);
+            __builtin_prefetch(cells2 + 64);
             const int r2 = plan.partnerOf[static_cast<size_t>(r1)];
             if (r2 != MergePlan::kUnmerged) {
                 row.clear();
@@ -570,21 +607,31 @@ void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const Merge
     };
     writeRow(0);
     if (first) {
-        const int rows1 = table1.rowCount();
+        auto unmergedAhead = [&](int r1, int distance) {
+            const int ahead = ahead1(r1, distance);
+            return ahead > 0 && plan.partnerOf[static_cast<size_t>(ahead)] == MergePlan::kUnmerged
+                       ? ahead
+                       : 0;
+        };
         for (int r1 = 1; r1 < rows1; ++r1) {
-            if (r1 + kAhead < rows1) {
-                __builtin_prefetch(table1.source(r1 + kAhead).storage());
-            }
+            __builtin_prefetch(placeOf(table1, unmergedAhead(r1, kPlaceAhead)));
+            const char* cells = cellsOf(table1, unmergedAhead(r1, kCellsAhead));
+            __builtin_prefetch(cells);
+            __builtin_prefetch(cells + 64);
             if (plan.partnerOf[static_cast<size_t>(r1)] == MergePlan::kUnmerged) {
                 writeRow(r1);
             }
         }
     } else {
         const std::vector<int>& rows2 = plan.leftovers2;
+        auto leftoverAhead = [&](size_t i, size_t distance) {
+            return i + distance < rows2.size() ? rows2[i + distance] : 0;
+        };
         for (size_t i = 0; i < rows2.size(); ++i) {
-            if (i + kAhead < rows2.size()) {
-                __builtin_prefetch(table2.source(rows2[i + kAhead]).storage());
-            }
+            __builtin_prefetch(placeOf(table2, leftoverAhead(i, kPlaceAhead)));
+            const char* cells = cellsOf(table2, leftoverAhead(i, kCellsAhead));
+            __builtin_prefetch(cells);
+            __builtin_prefetch(cells + 64);
             writeRow(rows2[i]);
         }
     }
