@@ -346,6 +346,45 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         slots.table1Fields[k] = column1;
         slots.table2Fields[k] = column2;
     }
+    ResolveAmbiguity resolve;
+    if (merge.ambiguous == AmbiguityPolicy::First) {
+        resolve = [](int, std::span<const int> candidates) -> std::optional<int> {
+            return candidates.front();
+        };
+    }
+    if (!merge.suggestions && !merge.acceptSuggestions) {
+        // Only saved: each result is written straight from the tables, read in their sorted
+        // order where they lie, so neither the tables nor the results are ever laid out anew.
+        std::vector<int> order1;
+        std::vector<int> order2;
+        runSideBySide([&] { order1 = SortOrderOfRows(table1, slots.table1Fields[0]); },
+                      [&] { order2 = SortOrderOfRows(table2, slots.table2Fields[0]); })
+            .rethrow();
+        phases.lap("sort");
+        const MergeInputs inputs{table1,
+                                 table2,
+                                 slots.table1Fields,
+                                 slots.table2Fields,
+                                 fieldItems(table1, merge.add1, 1),
+                                 fieldItems(table2, merge.add2, 2),
+                                 merge.options};
+        const SortOrders orders{order1, order2};
+        const MergePlan plan = PlanMerge(inputs, resolve, orders);
+        phases.lap("plan");
+        for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
+                                            {MergeResult::Unmerged1, merge.unmerged1},
+                                            {MergeResult::Unmerged2, merge.unmerged2}}) {
+            if (output) {
+                WriteOutput(*output, [&](ByteSink& sink) {
+                    EncodingSink encoded(sink, merge.outputEncoding);
+                    WriteMergeResultAsCsv(which, plan, inputs, orders, encoded);
+                });
+            }
+        }
+        phases.lap("write");
+        std::cerr << MergeSummaryText(plan.summary) << '\n';
+        exitKeepingTables();
+    }
     // The first pair sorts each table by its field, as the first double-clicks do.
     // A failure ends the command: the rows may go as they are copied.
     constexpr auto kDropped = TableGrid::FormerRows::Dropped;
@@ -366,12 +405,6 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     TableGrid merged;
     TableGrid unmerged1;
     TableGrid unmerged2;
-    ResolveAmbiguity resolve;
-    if (merge.ambiguous == AmbiguityPolicy::First) {
-        resolve = [](int, std::span<const int> candidates) -> std::optional<int> {
-            return candidates.front();
-        };
-    }
     const MergePlan plan = PlanMerge(inputs, resolve);
     phases.lap("plan");
     FillMergeResultsMovingRows(plan, table1, table2, inputs.items1, inputs.items2,

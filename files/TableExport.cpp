@@ -110,6 +110,48 @@ void WriteGridAsClipboardText(const TableGrid& grid, ByteSink& sink) {
     formatRows(grid, '\t', true, [&](std::string_view piece) { sink.write(piece); });
 }
 
+CsvRowWriter::CsvRowWriter(ByteSink& sink, int columns)
+    : sink_(sink), columns_(static_cast<size_t>(std::max(columns, 1))), capacity_(kBufferBytes),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
+
+void CsvRowWriter::write(std::span<const std::string_view> cells) {
+    if (columns_ <= 1) {
+        return;
+    }
+    const size_t given = std::min(cells.size(), columns_ - 1);
+    size_t need = columns_ + 1;
+    for (size_t c = 0; c < given; ++c) {
+        need += cells[c].size();
+    }
+    if (used_ + need > capacity_) {
+        finish();
+        if (need > capacity_) {
+            capacity_ = need;
+            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
+    }
+    char* out = buffer_.get() + used_;
+    for (size_t c = 0; c < given; ++c) {
+        std::memcpy(out, cells[c].data(), cells[c].size());
+        out += cells[c].size();
+        *out++ = ';';
+    }
+    // Columns not given are empty: only their separators.
+    const size_t emptyColumns = columns_ - 1 - given;
+    std::memset(out, ';', emptyColumns);
+    out += emptyColumns;
+    // The last column takes the line end in place of its separator.
+    std::memcpy(out - 1, "\r\n", 2);
+    used_ = static_cast<size_t>(out + 1 - buffer_.get());
+}
+
+void CsvRowWriter::finish() {
+    if (used_ > 0) {
+        sink_.write(std::string_view(buffer_.get(), used_));
+        used_ = 0;
+    }
+}
+
 void SaveGridAsCsv(const TableGrid& grid, const std::string& path) {
     SaveSafely(path, [&](ByteSink& sink) { WriteGridAsCsv(grid, sink); });
 }

@@ -5,6 +5,8 @@
 #include "files/SafeSave.h"
 #include "table/TableGrid.h"
 
+#include <memory>
+#include <span>
 #include <string>
 
 /// The bytes of the semicolon-separated file: CR LF after every row; nothing for one column.
@@ -16,6 +18,24 @@
 void WriteGridAsCsv(const TableGrid& grid, ByteSink& sink);
 /// Produces the clipboard form into a sink.
 void WriteGridAsClipboardText(const TableGrid& grid, ByteSink& sink);
+
+/// The semicolon-separated form of a table given a row at a time, for a table that is never laid
+/// out whole: the same bytes WriteGridAsCsv gives for a grid of `columns` columns holding these
+/// rows. finish() hands the last piece to the sink.
+class CsvRowWriter {
+public:
+    CsvRowWriter(ByteSink& sink, int columns);
+    /// Writes a row from the cells of its columns 1..; columns it does not give are empty.
+    void write(std::span<const std::string_view> cells);
+    void finish();
+
+private:
+    ByteSink& sink_;
+    size_t columns_;
+    size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
+    size_t used_ = 0;
+};
 
 /// Saves the grid at path in the semicolon-separated form, through the safe save (SafeSave.h).
 /// Throws JumelixError naming the cause.

@@ -1,5 +1,7 @@
 #include "merge/MergeRun.h"
 
+#include "files/TableExport.h"
+#include "table/SortGridByColumn.h"
 #include "table/StringIds.h"
 
 #include <algorithm>
@@ -47,12 +49,12 @@ public:
         }
     }
     /// Appends the joined key of a row to out.
-    void append(const TableGrid& grid, int row, std::string& out) const {
-        const RowCells& cells = grid.row(row);
+    void append(const SortedRows& rows, int row, std::string& out) const {
+        const RowCells& cells = rows.source(row);
         for (const auto& [slot, column] : slots_) {
             const size_t lengthAt = out.size();
             out.append(sizeof(uint32_t), '\0');
-            AppendComparisonKey(cells.cell(static_cast<size_t>(column)), slot, options_, out);
+            AppendComparisonKey(rows.cell(cells, column, row), slot, options_, out);
             const auto length = static_cast<uint32_t>(out.size() - lengthAt - sizeof(uint32_t));
             std::memcpy(out.data() + lengthAt, &length, sizeof length);
         }
@@ -76,17 +78,17 @@ struct KeyList {
     std::vector<uint64_t> hashes{0};
 
     /// Replaces the list by the keys of rows first..last-1.
-    void build(const TableGrid& grid, const JoinedKeys& keys, int first, int last) {
+    void build(const SortedRows& rows, const JoinedKeys& keys, int first, int last) {
         bytes.clear();
         ends.resize(1);
         hashes.resize(1);
         constexpr int kAhead = 8;
         for (int r = first; r < last; ++r) {
             if (r + kAhead < last) {
-                __builtin_prefetch(grid.row(r + kAhead).storage());
+                __builtin_prefetch(rows.source(r + kAhead).storage());
             }
             const size_t start = bytes.size();
-            keys.append(grid, r, bytes);
+            keys.append(rows, r, bytes);
             if (bytes.size() > UINT32_MAX) {
                 throw std::length_error("keys");
             }
@@ -100,6 +102,14 @@ struct KeyList {
     }
 };
 
+/// Turns values indexed by stored row (entry 0 kept) into values indexed by row in the order.
+void reorderByRow(std::vector<uint32_t>& values, const std::vector<int>& order) {
+    const std::vector<uint32_t> stored = values;
+    for (size_t i = 0; i < order.size(); ++i) {
+        values[i + 1] = stored[static_cast<size_t>(order[i])];
+    }
+}
+
 /// Table-2 rows grouped by joined key, each group a run of ascending rows in one array, with
 /// consumed rows taken out lazily: a row consumed at the front just moves the front, one
 /// elsewhere is compacted away the next time the group is read. An open-addressing table of
@@ -109,7 +119,9 @@ class CandidateIndex {
 public:
     static constexpr uint32_t kNoGroup = UINT32_MAX;
 
-    CandidateIndex(const KeyList& keys2, int rows2)
+    /// Key i of keys2 is that of the table-2 row stored at i; order, when set, lists them in
+    /// the order the index numbers its rows in (row r is the one stored at order[r - 1]).
+    CandidateIndex(const KeyList& keys2, int rows2, const std::vector<int>* order)
         : available_(static_cast<size_t>(std::max(rows2, 1)), true) {
         const auto rows = static_cast<size_t>(std::max(rows2, 1));
         reserveOnLargePages(groupOf_, rows);
@@ -135,9 +147,14 @@ public:
                 groups_.push_back({0, 0, 0, 0});
                 firstRow_.push_back(static_cast<uint32_t>(r));
             }
-            const auto group = static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
-            groupOf_[row] = group;
-            ++groups_[group].end;
+            groupOf_[row] = static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
+        }
+        // The keys were taken where the rows lie; the rows are numbered in the order.
+        if (order != nullptr) {
+            reorderByRow(groupOf_, *order);
+        }
+        for (int r = 1; r < rows2; ++r) {
+            ++groups_[groupOf_[static_cast<size_t>(r)]].end;
         }
         uint32_t next = 0;
         for (Group& group : groups_) {
@@ -406,9 +423,12 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
 
 } // namespace
 
-MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
-    const int rows1 = in.table1.rowCount();
-    const int rows2 = in.table2.rowCount();
+namespace {
+
+MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const SortedRows& table2,
+                    const ResolveAmbiguity& resolve) {
+    const int rows1 = table1.rowCount();
+    const int rows2 = table2.rowCount();
     // The keys are built once, then only their group numbers are kept; table-1 keys a slice at
     // a time.
     std::vector<uint32_t> groupOfRow1(static_cast<size_t>(std::max(rows1, 1)),
@@ -416,18 +436,23 @@ MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
     std::optional<CandidateIndex> index;
     {
         KeyList keys2;
-        keys2.build(in.table2, JoinedKeys(in.table2Fields, in.table1Fields, in.options), 1, rows2);
-        index.emplace(keys2, rows2);
+        // Keys are built walking the rows where they lie, whatever order they are read in.
+        keys2.build(table2.inStoredOrder(),
+                    JoinedKeys(in.table2Fields, in.table1Fields, in.options), 1, rows2);
+        index.emplace(keys2, rows2, table2.order());
         keys2.hashes = {};
         const JoinedKeys keysOf1(in.table1Fields, in.table2Fields, in.options);
         KeyList slice;
         constexpr int kSlice = 8192;
         for (int first = 1; first < rows1; first += kSlice) {
             const int last = std::min(rows1, first + kSlice);
-            slice.build(in.table1, keysOf1, first, last);
+            slice.build(table1.inStoredOrder(), keysOf1, first, last);
             index->lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)]);
         }
         index->dropLookups();
+        if (table1.order() != nullptr) {
+            reorderByRow(groupOfRow1, *table1.order());
+        }
     }
 
     MergePlan plan;
@@ -468,6 +493,149 @@ MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
     }
     summary.unmergedRows2 = static_cast<int>(plan.leftovers2.size());
     return plan;
+}
+
+/// Builds the cells of output rows, columns 1.., as views into the tables.
+class RowCellsOut {
+public:
+    void clear() { cells_.clear(); }
+    void add(std::string_view text) { cells_.push_back(text); }
+    /// Columns from..to-1 of a row.
+    void add(const SortedRows& rows, int r, int from, int to) {
+        const RowCells& source = rows.source(r);
+        for (int c = from; c < to; ++c) {
+            cells_.push_back(rows.cell(source, c, r));
+        }
+    }
+    /// The ticked fields of a row, in field-list order.
+    void addTicked(const SortedRows& rows, int r, const std::vector<FieldItem>& items) {
+        const RowCells& source = rows.source(r);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].ticked) {
+                cells_.push_back(rows.cell(source, static_cast<int>(i + 1), r));
+            }
+        }
+    }
+    [[nodiscard]] std::span<const std::string_view> cells() const { return cells_; }
+
+private:
+    std::vector<std::string_view> cells_;
+};
+
+int tickedCount(const std::vector<FieldItem>& items) {
+    return static_cast<int>(std::count_if(items.begin(), items.end(),
+                                          [](const FieldItem& item) { return item.ticked; }));
+}
+
+} // namespace
+
+MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
+    return planMerge(in, SortedRows(in.table1), SortedRows(in.table2), resolve);
+}
+
+MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve,
+                    const SortOrders& orders) {
+    assert(orders.table1.size() == static_cast<size_t>(std::max(in.table1.rowCount() - 1, 0)));
+    assert(orders.table2.size() == static_cast<size_t>(std::max(in.table2.rowCount() - 1, 0)));
+    return planMerge(in, SortedRows(in.table1, &orders.table1),
+                     SortedRows(in.table2, &orders.table2), resolve);
+}
+
+void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& in,
+                           const SortOrders& orders, ByteSink& sink) {
+    const SortedRows table1(in.table1, &orders.table1);
+    const SortedRows table2(in.table2, &orders.table2);
+    RowCellsOut row;
+    const int rows1 = table1.rowCount();
+    // Rows are read where they lie, out of memory order: the place of a row's cells is fetched
+    // well ahead, the cells themselves once that place has arrived. (The fetches stay in the
+    // loops' own bodies: moved into a helper, the compiler drops them.)
+    constexpr int kPlaceAhead = 16;
+    constexpr int kCellsAhead = 8;
+    static const char kNothing[64] = {};
+    auto placeOf = [](const SortedRows& rows, int r) {
+        return r > 0 ? rows.sourceEntry(r) : static_cast<const void*>(kNothing);
+    };
+    auto cellsOf = [](const SortedRows& rows, int r) {
+        return r > 0 ? static_cast<const char*>(rows.source(r).storage()) : kNothing;
+    };
+    auto ahead1 = [&](int r1, int distance) { return r1 + distance < rows1 ? r1 + distance : 0; };
+    auto partnerAhead = [&](int r1, int distance) {
+        const int ahead = ahead1(r1, distance);
+        return ahead > 0 ? plan.partnerOf[static_cast<size_t>(ahead)] : 0;
+    };
+    if (which == MergeResult::Merged) {
+        CsvRowWriter out(sink, 1 + tickedCount(in.items1) + tickedCount(in.items2));
+        for (const auto& items : {&in.items1, &in.items2}) {
+            for (const auto& item : *items) {
+                if (item.ticked) {
+                    row.add(item.text);
+                }
+            }
+        }
+        out.write(row.cells());
+        for (int r1 = 1; r1 < rows1; ++r1) {
+            __builtin_prefetch(placeOf(table1, ahead1(r1, kPlaceAhead)));
+            __builtin_prefetch(placeOf(table2, partnerAhead(r1, kPlaceAhead)));
+            const char* cells1 = cellsOf(table1, ahead1(r1, kCellsAhead));
+            __builtin_prefetch(cells1);
+            __builtin_prefetch(cells1 + 64);
+            const char* cells2 = cellsOf(table2, partnerAhead(r1, kCellsAhead));
+            __builtin_prefetch(cells2);
+            __builtin_prefetch(cells2 + 64);
+            const int r2 = plan.partnerOf[static_cast<size_t>(r1)];
+            if (r2 != MergePlan::kUnmerged) {
+                row.clear();
+                row.addTicked(table1, r1, in.items1);
+                row.addTicked(table2, r2, in.items2);
+                out.write(row.cells());
+            }
+        }
+        out.finish();
+        return;
+    }
+    const bool first = which == MergeResult::Unmerged1;
+    const SortedRows& table = first ? table1 : table2;
+    const int count = first ? plan.summary.unmergedRows1 : plan.summary.unmergedRows2;
+    // A table without rows keeps its single column: nothing is written.
+    CsvRowWriter out(sink, count > 0 ? table.colCount() : 1);
+    const int columns = table.colCount();
+    auto writeRow = [&](int r) {
+        row.clear();
+        row.add(table, r, 1, columns);
+        out.write(row.cells());
+    };
+    writeRow(0);
+    if (first) {
+        auto unmergedAhead = [&](int r1, int distance) {
+            const int ahead = ahead1(r1, distance);
+            return ahead > 0 && plan.partnerOf[static_cast<size_t>(ahead)] == MergePlan::kUnmerged
+                       ? ahead
+                       : 0;
+        };
+        for (int r1 = 1; r1 < rows1; ++r1) {
+            __builtin_prefetch(placeOf(table1, unmergedAhead(r1, kPlaceAhead)));
+            const char* cells = cellsOf(table1, unmergedAhead(r1, kCellsAhead));
+            __builtin_prefetch(cells);
+            __builtin_prefetch(cells + 64);
+            if (plan.partnerOf[static_cast<size_t>(r1)] == MergePlan::kUnmerged) {
+                writeRow(r1);
+            }
+        }
+    } else {
+        const std::vector<int>& rows2 = plan.leftovers2;
+        auto leftoverAhead = [&](size_t i, size_t distance) {
+            return i + distance < rows2.size() ? rows2[i + distance] : 0;
+        };
+        for (size_t i = 0; i < rows2.size(); ++i) {
+            __builtin_prefetch(placeOf(table2, leftoverAhead(i, kPlaceAhead)));
+            const char* cells = cellsOf(table2, leftoverAhead(i, kCellsAhead));
+            __builtin_prefetch(cells);
+            __builtin_prefetch(cells + 64);
+            writeRow(rows2[i]);
+        }
+    }
+    out.finish();
 }
 
 void FillMergeResults(const MergePlan& plan, const MergeInputs& inputs, const MergeResults& results,

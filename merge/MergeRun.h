@@ -2,6 +2,7 @@
 // whose keys agree on every compared slot, is asked about when several do, or stays unmerged.
 #pragma once
 
+#include "files/SafeSave.h"
 #include "merge/ComparisonKey.h"
 #include "table/GridOperations.h"
 
@@ -71,6 +72,29 @@ struct MergePlan {
 /// several. An answer that is not one of the candidates leaves the row unmerged. Reads the
 /// inputs only; an exception from `resolve` passes through.
 [[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve);
+
+/// The orders a run reads the data rows of its two tables in, each as SortOrderOfRows gives it
+/// for the table's sort column: the tables are read as SortGridByColumn would lay them out
+/// (SortedRows), without being rewritten.
+struct SortOrders {
+    const std::vector<int>& table1;
+    const std::vector<int>& table2;
+};
+
+/// PlanMerge over the tables as their sort would lay them out: the same plan, row numbers
+/// included, as sorting both tables then planning, with the inputs left as they are.
+[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
+                                  const SortOrders& orders);
+
+/// One of the three tables a run fills.
+enum class MergeResult { Merged, Unmerged1, Unmerged2 };
+
+/// Writes one result table in the semicolon-separated form straight from the inputs, read
+/// through the orders, as filling it after sorting both tables and saving it would: a table
+/// that is only saved is never laid out. The plan must come from PlanMerge over these inputs
+/// and orders.
+void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& inputs,
+                           const SortOrders& orders, ByteSink& sink);
 
 /// Empties the three result tables and fills them as the plan says (fixed headers, header
 /// copies, fitted widths), copying every row: the input tables are left as they were. The plan

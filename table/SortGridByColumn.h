@@ -17,6 +17,57 @@ void SortGridByColumn(TableGrid& grid, int column,
 /// when the row numbers allow it.
 [[nodiscard]] std::vector<int> SortOrderOfRows(const TableGrid& grid, int column);
 
+/// The rows of a table as SortGridByColumn would lay them out, read where they lie through the
+/// sort's order instead of being rewritten: data row i (from 1) is the stored row order[i - 1],
+/// every empty cell of its extent reads as " " and nothing lies past its last column. Without an
+/// order, the table's rows as they stand. The header row is the table's own. The table and the
+/// order must outlive the view and stay unchanged.
+class SortedRows {
+public:
+    explicit SortedRows(const TableGrid& grid, const std::vector<int>* order = nullptr)
+        : grid_(grid), order_(order), sorted_(order != nullptr) {}
+
+    [[nodiscard]] const TableGrid& grid() const { return grid_; }
+    [[nodiscard]] int rowCount() const { return grid_.rowCount(); }
+    [[nodiscard]] int colCount() const { return grid_.colCount(); }
+    /// The order read through; none when the rows are read as they are stored.
+    [[nodiscard]] const std::vector<int>* order() const { return order_; }
+    /// The same rows, cells read as sorted, but row r being the stored row r: a walk down them
+    /// reads memory in order.
+    [[nodiscard]] SortedRows inStoredOrder() const {
+        SortedRows rows(*this);
+        rows.order_ = nullptr;
+        return rows;
+    }
+    /// The stored row behind row r, to be read with cell().
+    [[nodiscard]] const RowCells& source(int r) const { return grid_.row(storedRow(r)); }
+    /// Where the stored row behind row r is held, to be fetched ahead of a source(r).
+    [[nodiscard]] const void* sourceEntry(int r) const { return &grid_.row(storedRow(r)); }
+    /// Cell `column` (from 1) of row r, whose stored row is `source`.
+    [[nodiscard]] std::string_view cell(const RowCells& source, int column, int r) const {
+        if (!sorted_ || r == 0) {
+            return source.cell(static_cast<size_t>(column));
+        }
+        if (column >= grid_.colCount()) {
+            return {};
+        }
+        const std::string_view text = source.cell(static_cast<size_t>(column));
+        return text.empty() ? std::string_view(" ") : text;
+    }
+    [[nodiscard]] std::string_view cell(int column, int r) const {
+        return cell(source(r), column, r);
+    }
+
+private:
+    [[nodiscard]] int storedRow(int r) const {
+        return order_ != nullptr && r > 0 ? (*order_)[static_cast<size_t>(r - 1)] : r;
+    }
+
+    const TableGrid& grid_;
+    const std::vector<int>* order_;
+    bool sorted_;
+};
+
 /// The same order from every row's whole composite text collated: the definition the quick way
 /// must always agree with.
 [[nodiscard]] std::vector<int> SortOrderOfRowsByWholeText(const TableGrid& grid, int column);

@@ -87,6 +87,17 @@ cmp -s "$work/u1.csv" "$here/expected/unmerged1.csv" || fail "example unmerged 1
 cmp -s "$work/u2.csv" "$here/expected/unmerged2.csv" || fail "example unmerged 2 differs"
 grep -qF 'fusionnées : 9, non fusionnées table 1 : 5, non fusionnées table 2 : 6, ambiguës : 2' \
     "$work/err" || fail "summary line: $(cat "$work/err")"
+# A full disk stops the merge at the result that cannot be written: the results before it are
+# whole, those after it never started, and the summary is not printed.
+if [ -w /dev/full ]; then
+    rm -f "$work/late.csv"
+    expect_status "full disk" 1 "$cli" merge "$table1" "$table2" --key Nom=NOM \
+        --key "Prénom=PRENOM" --merged - --unmerged1 /dev/full --unmerged2 "$work/late.csv"
+    cmp -s "$work/out" "$here/expected/merged.csv" || fail "full disk: merged table not whole"
+    grep -q "^jumelix-cli: /dev/full : " "$work/err" || fail "full disk: $(cat "$work/err")"
+    grep -q "fusionn" "$work/err" && fail "full disk: summary printed"
+    [ -e "$work/late.csv" ] && fail "full disk: a later result was written"
+fi
 
 # Ambiguous rows take their first candidate with --ambiguous first; chosen fields only.
 expect_status "first candidate" 0 "$cli" merge "$table1" "$table2" --key '#1=#1' \

@@ -1,0 +1,213 @@
+// A merge read through the tables' sort orders must be the merge of the sorted tables, byte for
+// byte: the plan with its questions, and the three saved results.
+#include "files/TableExport.h"
+#include "merge/MergeRun.h"
+#include "support/TestFiles.h"
+#include "table/SortGridByColumn.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+class StringSink final : public ByteSink {
+public:
+    void write(std::string_view bytes) override { text.append(bytes); }
+    std::string text;
+};
+
+struct Question {
+    int row1;
+    std::vector<int> candidates;
+    bool operator==(const Question&) const = default;
+};
+
+/// How questions are answered: left open, the first candidate, or one drawn from a seed (the
+/// same draws on both sides as long as the questions are the same).
+enum class Answers { Skip, First, Drawn };
+
+ResolveAmbiguity answering(Answers answers, unsigned seed, std::vector<Question>& asked) {
+    if (answers == Answers::Skip) {
+        return {}; // unasked: still counted
+    }
+    return [answers, generator = std::mt19937(seed),
+            &asked](int row1, std::span<const int> candidates) mutable -> std::optional<int> {
+        asked.push_back({row1, std::vector<int>(candidates.begin(), candidates.end())});
+        if (answers == Answers::First) {
+            return candidates.front();
+        }
+        // One past the candidates, or a row that is none of them, leaves the row unmerged.
+        const auto pick = generator() % (candidates.size() + 2);
+        if (pick == candidates.size()) {
+            return std::nullopt;
+        }
+        if (pick > candidates.size()) {
+            return candidates.back() + 1000;
+        }
+        return candidates[pick];
+    };
+}
+
+struct Outcome {
+    MergePlan plan;
+    std::vector<Question> questions;
+    std::string merged;
+    std::string unmerged1;
+    std::string unmerged2;
+};
+
+/// Today's window path: both tables sorted in place, then planned, filled and saved.
+Outcome sortThenMerge(const MergeInputs& in, Answers answers, unsigned seed) {
+    Outcome outcome;
+    TableGrid sorted1 = in.table1;
+    TableGrid sorted2 = in.table2;
+    SortGridByColumn(sorted1, in.table1Fields[0]);
+    SortGridByColumn(sorted2, in.table2Fields[0]);
+    const MergeInputs onSorted{sorted1,   sorted2,   in.table1Fields, in.table2Fields,
+                               in.items1, in.items2, in.options};
+    outcome.plan = PlanMerge(onSorted, answering(answers, seed, outcome.questions));
+    TableGrid merged;
+    TableGrid unmerged1;
+    TableGrid unmerged2;
+    FillMergeResults(outcome.plan, onSorted, MergeResults{merged, unmerged1, unmerged2},
+                     OnePixelPerByte);
+    outcome.merged = FormatGridAsCsv(merged);
+    outcome.unmerged1 = FormatGridAsCsv(unmerged1);
+    outcome.unmerged2 = FormatGridAsCsv(unmerged2);
+    return outcome;
+}
+
+/// The command line's path: the tables are only read, through their orders.
+Outcome mergeThroughOrders(const MergeInputs& in, Answers answers, unsigned seed) {
+    Outcome outcome;
+    const std::vector<int> order1 = SortOrderOfRows(in.table1, in.table1Fields[0]);
+    const std::vector<int> order2 = SortOrderOfRows(in.table2, in.table2Fields[0]);
+    const SortOrders orders{order1, order2};
+    outcome.plan = PlanMerge(in, answering(answers, seed, outcome.questions), orders);
+    for (const auto& [which, text] : {std::pair{MergeResult::Merged, &outcome.merged},
+                                      {MergeResult::Unmerged1, &outcome.unmerged1},
+                                      {MergeResult::Unmerged2, &outcome.unmerged2}}) {
+        StringSink sink;
+        WriteMergeResultAsCsv(which, outcome.plan, in, orders, sink);
+        *text = sink.text;
+    }
+    return outcome;
+}
+
+/// A table of people with many equal keys, empty cells (keys included), short rows, text
+/// stored past the last column, and row numbers sometimes out of order or not numbers at all
+/// (then the sort collates whole rows).
+TableGrid randomTable(std::mt19937& random) {
+    static const std::vector<std::string> words = {
+        "Dupont", "DUPONT", "dupont", "Du-pont", "H\xE9l\xE8ne" /* Hélène */, "HELENE", "", "", " ",
+        "a@b",    "Martin", "martin", "\xC9lise" /* Élise */};
+    const int columns = 2 + static_cast<int>(random() % 4);
+    const int rows = static_cast<int>(random() % 40);
+    const unsigned numbering = random() % 6;
+    Rows cells{{""}};
+    for (int c = 1; c < columns; ++c) {
+        cells[0].push_back(random() % 5 == 0 ? "" : "F" + std::to_string(c));
+    }
+    for (int r = 1; r <= rows; ++r) {
+        std::string number = std::to_string(r);
+        if (numbering == 0) {
+            number = std::to_string(rows + 1 - r);
+        } else if (numbering == 1) {
+            number = std::to_string(1 + random() % 4); // repeated numbers
+        } else if (numbering == 2 && random() % 8 == 0) {
+            number = "x" + number;
+        }
+        std::vector<std::string> row{number};
+        // Short rows leave their last columns unstored.
+        const int stored = random() % 4 == 0 ? 1 + static_cast<int>(random() % columns) : columns;
+        for (int c = 1; c < stored; ++c) {
+            row.push_back(words[random() % (c == 1 ? 6 : words.size())]);
+        }
+        cells.push_back(row);
+    }
+    TableGrid grid = GridOf(cells);
+    grid.setColCount(columns);
+    for (int r = 1; r <= rows; ++r) {
+        if (random() % 6 == 0) {
+            grid.setCell(columns + static_cast<int>(random() % 2), r, "outside");
+        }
+    }
+    return grid;
+}
+
+std::vector<FieldItem> randomItems(std::mt19937& random, const TableGrid& grid) {
+    std::vector<FieldItem> items;
+    for (int c = 1; c < grid.colCount(); ++c) {
+        items.push_back({std::string(grid.cell(c, 0)), random() % 3 != 0});
+    }
+    return items;
+}
+
+TEST(SortedOrderMerge, SameBytesAsSortingTheTablesFirst) {
+    std::mt19937 random(77);
+    for (int round = 0; round < 1500; ++round) {
+        const TableGrid table1 = randomTable(random);
+        const TableGrid table2 = randomTable(random);
+        SlotColumns fields1{};
+        SlotColumns fields2{};
+        for (size_t slot = 0; slot < 4; ++slot) {
+            if (slot == 0 || random() % 2 == 0) {
+                // Up to one past the last column, which reads as empty and sorts as such.
+                fields1[slot] =
+                    1 + static_cast<int>(random() % static_cast<unsigned>(table1.colCount()));
+                fields2[slot] =
+                    1 + static_cast<int>(random() % static_cast<unsigned>(table2.colCount()));
+            }
+        }
+        const unsigned optionBits = random() % 8;
+        const MergeInputs in{
+            table1,
+            table2,
+            fields1,
+            fields2,
+            randomItems(random, table1),
+            randomItems(random, table2),
+            KeyOptions{(optionBits & 1) != 0, (optionBits & 2) != 0, (optionBits & 4) != 0}};
+        const unsigned seed = static_cast<unsigned>(random());
+        for (const Answers answers : {Answers::Skip, Answers::First, Answers::Drawn}) {
+            const std::string what = "round " + std::to_string(round) + " answers " +
+                                     std::to_string(static_cast<int>(answers)) + "\n" +
+                                     FormatGridAsCsv(table1) + "--\n" + FormatGridAsCsv(table2);
+            const Outcome expected = sortThenMerge(in, answers, seed);
+            const Outcome actual = mergeThroughOrders(in, answers, seed);
+            ASSERT_EQ(actual.questions, expected.questions) << what;
+            ASSERT_EQ(actual.plan.partnerOf, expected.plan.partnerOf) << what;
+            ASSERT_EQ(actual.plan.leftovers2, expected.plan.leftovers2) << what;
+            ASSERT_EQ(actual.plan.summary.ambiguousRows, expected.plan.summary.ambiguousRows);
+            ASSERT_EQ(actual.merged, expected.merged) << what;
+            ASSERT_EQ(actual.unmerged1, expected.unmerged1) << what;
+            ASSERT_EQ(actual.unmerged2, expected.unmerged2) << what;
+        }
+    }
+}
+
+/// The writer given rows one at a time gives a grid's bytes: short rows padded, a row wider
+/// than the table cut, and nothing at all for a table of one column.
+TEST(SortedOrderMerge, RowWriterFormatsAsTheGridWriter) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"", "Nom", "Pr\xE9nom" /* Prénom */, "Ville"},
+        {"1", "a"},
+        {"2", "b", "", "d", "past"},
+        {"3"},
+        {"4", std::string(3 << 20, 'x'), "y", "z"}}; // larger than the writer's buffer
+    for (const int columns : {1, 2, 4}) {
+        TableGrid grid = GridOf(rows);
+        grid.setColCount(columns);
+        StringSink sink;
+        CsvRowWriter writer(sink, columns);
+        for (const auto& row : rows) {
+            std::vector<std::string_view> cells(row.begin() + 1, row.end());
+            writer.write(cells);
+        }
+        writer.finish();
+        EXPECT_EQ(sink.text, FormatGridAsCsv(grid)) << columns << " columns";
+        EXPECT_EQ(sink.text.empty(), columns == 1);
+    }
+}
+
+} // namespace
