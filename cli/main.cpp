@@ -375,9 +375,10 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
                                             {MergeResult::Unmerged1, merge.unmerged1},
                                             {MergeResult::Unmerged2, merge.unmerged2}}) {
             if (output) {
+                const MergeResult result = which; // clang 14 cannot capture a structured binding
                 WriteOutput(*output, [&](ByteSink& sink) {
                     EncodingSink encoded(sink, merge.outputEncoding);
-                    WriteMergeResultAsCsv(which, plan, inputs, orders, encoded);
+                    WriteMergeResultAsCsv(result, plan, inputs, orders, encoded);
                 });
             }
         }
