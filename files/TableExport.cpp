@@ -132,8 +132,10 @@ void CsvRowWriter::write(std::span<const std::string_view> cells) {
     }
     char* out = buffer_.get() + used_;
     for (size_t c = 0; c < given; ++c) {
-        std::memcpy(out, cells[c].data(), cells[c].size());
-        out += cells[c].size();
+        if (!cells[c].empty()) { // an empty cell's text may have no address at all
+            std::memcpy(out, cells[c].data(), cells[c].size());
+            out += cells[c].size();
+        }
         *out++ = ';';
     }
     // Columns not given are empty: only their separators.
