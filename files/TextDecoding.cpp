@@ -347,10 +347,30 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
         size_t i = 0;
         // ASCII and the accented letters of Latin text (U+0080-U+00FF), nearly all of a table,
         // are written straight into the writer's room; anything else goes through the writer.
-        char* room = writer.room(size);
-        char* to = room;
+        // Opening a room clears it, so after such a character the next room starts small and
+        // doubles while the text stays plain: a text full of curly apostrophes or dashes costs
+        // a few bytes cleared for each, not the rest of the chunk.
+        char* room = nullptr;
+        char* to = nullptr;
+        char* roomEnd = nullptr;
+        auto openRoom = [&](size_t wanted) {
+            const size_t n = std::min(size - i, wanted);
+            room = writer.room(n);
+            to = room;
+            roomEnd = room + n;
+        };
+        constexpr size_t kFirstRoom = 64;
+        constexpr size_t kLargestRoom = size_t{1} << 16;
+        size_t nextRoom = kFirstRoom;
+        openRoom(size);
         while (i < limit) {
-            const size_t run = asciiRun(bytes + i, size - i);
+            if (to == roomEnd) {
+                writer.written(room, to);
+                openRoom(nextRoom);
+                nextRoom = std::min(nextRoom * 2, kLargestRoom);
+            }
+            const size_t run =
+                asciiRun(bytes + i, std::min(size - i, static_cast<size_t>(roomEnd - to)));
             if (run > 0) {
                 std::memcpy(to, bytes + i, run);
                 to += run;
@@ -381,8 +401,8 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
             } else {
                 writer.character(static_cast<char32_t>(c));
             }
-            room = writer.room(size - i);
-            to = room;
+            nextRoom = kFirstRoom;
+            openRoom(nextRoom);
         }
         writer.written(room, to);
         consumed += i;
