@@ -152,6 +152,49 @@ TEST(DecodedPieceEdge, SequencesAcrossTheEdgeReadAsTheWholeText) {
     }
 }
 
+// After a character outside Latin-1 the decoder writes into a small room that grows while the
+// text stays plain. Plain runs of every length between such characters, across several pieces,
+// read as the same table written in Windows-1252 reads byte for byte.
+TEST(DecodedPieceEdge, PlainRunsBetweenWideCharactersReadAsTheirWindows1252Twin) {
+    struct Wide {
+        std::string utf8;
+        char cp1252;
+    };
+    const std::vector<Wide> wide = {{"\xE2\x80\x99", '\x92'}, // right single quotation mark
+                                    {"\xE2\x80\x93", '\x96'}, // en dash
+                                    {"\xC5\x93", '\x9C'},     // oe ligature
+                                    {"\xE2\x82\xAC", '\x80'}, // euro sign
+                                    {"\xC3\xA9", '\xE9'}};    // e acute
+    std::string file = "Nom;Pr\xC3\xA9nom\r\n";
+    std::string twin = "Nom;Pr\xE9nom\r\n";
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    while (file.size() < (size_t{700} << 10)) {
+        // Runs from none to past the largest room, most of them short.
+        const size_t length = next(4) == 0 ? next(70000) : next(300);
+        std::string plain;
+        for (size_t i = 0; i < length; ++i) {
+            plain += next(40) == 0 ? (next(2) == 0 ? ";" : "\r\n") : "a";
+        }
+        const Wide& w = wide[next(static_cast<uint32_t>(wide.size()))];
+        file += plain + w.utf8;
+        twin += plain + w.cp1252;
+    }
+    file += "\r\n";
+    twin += "\r\n";
+    TempDir scratch;
+    const std::string path = scratch.file("runs.csv");
+    WriteBytes(path, file);
+    TableGrid grid;
+    HeldMessages held;
+    LoadDelimitedFile(grid, path, held, OnePixelPerByte);
+    EXPECT_EQ(DifferenceFromModel(grid, ReadModel(twin)), "");
+    EXPECT_EQ(held.messages, std::vector<std::string>{});
+}
+
 // A text valid UTF-8 for two mebibytes and broken after them is 8-bit text: every byte stands
 // as it is, the accents of its first part included.
 TEST(DecodedPieceEdge, Utf8BrokenLateIsReadByteForByte) {
