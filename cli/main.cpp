@@ -352,6 +352,15 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
             return candidates.front();
         };
     }
+    // The inputs hold the tables by reference and read only their headers so far: a sort leaves
+    // them standing.
+    MergeInputs inputs{table1,
+                       table2,
+                       slots.table1Fields,
+                       slots.table2Fields,
+                       fieldItems(table1, merge.add1, 1),
+                       fieldItems(table2, merge.add2, 2),
+                       merge.options};
     if (!merge.suggestions && !merge.acceptSuggestions) {
         // Only saved: each result is written straight from the tables, read in their sorted
         // order where they lie, so neither the tables nor the results are ever laid out anew.
@@ -361,13 +370,6 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
                       [&] { order2 = SortOrderOfRows(table2, slots.table2Fields[0]); })
             .rethrow();
         phases.lap("sort");
-        const MergeInputs inputs{table1,
-                                 table2,
-                                 slots.table1Fields,
-                                 slots.table2Fields,
-                                 fieldItems(table1, merge.add1, 1),
-                                 fieldItems(table2, merge.add2, 2),
-                                 merge.options};
         const SortOrders orders{order1, order2};
         const MergePlan plan = PlanMerge(inputs, resolve, orders);
         phases.lap("plan");
@@ -396,13 +398,6 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     RowArena::giveKeptBlocksBack();
     phases.lap("sort");
 
-    MergeInputs inputs{table1,
-                       table2,
-                       slots.table1Fields,
-                       slots.table2Fields,
-                       fieldItems(table1, merge.add1, 1),
-                       fieldItems(table2, merge.add2, 2),
-                       merge.options};
     TableGrid merged;
     TableGrid unmerged1;
     TableGrid unmerged2;
