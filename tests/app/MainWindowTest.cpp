@@ -52,7 +52,7 @@ QStringList MenuItems(const QMenu* menu) {
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, private WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -84,37 +84,15 @@ private slots:
     void copyPutsUnicodeTextAndTheRawBytesOnTheClipboard();
 
 private:
-    QString writeFixture(const QString& name, const QByteArray& bytes);
-    void load(QPushButton* button, const QString& path);
     void loadBothTables();
-
-    JumelixWindows windows_;
-    TForm1* form_ = nullptr;
-    std::unique_ptr<QTemporaryDir> dir_;
-    ModalWatchdog watchdog_;
 };
 
 void MainWindowTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(OpenWindowsForTest(windows_, form_));
+    QVERIFY(openFixture());
 }
 
 void MainWindowTest::cleanup() {
-    CloseWindowsAfterTest(windows_, form_);
-    dir_.reset();
-}
-
-QString MainWindowTest::writeFixture(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_->filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    WriteFile(path, bytes);
-    return path;
-}
-
-void MainWindowTest::load(QPushButton* button, const QString& path) {
-    AnswerFileDialog(path);
-    QTest::mouseClick(button, Qt::LeftButton);
+    closeFixture();
 }
 
 void MainWindowTest::loadBothTables() {

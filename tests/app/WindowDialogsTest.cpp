@@ -113,7 +113,7 @@ QByteArray CommandLineShows(const QString& path, const QStringList& options) {
 
 Q_DECLARE_METATYPE(Answer)
 
-class WindowDialogsTest : public QObject {
+class WindowDialogsTest : public QObject, private WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -134,39 +134,18 @@ private slots:
     void secondEntLoadOffersTheChoicesOfTheFirst();
 
 private:
-    QString writeFixture(const QString& name, const QByteArray& bytes);
-    void load(QPushButton* button, const QString& path);
     // Loads both tables, ticks Nom (table 1) and Badge (table 2) and names Nom against NOM.
     void prepareMerge(const QByteArray& table2);
     void start();
     void mergeByHand();
-
-    JumelixWindows windows_;
-    TForm1* form_ = nullptr;
-    std::unique_ptr<QTemporaryDir> dir_;
-    ModalWatchdog watchdog_;
 };
 
 void WindowDialogsTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(OpenWindowsForTest(windows_, form_));
+    QVERIFY(openFixture());
 }
 
 void WindowDialogsTest::cleanup() {
-    CloseWindowsAfterTest(windows_, form_);
-    dir_.reset();
-}
-
-QString WindowDialogsTest::writeFixture(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_->filePath(name);
-    WriteFile(path, bytes);
-    return path;
-}
-
-void WindowDialogsTest::load(QPushButton* button, const QString& path) {
-    AnswerFileDialog(path);
-    QTest::mouseClick(button, Qt::LeftButton);
+    closeFixture();
 }
 
 void WindowDialogsTest::prepareMerge(const QByteArray& table2) {

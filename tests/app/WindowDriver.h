@@ -10,11 +10,15 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 /// A right-click as the window system delivers it: a context-menu event that each widget
@@ -123,3 +127,38 @@ inline void CloseWindowsAfterTest(JumelixWindows& windows, TForm1*& form) {
     windows = JumelixWindows{};
     form = nullptr;
 }
+
+/// What a window test case holds: the program's windows, a folder of its own for fixture files,
+/// and the watchdog that fails a test left waiting on a modal dialog. A test class derives from
+/// it beside QObject and calls openFixture() in init() and closeFixture() in cleanup().
+class WindowFixture {
+protected:
+    /// A fresh folder, without the windows: a test that shows them its own way opens them itself.
+    bool openFolder() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        return dir_->isValid();
+    }
+    /// A fresh folder and the windows, large enough for every control.
+    bool openFixture() { return openFolder() && OpenWindowsForTest(windows_, form_); }
+    void closeFixture() {
+        CloseWindowsAfterTest(windows_, form_);
+        dir_.reset();
+    }
+    /// A fixture file written in the test's folder (its subfolders made as needed).
+    QString writeFixture(const QString& name, const QByteArray& bytes) {
+        const QString path = dir_->filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        WriteFile(path, bytes);
+        return path;
+    }
+    /// Loads a table as a user does: the button, then the file chosen in the open dialog.
+    void load(QPushButton* button, const QString& path) {
+        AnswerFileDialog(path);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    JumelixWindows windows_;
+    TForm1* form_ = nullptr;
+    std::unique_ptr<QTemporaryDir> dir_;
+    ModalWatchdog watchdog_;
+};

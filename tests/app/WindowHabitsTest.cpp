@@ -47,7 +47,7 @@ void DropUrls(QWidget* target, const QList<QUrl>& urls) {
 
 } // namespace
 
-class WindowHabitsTest : public QObject {
+class WindowHabitsTest : public QObject, private WindowFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -69,15 +69,8 @@ private slots:
     void checkBoxesAndCaptionsAreNotCut();
 
 private:
-    QString writeFixture(const QString& name, const QByteArray& bytes);
-    void load(QPushButton* button, const QString& path);
     void loadBothTablesAndChooseNames();
     void runMerge();
-
-    JumelixWindows windows_;
-    TForm1* form_ = nullptr;
-    std::unique_ptr<QTemporaryDir> dir_;
-    ModalWatchdog watchdog_;
 };
 
 void WindowHabitsTest::initTestCase() {
@@ -87,26 +80,11 @@ void WindowHabitsTest::initTestCase() {
 }
 
 void WindowHabitsTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(OpenWindowsForTest(windows_, form_));
+    QVERIFY(openFixture());
 }
 
 void WindowHabitsTest::cleanup() {
-    CloseWindowsAfterTest(windows_, form_);
-    dir_.reset();
-}
-
-QString WindowHabitsTest::writeFixture(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_->filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    WriteFile(path, bytes);
-    return path;
-}
-
-void WindowHabitsTest::load(QPushButton* button, const QString& path) {
-    AnswerFileDialog(path);
-    QTest::mouseClick(button, Qt::LeftButton);
+    closeFixture();
 }
 
 void WindowHabitsTest::loadBothTablesAndChooseNames() {

@@ -105,7 +105,7 @@ void TypeIntoOpenDialog(const QString& path, TypedAnswer* seen, const QString& s
 
 } // namespace
 
-class WindowInSessionTest : public QObject {
+class WindowInSessionTest : public QObject, private WindowFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -113,14 +113,6 @@ private slots:
     void cleanup();
 
     void aSecretarysSession();
-
-private:
-    QString writeFixture(const QString& name, const QByteArray& bytes);
-
-    JumelixWindows windows_;
-    TForm1* form_ = nullptr;
-    std::unique_ptr<QTemporaryDir> dir_;
-    ModalWatchdog watchdog_;
 };
 
 void WindowInSessionTest::initTestCase() {
@@ -130,8 +122,7 @@ void WindowInSessionTest::initTestCase() {
 }
 
 void WindowInSessionTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
+    QVERIFY(openFolder());
     windows_ = CreateJumelixWindows();
     form_ = windows_.Form1.get();
     form_->showMaximized();
@@ -143,15 +134,7 @@ void WindowInSessionTest::init() {
 }
 
 void WindowInSessionTest::cleanup() {
-    CloseWindowsAfterTest(windows_, form_);
-    dir_.reset();
-}
-
-QString WindowInSessionTest::writeFixture(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_->filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    WriteFile(path, bytes);
-    return path;
+    closeFixture();
 }
 
 void WindowInSessionTest::aSecretarysSession() {
