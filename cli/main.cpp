@@ -5,6 +5,7 @@
 #include "files/DelimitedReader.h"
 #include "files/OutputEncoding.h"
 #include "files/TableExport.h"
+#include "load/TableCopy.h"
 #include "load/TableLoad.h"
 #include "merge/AcceptSuggestions.h"
 #include "merge/CompareSlots.h"
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 
@@ -289,11 +291,91 @@ int runSuggestions(const MergeCommand& merge, const CompareSlots& slots, const M
                                inputs.items1, inputs.items2);
 }
 
+/// A sink that remembers whether the one behind it failed: a failure of a straight copy is then
+/// told as the output's, not the input's.
+class WatchedSink final : public ByteSink {
+public:
+    explicit WatchedSink(ByteSink& next) : next_(next) {}
+    void write(std::string_view bytes) override {
+        try {
+            next_.write(bytes);
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    }
+    bool failed = false;
+
+private:
+    ByteSink& next_;
+};
+
+/// Carries a read failure out of a save under way, past the save's own reporting, which would
+/// name the output.
+struct InputFailedDuringCopy : std::exception {
+    [[nodiscard]] const char* what() const noexcept override { return "lecture interrompue"; }
+};
+
+/// Whether two paths name the same file (a copy onto its own input must not read what it writes).
+bool sameFile(const std::string& first, const std::string& second) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/// `show` without sort or header: the file goes straight to its output, line by line, in the
+/// bytes a load and a save would give. Only to a named output other than the input: standard
+/// output would show a partial table if the input failed midway, and an in-place save of the
+/// input would read what it writes.
+bool canCopyStraight(const ShowCommand& show) {
+    return !show.sortField && !show.addHeader && show.output && *show.output != "-" &&
+           !LoadHooksApply(show.file) && !sameFile(show.file, *show.output);
+}
+
+void copyStraight(const ShowCommand& show, LoadFeedback& feedback) {
+    // A name typed wrong costs nothing of an existing output.
+    try {
+        CheckTableFileOpens(show.file);
+    } catch (const JumelixError& error) {
+        throw InputError(show.file, error.what());
+    }
+    std::exception_ptr readFailure;
+    try {
+        WriteOutput(*show.output, [&](ByteSink& sink) {
+            EncodingSink encoded(sink, show.outputEncoding);
+            WatchedSink watched(encoded);
+            try {
+                CopyTableFile(show.file, feedback, show.encoding,
+                              show.tsv ? ExportForm::ClipboardText : ExportForm::Csv, watched);
+            } catch (...) {
+                if (watched.failed) {
+                    throw;
+                }
+                readFailure = std::current_exception();
+                throw InputFailedDuringCopy();
+            }
+        });
+    } catch (const InputFailedDuringCopy&) {
+        try {
+            std::rethrow_exception(readFailure);
+        } catch (const JumelixError& error) {
+            throw InputError(show.file, error.what());
+        } catch (const std::bad_alloc&) {
+            throw InputError(show.file, JumelixError::tooLarge().what());
+        }
+    }
+}
+
 int runShow(const ShowCommand& show, const EntChoices& ent) {
     if (show.output) {
         CheckOutputPaths({*show.output});
     }
     ConsoleFeedback feedback;
+    if (canCopyStraight(show)) {
+        copyStraight(show, feedback);
+        exitKeepingTables();
+    }
     TableGrid grid = loadTable(show.file, ent, show.addHeader, show.encoding, feedback);
     if (show.sortField) {
         // A failure ends the command: the rows may go as they are copied.

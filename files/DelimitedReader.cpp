@@ -4,6 +4,7 @@
 #include "files/LoadNotes.h"
 #include "files/MemoryBudget.h"
 #include "files/SeparatorChoice.h"
+#include "files/UniqueFd.h"
 #include "table/JumelixError.h"
 
 #include <algorithm>
@@ -33,7 +34,8 @@ size_t chunkBytesFor(unsigned long long totalBytes) {
 struct TextSurvey {
     char separator = 0;
     TextShape shape;
-    unsigned long long textBytes = 0; // up to the first NUL
+    unsigned long long textBytes = 0;        // up to the first NUL
+    unsigned long long widestSeparators = 0; // most separators in one line
     LoadNotes notes;
 };
 
@@ -69,7 +71,9 @@ private:
         }
         survey_.shape.keptBytes += line.size();
         if (survey_.separator != 0) {
-            survey_.shape.separatorBytes += CountByte(line, survey_.separator);
+            const unsigned long long separators = CountByte(line, survey_.separator);
+            survey_.shape.separatorBytes += separators;
+            survey_.widestSeparators = std::max(survey_.widestSeparators, separators);
         }
     }
 
@@ -158,8 +162,35 @@ private:
     LineCutter cutter_;
 };
 
-void buildRawRows(RowLayer& layer, ByteSource& text, char* buffer, size_t chunkBytes,
-                  unsigned long long textBytes) {
+/// Hands each line the survey counted to a visitor, in order, without laying out rows.
+template <typename OnLine> class LinePass {
+public:
+    LinePass(const TextSurvey& survey, OnLine& onLine)
+        : lineCount_(survey.shape.lines), onLine_(onLine) {}
+    void take(std::string_view piece) {
+        cutter_.feed(piece, [this](std::string_view line) { hand(line); });
+    }
+    void finish() {
+        cutter_.finish([this](std::string_view line) { hand(line); });
+    }
+
+private:
+    void hand(std::string_view line) {
+        if (handed_ < lineCount_) {
+            ++handed_;
+            onLine_(line);
+        }
+    }
+
+    unsigned long long lineCount_;
+    unsigned long long handed_ = 0;
+    OnLine& onLine_;
+    LineCutter cutter_;
+};
+
+template <typename Pass>
+void passRawText(Pass& pass, ByteSource& text, char* buffer, size_t chunkBytes,
+                 unsigned long long textBytes) {
     unsigned long long offset = 0;
     while (offset < textBytes) {
         const size_t wanted =
@@ -169,12 +200,18 @@ void buildRawRows(RowLayer& layer, ByteSource& text, char* buffer, size_t chunkB
             break;
         }
         offset += got;
-        layer.take(std::string_view(buffer, got));
+        pass.take(std::string_view(buffer, got));
     }
 }
 
-void readTable(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback,
-               const TextMeasure& measure) {
+/// Whether the text's lines end up held whole (a table) or only passed through.
+enum class Holding { Table, Lines };
+
+/// Surveys the text, tells what the survey found, then sweeps it again through the pass that
+/// makePass(survey) returns.
+template <typename MakePass>
+void readText(ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback, Holding holding,
+              MakePass&& makePass) {
     TextPlan plan = PlanText(raw, encoding);
     TextSurvey survey;
     DecodeReport decoding;
@@ -212,22 +249,30 @@ void readTable(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFeed
     if (survey.shape.lines == 0) {
         throw JumelixError::noLine();
     }
-    if (survey.shape.lines > static_cast<unsigned long long>(INT32_MAX - 1) ||
-        EstimateTableBytes(survey.shape) > AvailableMemoryBytes()) {
+    if (holding == Holding::Table &&
+        (survey.shape.lines > static_cast<unsigned long long>(INT32_MAX - 1) ||
+         EstimateTableBytes(survey.shape) > AvailableMemoryBytes())) {
         throw JumelixError::tooLarge();
     }
     if (const std::string told = DescribeLoadNotes(survey.notes); !told.empty()) {
         feedback.showMessage(told);
     }
-    feedback.progressMaximum(static_cast<int>(survey.shape.lines) - 1);
-    RowLayer layer(grid, survey, feedback);
+    auto pass = makePass(survey);
     if (plan.layout.encoding == TextEncoding::Windows1252) {
-        buildRawRows(layer, raw, buffer.get(), chunkBytes, survey.textBytes);
+        passRawText(pass, raw, buffer.get(), chunkBytes, survey.textBytes);
     } else {
         plan.utf8Guessed = false; // the survey found it whole
-        DecodeInPieces(raw, plan, nullptr, [&](std::string_view piece) { layer.take(piece); });
+        DecodeInPieces(raw, plan, nullptr, [&](std::string_view piece) { pass.take(piece); });
     }
-    layer.finish();
+    pass.finish();
+}
+
+void readTable(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback,
+               const TextMeasure& measure) {
+    readText(raw, encoding, feedback, Holding::Table, [&](const TextSurvey& survey) {
+        feedback.progressMaximum(static_cast<int>(survey.shape.lines) - 1);
+        return RowLayer(grid, survey, feedback);
+    });
     FitColumnWidths(grid, measure);
 }
 
@@ -246,34 +291,10 @@ void readGuarded(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFe
     }
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-} // namespace
-
-void LoadDelimitedBytes(TableGrid& grid, std::string_view fileBytes, LoadFeedback& feedback,
-                        const TextMeasure& measure, TextEncoding encoding) {
-    MemoryByteSource source(fileBytes);
-    readGuarded(grid, source, encoding, feedback, measure);
-}
-
-void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& feedback,
-                       const TextMeasure& measure, TextEncoding encoding) {
+/// Opens the file at path as a source of bytes and hands it to use.
+template <typename Use> void withFileSource(const std::string& path, Use&& use) {
     // Non-blocking open: a pipe without a writer must not hang the load.
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         throw JumelixError::fromOpenErrno(errno, path);
     }
@@ -290,10 +311,54 @@ void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& f
     }
     if (S_ISREG(info.st_mode)) {
         FileByteSource source(fd.get(), static_cast<unsigned long long>(info.st_size));
-        readGuarded(grid, source, encoding, feedback, measure);
+        use(source);
         return;
     }
     // A pipe or a device: what it gives is kept, as far as memory allows, then read from there.
     StreamByteSource source(fd.get());
+    use(source);
+}
+
+void readLines(ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback,
+               const LinesStart& start, const LineVisit& visit) {
+    try {
+        readText(raw, encoding, feedback, Holding::Lines, [&](const TextSurvey& survey) {
+            start(DelimitedLayout{survey.separator, survey.widestSeparators});
+            return LinePass<const LineVisit>(survey, visit);
+        });
+    } catch (const std::bad_alloc&) {
+        feedback.progressHide();
+        throw JumelixError::tooLarge();
+    } catch (...) {
+        feedback.progressHide();
+        throw;
+    }
+    feedback.progressHide();
+}
+
+} // namespace
+
+void LoadDelimitedBytes(TableGrid& grid, std::string_view fileBytes, LoadFeedback& feedback,
+                        const TextMeasure& measure, TextEncoding encoding) {
+    MemoryByteSource source(fileBytes);
     readGuarded(grid, source, encoding, feedback, measure);
+}
+
+void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& feedback,
+                       const TextMeasure& measure, TextEncoding encoding) {
+    withFileSource(
+        path, [&](ByteSource& source) { readGuarded(grid, source, encoding, feedback, measure); });
+}
+
+void ReadDelimitedLines(const std::string& path, LoadFeedback& feedback, TextEncoding encoding,
+                        const LinesStart& start, const LineVisit& visit) {
+    withFileSource(
+        path, [&](ByteSource& source) { readLines(source, encoding, feedback, start, visit); });
+}
+
+void ReadDelimitedLinesFromBytes(std::string_view fileBytes, LoadFeedback& feedback,
+                                 TextEncoding encoding, const LinesStart& start,
+                                 const LineVisit& visit) {
+    MemoryByteSource source(fileBytes);
+    readLines(source, encoding, feedback, start, visit);
 }

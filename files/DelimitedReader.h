@@ -7,6 +7,7 @@
 #include "files/TextDecoding.h"
 #include "table/GridOperations.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,3 +23,22 @@ void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& f
 /// The same, from the bytes of a file already in memory.
 void LoadDelimitedBytes(TableGrid& grid, std::string_view fileBytes, LoadFeedback& feedback,
                         const TextMeasure& measure, TextEncoding encoding = TextEncoding::Auto);
+
+/// What the survey of a text tells before its first line is handed over.
+struct DelimitedLayout {
+    char separator = 0;                      // 0: every line is a single field
+    unsigned long long widestSeparators = 0; // most separators in one line
+};
+using LinesStart = std::function<void(const DelimitedLayout&)>;
+using LineVisit = std::function<void(std::string_view)>;
+
+/// Reads the file at path as LoadDelimitedFile does (the same encodings, separator, lines, cuts,
+/// messages and failures) but lays out no table: start learns the layout once, then visit takes
+/// the text of each line in order, as it is read. Nothing is held, so no table is too large. A
+/// failure thrown by start or visit ends the read and goes on up unchanged.
+void ReadDelimitedLines(const std::string& path, LoadFeedback& feedback, TextEncoding encoding,
+                        const LinesStart& start, const LineVisit& visit);
+/// The same, from the bytes of a file already in memory.
+void ReadDelimitedLinesFromBytes(std::string_view fileBytes, LoadFeedback& feedback,
+                                 TextEncoding encoding, const LinesStart& start,
+                                 const LineVisit& visit);

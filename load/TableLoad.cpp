@@ -28,6 +28,12 @@ std::string fullPath(const std::string& path) {
 
 } // namespace
 
+bool LoadHooksApply(const std::string& path) {
+    const std::string full = fullPath(path);
+    return full.find(kUserListMark) != std::string::npos ||
+           full.find(kEntExportMark) != std::string::npos;
+}
+
 void CheckTableFileOpens(const std::string& path) {
     // Non-blocking, as the reader opens it: a pipe without a writer must not hang here either.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -20,6 +20,10 @@ using AskEntSettings = std::function<std::optional<EntFilterSettings>()>;
 inline constexpr const char* kUserListMark = "usersNT.txt";
 inline constexpr const char* kEntExportMark = "ENT-Identifiants";
 
+/// Whether the path marks a file that a load changes after reading it (a user list or an ENT
+/// export).
+[[nodiscard]] bool LoadHooksApply(const std::string& path);
+
 /// Throws the error the reader would give when the file cannot be opened or is a folder; tried
 /// before anything of the loaded table is dropped.
 void CheckTableFileOpens(const std::string& path);

@@ -41,6 +41,26 @@ expect_status "show --tsv" 0 "$cli" show "$work/t.csv" --tsv
 expect_bytes "show --tsv" "$work/out" 'Nom\tPr\xe9nom\tClasse\r\nDupont\t\t6A\r\nb\ta\t\r\n'
 expect_status "show -o" 0 "$cli" show "$work/t.csv" -o "$work/saved.csv"
 expect_bytes "show -o" "$work/saved.csv" 'Nom;Pr\xe9nom;Classe\r\nDupont;;6A\r\nb;a;\r\n'
+expect_status "show -o --tsv" 0 "$cli" show "$work/t.csv" -o "$work/saved.tsv" --tsv
+expect_bytes "show -o --tsv" "$work/saved.tsv" 'Nom\tPr\xe9nom\tClasse\r\nDupont\t\t6A\r\nb\ta\t\r\n'
+# A table saved over its own file is read whole before the file is replaced.
+cp "$work/t.csv" "$work/self.csv"
+expect_status "show onto itself" 0 "$cli" show "$work/self.csv" -o "$work/self.csv"
+expect_bytes "show onto itself" "$work/self.csv" 'Nom;Pr\xe9nom;Classe\r\nDupont;;6A\r\nb;a;\r\n'
+ln -f "$work/self.csv" "$work/self-link.csv"
+expect_status "show onto a link of itself" 0 "$cli" show "$work/self.csv" -o "$work/self-link.csv" --tsv
+expect_bytes "show onto a link of itself" "$work/self.csv" 'Nom\tPr\xe9nom\tClasse\r\nDupont\t\t6A\r\nb\ta\t\r\n'
+# A missing input leaves an existing output as it was, and is named.
+expect_status "missing input, existing output" 1 "$cli" show "$work/missing.csv" -o "$work/saved.csv"
+grep -qxF "jumelix-cli: $work/missing.csv : Fichier introuvable." "$work/err" ||
+    fail "missing input, existing output message: $(cat "$work/err")"
+expect_bytes "missing input, existing output" "$work/saved.csv" 'Nom;Pr\xe9nom;Classe\r\nDupont;;6A\r\nb;a;\r\n'
+# An empty input fails as a load does, and the output is not created.
+: >"$work/empty-in.csv"
+expect_status "empty input to a file" 1 "$cli" show "$work/empty-in.csv" -o "$work/never.csv"
+grep -qxF "jumelix-cli: $work/empty-in.csv : Le fichier ne contient aucune ligne." "$work/err" ||
+    fail "empty input to a file message: $(cat "$work/err")"
+[ -e "$work/never.csv" ] && fail "empty input to a file: the output was created"
 # --sort names the field in UTF-8; empty cells come back as a space.
 expect_status "show --sort" 0 "$cli" show "$work/t.csv" --sort "Prénom"
 expect_bytes "show --sort" "$work/out" 'Nom;Pr\xe9nom;Classe\r\nDupont; ;6A\r\nb;a; \r\n'

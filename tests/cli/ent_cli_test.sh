@@ -44,6 +44,14 @@ relative=$(cd "$examples/ENT-Identifiants" && "$cli" show export-ent-college.csv
     | column 2)
 [ "$relative" = "ENS001 ENS002 ENS003" ] || fail "relative path: identifiers [$relative]"
 expect_uids "teachers" "ENS001 ENS002 ENS003" "$export" --ent-profile teachers
+# Saved to a file (not only written out), the export is filtered all the same; so is a user list
+# given its header row.
+"$cli" show "$export" --ent-profile teachers -o "$work/teachers.csv"
+saved=$(column 2 <"$work/teachers.csv")
+[ "$saved" = "ENS001 ENS002 ENS003" ] || fail "teachers saved to a file: identifiers [$saved]"
+"$cli" show "$users" -o "$work/users.csv"
+cmp -s "$work/users.csv" <("$cli" show "$users") || fail "user list saved to a file differs"
+head -c 7 "$work/users.csv" | grep -q "^Classe;" || fail "user list saved without its header row"
 expect_uids "teachers, duplicates kept" "ENS001 ENS002 ENS003 ENS001" \
     "$export" --ent-profile teachers --ent-dedup no
 expect_uids "staff" "PER001 PER002 PER003" "$export" --ent-profile staff

@@ -1,15 +1,23 @@
 // Every file of the public bad-file corpus (ragged rows, stray quotes, foreign separators, LF- or
-// CR-only lines, NUL bytes, preambles) loads as the format defines and survives a save.
+// CR-only lines, NUL bytes, preambles) loads as the format defines, survives a save, and is
+// copied straight to the same bytes.
 #include "ReaderModel.h"
 #include "RobustnessSupport.h"
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
+#include "load/TableCopy.h"
 #include "table/JumelixError.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
+
+class StringSink final : public ByteSink {
+public:
+    void write(std::string_view piece) override { bytes.append(piece); }
+    std::string bytes;
+};
 
 std::string corpusFolder() {
     if (const char* folder = std::getenv("JUMELIX_CORPUS_DIR")) {
@@ -74,6 +82,10 @@ TEST(PublicCorpus, EveryFileLoadsAsTheFormatDefinesAndReadsBackAfterASave) {
 
         ASSERT_EQ(SaveError(grid, saved), "(no error)");
         EXPECT_EQ(ReadBytes(saved), FormatGridAsCsv(grid));
+        // The straight copy of `show` gives the same bytes without holding the table.
+        StringSink copied;
+        CopyTableFile(path, quiet, TextEncoding::Auto, ExportForm::Csv, copied);
+        EXPECT_EQ(copied.bytes, FormatGridAsCsv(grid));
         const bool comesBackAlike = grid.colCount() >= 3 && !anyCellHolds(grid, ';');
         if (!comesBackAlike) {
             continue;

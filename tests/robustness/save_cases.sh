@@ -63,6 +63,7 @@ make_table 3 "$work/small.csv"
 
 # 1 and 6. A size limit under the clipboard form and the CSV form: the old table stays whole,
 # the message names the output, nothing is left beside it.
+# The input is the output itself (read whole first), then another file (copied straight).
 for form in "" "--tsv"; do
     mkdir -p "$work/c1"
     cp "$work/big.csv" "$work/c1/t.csv"
@@ -70,6 +71,12 @@ for form in "" "--tsv"; do
     expect "size limit $form" 1 "jumelix-cli: $work/c1/t.csv : Erreur E/S 27."
     expect_same "size limit $form" "$work/c1/t.csv" "$work/big.csv"
     expect_alone "size limit $form" "$work/c1" t.csv
+    cp "$work/small.csv" "$work/c1/t.csv"
+    run bash -c "ulimit -f 1000; exec \"\$0\" show \"\$1\" -o \"\$2\" $form" "$cli" "$work/big.csv" \
+        "$work/c1/t.csv"
+    expect "size limit, straight copy $form" 1 "jumelix-cli: $work/c1/t.csv : Erreur E/S 27."
+    expect_same "size limit, straight copy $form" "$work/c1/t.csv" "$work/small.csv"
+    expect_alone "size limit, straight copy $form" "$work/c1" t.csv
 done
 
 # 1. A nearly full disk, under both forms.
@@ -79,11 +86,14 @@ if is_root && mkdir -p "$work/disk" && mount -t tmpfs -o size=16m tmpfs "$work/d
     size=$(stat -c %s "$work/disk/t.csv")
     free=$(($(stat -f -c %a "$work/disk") * $(stat -f -c %S "$work/disk")))
     head -c $((free - size / 2)) /dev/zero >"$work/disk/filler" 2>/dev/null
-    for form in "" "--tsv"; do
-        run "$cli" show "$work/disk/t.csv" -o "$work/disk/t.csv" $form
-        expect "full disk $form" 1 "jumelix-cli: $work/disk/t.csv : Erreur E/S 28."
-        expect_same "full disk $form" "$work/disk/t.csv" "$work/big.csv"
-        expect_alone "full disk $form" "$work/disk" t.csv filler
+    # The input itself (read whole first), then another file (copied straight, line by line).
+    for input in "$work/disk/t.csv" "$work/big.csv"; do
+        for form in "" "--tsv"; do
+            run "$cli" show "$input" -o "$work/disk/t.csv" $form
+            expect "full disk $form" 1 "jumelix-cli: $work/disk/t.csv : Erreur E/S 28."
+            expect_same "full disk $form" "$work/disk/t.csv" "$work/big.csv"
+            expect_alone "full disk $form" "$work/disk" t.csv filler
+        done
     done
     # A read-only mount refuses the save before the table is read.
     mkdir -p "$work/ro"
