@@ -18,9 +18,10 @@
 namespace {
 
 // What each difference costs, taken from 100. A score of 90 or more means a difference that
-// names are written with (accents, a hyphen, a doubled letter, one slip in a long word, fields
-// swapped); a missing word of a compound name, a slip in a short word or an empty field lands
-// below it unless the birth date agrees.
+// names are written with (accents, a hyphen, a doubled letter, fields swapped); a missing word of
+// a compound name, a slip or an empty field lands below it unless the birth date agrees. One
+// slip stays below even in a long name: surnames one letter apart (Renaud and Renard, Chalous
+// and Chanous) are as often two families as one family mistyped.
 constexpr int kPunctuationCost = 2;
 constexpr int kDoubledLetterCost = 4;
 constexpr int kSwappedCost = 3;
@@ -40,6 +41,12 @@ constexpr int kDateDifferCap = 40;
 // A row with two candidates this close cannot be decided by the names: both lose this much.
 constexpr int kAmbiguityMargin = 3;
 constexpr int kAmbiguityPenalty = 15;
+// A missing word of a compound name ("Marie" / "Marie-Claire", "Dupont" / "Dupont-Martin") is
+// accepted on the names alone only when the two rows are each other's one candidate, every other
+// candidate of either row scoring at least this much less: what is left over of a family or of
+// namesakes then offers no second reading of the pair.
+constexpr int kClearMargin = 20;
+constexpr int kClearPairScore = 90;
 // Index entries holding more rows than this name nobody in particular.
 constexpr size_t kEntryCap = 32;
 // Keys a row of table 2 must share with a row of table 1 to be scored, when any row does.
@@ -52,7 +59,7 @@ constexpr int kMaxWords = 8;
 /// people, "Mathieu"/"Matheiu" one.
 int typoCost(size_t shorterLength, int edits) {
     if (edits == 1) {
-        return shorterLength >= 6   ? 10
+        return shorterLength >= 6   ? 12
                : shorterLength == 5 ? 14
                : shorterLength == 4 ? 22
                                     : kNoMatch;
@@ -75,7 +82,12 @@ enum ReasonFlag : unsigned {
     kEmpty = 1U << 8,
     kDifferent = 1U << 9,
     kAmbiguous = 1U << 10,
+    kClear = 1U << 11,
 };
+
+// The lowest score a compound name reaches with nothing but cheap marks besides: fields swapped
+// and a doubled letter.
+constexpr int kClearFloor = 100 - kCompoundCost - kSwappedCost - kDoubledLetterCost;
 
 // Folded fields longer than this are cut: no name is that long, and the comparison of any pair
 // stays bounded whatever a cell holds.
@@ -837,7 +849,7 @@ std::string marksBetweenLetters(std::string_view text) {
     return out;
 }
 
-std::string describe(const Verdict& verdict, bool ambiguous, const std::vector<UsedSlot>& slots,
+std::string describe(const Verdict& verdict, unsigned standing, const std::vector<UsedSlot>& slots,
                      const TableGrid& grid1, int row1, const TableGrid& grid2, int row2) {
     std::vector<std::string> parts;
     const auto slotWord = [&](int slot, const char* firstName, const char* surname,
@@ -904,8 +916,11 @@ std::string describe(const Verdict& verdict, bool ambiguous, const std::vector<U
     if ((flags & kDateSame) != 0) {
         parts.emplace_back("date identique");
     }
-    if (ambiguous) {
+    if ((standing & kAmbiguous) != 0) {
         parts.emplace_back("plusieurs candidats");
+    }
+    if ((standing & kClear) != 0) {
+        parts.emplace_back("seul candidat");
     }
     if (parts.empty()) {
         parts.emplace_back("m\xEAmes lettres"); // mêmes lettres
@@ -967,9 +982,11 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
     const KeyIndex byKey(index);
     index = {};
 
-    // Scores worth keeping: those that can reach the list, and the close rivals that would make
-    // them ambiguous.
-    const int keepFrom = std::max(1, request.minScore - kAmbiguityMargin);
+    // Scores worth keeping: those that can reach the list,
+    // and the close rivals that would make them ambiguous, and those that would keep a compound
+    // name from being the clear one.
+    const int keepFrom =
+        std::max(1, std::min(request.minScore - kAmbiguityMargin, kClearFloor - kClearMargin));
     struct Found {
         std::vector<Candidate> list;
         std::vector<uint32_t> ends; // of each profile of the part, in list
@@ -1066,6 +1083,9 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
     std::vector<uint32_t> rivals2(profiles2, 0);
     std::vector<int> best1(profiles1, -1);
     std::vector<uint32_t> rivals1(profiles1, 0);
+    // Rows within the wider margin of each row's best: one only, its own best, makes it clear.
+    std::vector<uint32_t> near2(profiles2, 0);
+    std::vector<uint32_t> near1(profiles1, 0);
     for (uint32_t p1 = 0; p1 < profiles1; ++p1) {
         for (const Candidate& c : candidatesOf(p1)) {
             best1[p1] = std::max(best1[p1], c.score);
@@ -1077,14 +1097,29 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             if (c.score >= best2[c.profile2] - kAmbiguityMargin) {
                 rivals2[c.profile2] += static_cast<uint32_t>(side1.rows(p1).size());
             }
+            if (c.score >= best1[p1] - kClearMargin) {
+                near1[p1] += static_cast<uint32_t>(side2.rows(c.profile2).size());
+            }
+            if (c.score >= best2[c.profile2] - kClearMargin) {
+                near2[c.profile2] += static_cast<uint32_t>(side1.rows(p1).size());
+            }
         }
     }
 
+    const auto clearCompound = [&](uint32_t p1, const Candidate& c) {
+        if (c.score < kClearFloor || c.score >= kClearPairScore || c.score != best1[p1] ||
+            c.score != best2[c.profile2] || near1[p1] != 1 || near2[c.profile2] != 1) {
+            return false;
+        }
+        const unsigned flags = scorePair(side1, p1, side2, c.profile2, 0).flags;
+        return (flags & kCompound) != 0 &&
+               (flags & (kTypo | kEmpty | kDifferent | kDateDiffers)) == 0;
+    };
     struct Ranked {
         int score;
         int row2;
         uint32_t profile2;
-        bool ambiguous;
+        unsigned standing; // kAmbiguous, kClear or neither
     };
     std::vector<std::vector<SuggestedPair>> perProfile(profiles1);
     inParts(profiles1, threads, [&](size_t, size_t begin, size_t end) {
@@ -1095,14 +1130,19 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
                 const bool ambiguous =
                     (rivals1[p1] > 1 && c.score >= best1[p1] - kAmbiguityMargin) ||
                     (rivals2[c.profile2] > 1 && c.score >= best2[c.profile2] - kAmbiguityMargin);
-                const int score = ambiguous ? std::max(0, c.score - kAmbiguityPenalty) : c.score;
+                unsigned standing = ambiguous ? unsigned{kAmbiguous} : 0U;
+                int score = ambiguous ? std::max(0, c.score - kAmbiguityPenalty) : c.score;
+                if (!ambiguous && clearCompound(p1, c)) {
+                    standing = kClear;
+                    score = kClearPairScore;
+                }
                 if (score < request.minScore) {
                     continue;
                 }
                 const std::span<const int> rows = side2.rows(c.profile2);
                 const size_t count = std::min(rows.size(), static_cast<size_t>(request.perRow));
                 for (size_t i = 0; i < count; ++i) {
-                    ranked.push_back({score, rows[i], c.profile2, ambiguous});
+                    ranked.push_back({score, rows[i], c.profile2, standing});
                 }
             }
             std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
@@ -1115,8 +1155,8 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             for (const Ranked& r : ranked) {
                 const Verdict verdict = scorePair(side1, p1, side2, r.profile2, 0);
                 perProfile[p1].push_back({0, r.row2, r.score,
-                                          describe(verdict, r.ambiguous, slots, unmerged1,
-                                                   firstRow1, unmerged2, r.row2)});
+                                          describe(verdict, r.standing, slots, unmerged1, firstRow1,
+                                                   unmerged2, r.row2)});
             }
         }
     });
