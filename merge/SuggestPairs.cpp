@@ -785,10 +785,10 @@ private:
     }
     /// Twice the slots, the keys counted so far moved with their counts.
     void grow() {
-        std::vector<uint64_t> oldKeys(2 * keys_.size(), 0);
-        std::vector<uint32_t> oldCounts(2 * keys_.size() + 1, 0);
-        oldKeys.swap(keys_);
-        oldCounts.swap(starts_);
+        const std::vector<uint64_t> oldKeys = std::move(keys_);
+        const std::vector<uint32_t> oldCounts = std::move(starts_);
+        keys_.assign(2 * oldKeys.size(), 0);
+        starts_.assign(2 * oldKeys.size() + 1, 0);
         mask_ = keys_.size() - 1;
         for (size_t at = 0; at < oldKeys.size(); ++at) {
             if (oldKeys[at] != 0) {
