@@ -18,9 +18,10 @@
 namespace {
 
 // What each difference costs, taken from 100. A score of 90 or more means a difference that
-// names are written with (accents, a hyphen, a doubled letter, one slip in a long word, fields
-// swapped); a missing word of a compound name, a slip in a short word or an empty field lands
-// below it unless the birth date agrees.
+// names are written with (accents, a hyphen, a doubled letter, fields swapped); a missing word of
+// a compound name, a slip or an empty field lands below it unless the birth date agrees. One
+// slip stays below even in a long name: surnames one letter apart (Renaud and Renard, Chalous
+// and Chanous) are as often two families as one family mistyped.
 constexpr int kPunctuationCost = 2;
 constexpr int kDoubledLetterCost = 4;
 constexpr int kSwappedCost = 3;
@@ -40,6 +41,12 @@ constexpr int kDateDifferCap = 40;
 // A row with two candidates this close cannot be decided by the names: both lose this much.
 constexpr int kAmbiguityMargin = 3;
 constexpr int kAmbiguityPenalty = 15;
+// A missing word of a compound name ("Marie" / "Marie-Claire", "Dupont" / "Dupont-Martin") is
+// accepted on the names alone only when the two rows are each other's one candidate, every other
+// candidate of either row scoring at least this much less: what is left over of a family or of
+// namesakes then offers no second reading of the pair.
+constexpr int kClearMargin = 20;
+constexpr int kClearPairScore = 90;
 // Index entries holding more rows than this name nobody in particular.
 constexpr size_t kEntryCap = 32;
 // Keys a row of table 2 must share with a row of table 1 to be scored, when any row does.
@@ -52,7 +59,7 @@ constexpr int kMaxWords = 8;
 /// people, "Mathieu"/"Matheiu" one.
 int typoCost(size_t shorterLength, int edits) {
     if (edits == 1) {
-        return shorterLength >= 6   ? 10
+        return shorterLength >= 6   ? 12
                : shorterLength == 5 ? 14
                : shorterLength == 4 ? 22
                                     : kNoMatch;
@@ -75,7 +82,12 @@ enum ReasonFlag : unsigned {
     kEmpty = 1U << 8,
     kDifferent = 1U << 9,
     kAmbiguous = 1U << 10,
+    kClear = 1U << 11,
 };
+
+// The lowest score a compound name reaches with nothing but cheap marks besides: fields swapped
+// and a doubled letter.
+constexpr int kClearFloor = 100 - kCompoundCost - kSwappedCost - kDoubledLetterCost;
 
 // Folded fields longer than this are cut: no name is that long, and the comparison of any pair
 // stays bounded whatever a cell holds.
@@ -155,9 +167,18 @@ public:
             size *= 2;
         }
         std::vector<uint32_t> table(size, 0);
-        text_.reserve(rowCount * slotCount_ * 32);
+        // Reserved to the most the rows can need, so that no buffer is copied as it grows: a
+        // field's four forms take at most four times its folded letters, which fold to at most
+        // two letters a byte (oe, ss) and are cut past kLongestField.
+        size_t textBound = 0;
+        for (int r = 1; r < grid.rowCount(); ++r) {
+            for (size_t k = 0; k < slotCount_; ++k) {
+                textBound += 4 * std::min(2 * grid.cell(column(k), r).size(), kLongestField);
+            }
+        }
+        text_.reserve(textBound);
         fields_.reserve(rowCount * slotCount_);
-        words_.reserve(rowCount * slotCount_);
+        words_.reserve(rowCount * slotCount_ * 2);
         const auto sameCells = [&](int r, int other) {
             for (size_t k = 0; k < slotCount_; ++k) {
                 if (grid.cell(column(k), r) != grid.cell(column(k), other)) {
@@ -688,78 +709,99 @@ void keysOf(const Side& side, uint32_t profile, const KeyHasher& hash,
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
+/// The keys of consecutive profiles of table 2, one profile's after the other's.
+struct KeyList {
+    uint32_t firstProfile = 0;
+    std::vector<uint64_t> keys;
+    std::vector<uint32_t> ends; // where each profile's keys end in `keys`
+};
+
 /// Table 2's profiles by key: an open-addressing table from each distinct key to its run of
-/// profiles, the runs laid end to end, each in ascending profile order.
+/// profiles, the runs laid end to end in the table's order, each in ascending profile order.
+/// A slot holds its key and where its run starts; the run ends where the next slot's starts.
 class KeyIndex {
 public:
-    /// `entries` in ascending profile order.
-    explicit KeyIndex(const std::vector<std::pair<uint64_t, uint32_t>>& entries) {
-        // Counted, then laid out, then filled in the entries' order: no sort.
-        slots_.assign(16, Slot{});
+    /// `lists` in ascending profile order.
+    explicit KeyIndex(const std::vector<KeyList>& lists) {
+        // Counted, then laid out, then filled backwards from each run's end: no sort, and no
+        // count kept beside the start.
+        size_t total = 0;
+        for (const KeyList& list : lists) {
+            total += list.keys.size();
+        }
+        keys_.assign(16, 0);
+        starts_.assign(17, 0);
         mask_ = 15;
         size_t distinct = 0;
-        for (const auto& entry : entries) {
-            Slot& slot = slots_[probe(entry.first)];
-            distinct += slot.count == 0 ? 1 : 0;
-            slot.key = entry.first;
-            ++slot.count;
-            if (2 * distinct > slots_.size()) {
-                grow();
+        for (const KeyList& list : lists) {
+            for (const uint64_t key : list.keys) {
+                const size_t at = probe(key);
+                distinct += keys_[at] == 0 ? 1 : 0;
+                keys_[at] = key;
+                ++starts_[at];
+                if (2 * distinct > keys_.size()) {
+                    grow();
+                }
             }
         }
-        uint32_t from = 0;
-        for (Slot& slot : slots_) {
-            slot.from = from;
-            from += slot.count;
+        uint32_t end = 0;
+        for (size_t at = 0; at < keys_.size(); ++at) {
+            end += starts_[at];
+            starts_[at] = end;
         }
-        profiles_.resize(entries.size());
-        std::vector<uint32_t> filled(slots_.size(), 0);
-        for (const auto& entry : entries) {
-            const size_t at = probe(entry.first);
-            profiles_[slots_[at].from + filled[at]++] = entry.second;
+        starts_.back() = end;
+        profiles_.resize(total);
+        for (auto list = lists.rbegin(); list != lists.rend(); ++list) {
+            for (size_t i = list->ends.size(); i-- > 0;) {
+                const uint32_t profile = list->firstProfile + static_cast<uint32_t>(i);
+                const uint32_t from = i == 0 ? 0 : list->ends[i - 1];
+                for (uint32_t k = list->ends[i]; k-- > from;) {
+                    profiles_[--starts_[probe(list->keys[k])]] = profile;
+                }
+            }
         }
     }
     /// The run of entries holding a key: [from, from + count).
     [[nodiscard]] std::pair<size_t, size_t> find(uint64_t key) const {
         for (size_t at = key & mask_;; at = (at + 1) & mask_) {
-            const Slot& slot = slots_[at];
-            if (slot.count == 0) {
+            if (keys_[at] == 0) {
                 return {0, 0};
             }
-            if (slot.key == key) {
-                return {slot.from, slot.count};
+            if (keys_[at] == key) {
+                return {starts_[at], starts_[at + 1] - starts_[at]};
             }
         }
     }
     [[nodiscard]] uint32_t profileAt(size_t entry) const { return profiles_[entry]; }
 
 private:
-    /// The slot holding a key, or the empty one where it would go.
+    /// The slot holding a key, or the empty one where it would go (no key is 0).
     [[nodiscard]] size_t probe(uint64_t key) const {
         size_t at = key & mask_;
-        while (slots_[at].count != 0 && slots_[at].key != key) {
+        while (keys_[at] != 0 && keys_[at] != key) {
             at = (at + 1) & mask_;
         }
         return at;
     }
+    /// Twice the slots, the keys counted so far moved with their counts.
     void grow() {
-        std::vector<Slot> old(2 * slots_.size(), Slot{});
-        old.swap(slots_);
-        mask_ = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.count != 0) {
-                slots_[probe(slot.key)] = slot;
+        const std::vector<uint64_t> oldKeys = std::move(keys_);
+        const std::vector<uint32_t> oldCounts = std::move(starts_);
+        keys_.assign(2 * oldKeys.size(), 0);
+        starts_.assign(2 * oldKeys.size() + 1, 0);
+        mask_ = keys_.size() - 1;
+        for (size_t at = 0; at < oldKeys.size(); ++at) {
+            if (oldKeys[at] != 0) {
+                const size_t to = probe(oldKeys[at]);
+                keys_[to] = oldKeys[at];
+                starts_[to] = oldCounts[at];
             }
         }
     }
 
-    struct Slot {
-        uint64_t key = 0;
-        uint32_t from = 0;
-        uint32_t count = 0;
-    };
     std::vector<uint32_t> profiles_; // of each entry, in key order
-    std::vector<Slot> slots_;
+    std::vector<uint64_t> keys_;     // of each slot, 0 when empty
+    std::vector<uint32_t> starts_;   // of each slot's run, and the end of the last
     size_t mask_ = 0;
 };
 
@@ -837,7 +879,7 @@ std::string marksBetweenLetters(std::string_view text) {
     return out;
 }
 
-std::string describe(const Verdict& verdict, bool ambiguous, const std::vector<UsedSlot>& slots,
+std::string describe(const Verdict& verdict, unsigned standing, const std::vector<UsedSlot>& slots,
                      const TableGrid& grid1, int row1, const TableGrid& grid2, int row2) {
     std::vector<std::string> parts;
     const auto slotWord = [&](int slot, const char* firstName, const char* surname,
@@ -904,8 +946,11 @@ std::string describe(const Verdict& verdict, bool ambiguous, const std::vector<U
     if ((flags & kDateSame) != 0) {
         parts.emplace_back("date identique");
     }
-    if (ambiguous) {
+    if ((standing & kAmbiguous) != 0) {
         parts.emplace_back("plusieurs candidats");
+    }
+    if ((standing & kClear) != 0) {
+        parts.emplace_back("seul candidat");
     }
     if (parts.empty()) {
         parts.emplace_back("m\xEAmes lettres"); // mêmes lettres
@@ -954,27 +999,37 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
     const auto profiles2 = static_cast<uint32_t>(side2.profileCount());
 
     const KeyHasher hash;
-    std::vector<std::pair<uint64_t, uint32_t>> index;
+    const int threads = std::max(1, request.threads);
+    std::optional<KeyIndex> built;
     {
-        std::vector<uint64_t> keys;
-        for (uint32_t p2 = 0; p2 < profiles2; ++p2) {
-            keysOf(side2, p2, hash, keys);
-            for (const uint64_t key : keys) {
-                index.emplace_back(key, p2);
+        std::vector<KeyList> lists(static_cast<size_t>(threads));
+        inParts(profiles2, threads, [&](size_t part, size_t begin, size_t end) {
+            KeyList& list = lists[part];
+            list.firstProfile = static_cast<uint32_t>(begin);
+            list.ends.reserve(end - begin);
+            // Address space for more keys than names usually give: only the pages written count,
+            // and the list is never copied as it grows.
+            list.keys.reserve((end - begin) * 48);
+            std::vector<uint64_t> keys;
+            for (auto p2 = static_cast<uint32_t>(begin); p2 < end; ++p2) {
+                keysOf(side2, p2, hash, keys);
+                list.keys.insert(list.keys.end(), keys.begin(), keys.end());
+                list.ends.push_back(static_cast<uint32_t>(list.keys.size()));
             }
-        }
+        });
+        built.emplace(lists);
     }
-    const KeyIndex byKey(index);
-    index = {};
+    const KeyIndex& byKey = *built;
 
-    // Scores worth keeping: those that can reach the list, and the close rivals that would make
-    // them ambiguous.
-    const int keepFrom = std::max(1, request.minScore - kAmbiguityMargin);
+    // Scores worth keeping: those that can reach the list,
+    // and the close rivals that would make them ambiguous, and those that would keep a compound
+    // name from being the clear one.
+    const int keepFrom =
+        std::max(1, std::min(request.minScore - kAmbiguityMargin, kClearFloor - kClearMargin));
     struct Found {
         std::vector<Candidate> list;
         std::vector<uint32_t> ends; // of each profile of the part, in list
     };
-    const int threads = std::max(1, request.threads);
     std::vector<Found> foundByPart(static_cast<size_t>(threads));
     inParts(profiles1, threads, [&](size_t part, size_t begin, size_t end) {
         Found& out = foundByPart[part];
@@ -1066,6 +1121,9 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
     std::vector<uint32_t> rivals2(profiles2, 0);
     std::vector<int> best1(profiles1, -1);
     std::vector<uint32_t> rivals1(profiles1, 0);
+    // Rows within the wider margin of each row's best: one only, its own best, makes it clear.
+    std::vector<uint32_t> near2(profiles2, 0);
+    std::vector<uint32_t> near1(profiles1, 0);
     for (uint32_t p1 = 0; p1 < profiles1; ++p1) {
         for (const Candidate& c : candidatesOf(p1)) {
             best1[p1] = std::max(best1[p1], c.score);
@@ -1077,14 +1135,29 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             if (c.score >= best2[c.profile2] - kAmbiguityMargin) {
                 rivals2[c.profile2] += static_cast<uint32_t>(side1.rows(p1).size());
             }
+            if (c.score >= best1[p1] - kClearMargin) {
+                near1[p1] += static_cast<uint32_t>(side2.rows(c.profile2).size());
+            }
+            if (c.score >= best2[c.profile2] - kClearMargin) {
+                near2[c.profile2] += static_cast<uint32_t>(side1.rows(p1).size());
+            }
         }
     }
 
+    const auto clearCompound = [&](uint32_t p1, const Candidate& c) {
+        if (c.score < kClearFloor || c.score >= kClearPairScore || c.score != best1[p1] ||
+            c.score != best2[c.profile2] || near1[p1] != 1 || near2[c.profile2] != 1) {
+            return false;
+        }
+        const unsigned flags = scorePair(side1, p1, side2, c.profile2, 0).flags;
+        return (flags & kCompound) != 0 &&
+               (flags & (kTypo | kEmpty | kDifferent | kDateDiffers)) == 0;
+    };
     struct Ranked {
         int score;
         int row2;
         uint32_t profile2;
-        bool ambiguous;
+        unsigned standing; // kAmbiguous, kClear or neither
     };
     std::vector<std::vector<SuggestedPair>> perProfile(profiles1);
     inParts(profiles1, threads, [&](size_t, size_t begin, size_t end) {
@@ -1095,14 +1168,19 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
                 const bool ambiguous =
                     (rivals1[p1] > 1 && c.score >= best1[p1] - kAmbiguityMargin) ||
                     (rivals2[c.profile2] > 1 && c.score >= best2[c.profile2] - kAmbiguityMargin);
-                const int score = ambiguous ? std::max(0, c.score - kAmbiguityPenalty) : c.score;
+                unsigned standing = ambiguous ? unsigned{kAmbiguous} : 0U;
+                int score = ambiguous ? std::max(0, c.score - kAmbiguityPenalty) : c.score;
+                if (!ambiguous && clearCompound(p1, c)) {
+                    standing = kClear;
+                    score = kClearPairScore;
+                }
                 if (score < request.minScore) {
                     continue;
                 }
                 const std::span<const int> rows = side2.rows(c.profile2);
                 const size_t count = std::min(rows.size(), static_cast<size_t>(request.perRow));
                 for (size_t i = 0; i < count; ++i) {
-                    ranked.push_back({score, rows[i], c.profile2, ambiguous});
+                    ranked.push_back({score, rows[i], c.profile2, standing});
                 }
             }
             std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
@@ -1115,8 +1193,8 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             for (const Ranked& r : ranked) {
                 const Verdict verdict = scorePair(side1, p1, side2, r.profile2, 0);
                 perProfile[p1].push_back({0, r.row2, r.score,
-                                          describe(verdict, r.ambiguous, slots, unmerged1,
-                                                   firstRow1, unmerged2, r.row2)});
+                                          describe(verdict, r.standing, slots, unmerged1, firstRow1,
+                                                   unmerged2, r.row2)});
             }
         }
     });

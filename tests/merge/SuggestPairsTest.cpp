@@ -95,9 +95,17 @@ const VariantCase kVariants[] = {
      101,
      "lettre doubl\xE9"
      "e"},
+    // Surnames one letter apart are as often two families: listed, not accepted, unless the
+    // date agrees.
     {"one slip in a long name",
      {"Fournier", "Mathieu", ""},
      {"FOURNEIR", "MATHIEU", ""},
+     80,
+     90,
+     "1 faute de frappe"},
+    {"one slip in a long name and the date",
+     {"Fournier", "Mathieu", "05/06/2012"},
+     {"FOURNEIR", "MATHIEU", "05/06/2012"},
      90,
      101,
      "1 faute de frappe"},
@@ -113,12 +121,12 @@ const VariantCase kVariants[] = {
      90,
      101,
      "pr\xE9nom compos\xE9"},
-    {"compound first name alone",
+    {"compound first name, the only candidate",
      {"Lef\xE8vre", "Marie", ""},
      {"LEFEVRE", "MARIE HELENE", ""},
-     50,
      90,
-     "pr\xE9nom compos\xE9"},
+     91,
+     "seul candidat"},
     {"double surname and date",
      {"Dupont", "Paul", "5/6/12"},
      {"DUPONT MARTIN", "PAUL", "05/06/2012"},
@@ -146,8 +154,8 @@ const VariantCase kVariants[] = {
     {"a consonant slipped in a long first name",
      {"Dupont", "Mathis", ""},
      {"DUPONT", "MATHIZ", ""},
+     80,
      90,
-     101,
      "1 faute de frappe"},
     {"sibling", {"Dupont", "Jean", ""}, {"DUPONT", "PAUL", ""}, 0, 50, ""},
     {"twin", {"Dupont", "Jean", "05/06/2012"}, {"DUPONT", "PAUL", "05/06/2012"}, 0, 50, ""},
@@ -184,6 +192,76 @@ const VariantCase kVariants[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Suggestions, NameVariants, testing::ValuesIn(kVariants));
+
+struct ClearPairCase {
+    const char* what;
+    Rows people1;
+    Rows people2;
+    bool accepted; // whether the pair of the first rows reaches 90
+};
+
+// A compound name against its shorter form is accepted on the names alone only when nothing else
+// left over could be the same person: brothers and sisters named Anne and Anne-Sophie, or two
+// families sharing a first surname, would otherwise be merged.
+TEST(SuggestPairs, ACompoundNameIsAcceptedOnlyWithoutAnyCloseRival) {
+    const ClearPairCase cases[] = {
+        {"compound first name, no rival",
+         {{"Lef\xE8vre", "Marie", ""}, {"Roux", "Paul", ""}},
+         {{"LEFEVRE", "MARIE HELENE", ""}, {"GIRARD", "PAUL", ""}},
+         true},
+        {"double surname, no rival",
+         {{"Dupont", "Paul", ""}},
+         {{"DUPONT MARTIN", "PAUL", ""}},
+         true},
+        {"double surname and swapped fields",
+         {{"Paul", "Dupont", ""}},
+         {{"DUPONT MARTIN", "PAUL", ""}},
+         true},
+        {"an equally good rival in table 2",
+         {{"Lef\xE8vre", "Marie", ""}},
+         {{"LEFEVRE", "MARIE HELENE", ""}, {"LEFEVRE", "MARIE CLAIRE", ""}},
+         false},
+        {"a rival in table 1 for the same row of table 2",
+         {{"Lef\xE8vre", "Marie", ""}, {"Lef\xE8vre", "H\xE9l\xE8ne", ""}}, // Hélène
+         {{"LEFEVRE", "MARIE HELENE", ""}},
+         false},
+        {"a weaker rival still within reach",
+         {{"Lef\xE8vre", "Marie", ""}},
+         {{"LEFEVRE", "MARIE HELENE", ""}, {"LEFEVRE", "MARIO", ""}},
+         false},
+        {"the same row twice in table 1",
+         {{"Lef\xE8vre", "Marie", ""}, {"Lef\xE8vre", "Marie", ""}},
+         {{"LEFEVRE", "MARIE HELENE", ""}},
+         false},
+        {"a compound name and a slip",
+         {{"Lef\xE8vre", "Marie", ""}},
+         {{"LEFEBVRE", "MARIE HELENE", ""}},
+         false},
+        {"a compound name and an empty field",
+         {{"Dupont", "", ""}},
+         {{"DUPONT MARTIN", "PAUL", ""}},
+         false},
+        {"a compound name and a differing date",
+         {{"Dupont", "Paul", "05/06/2012"}},
+         {{"DUPONT MARTIN", "PAUL", "06/06/2012"}},
+         false},
+    };
+    for (const auto& c : cases) {
+        const Leftovers leftovers(c.people1, c.people2);
+        int score = 0;
+        for (const auto& s : leftovers.suggest()) {
+            if (s.row1 == 1 && s.row2 == 1) {
+                score = s.score;
+            }
+        }
+        EXPECT_EQ(score >= kDefaultAcceptScore, c.accepted) << c.what << ": " << score;
+    }
+    // Asked only for the pairs worth accepting, the rivals below that still count.
+    Leftovers high({{"Lef\xE8vre", "Marie", ""}},
+                   {{"LEFEVRE", "MARIE HELENE", ""}, {"LEFEVRE", "MARIO", ""}});
+    high.request.minScore = kDefaultAcceptScore;
+    EXPECT_TRUE(high.suggest().empty());
+}
 
 TEST(SuggestPairs, ListsBestFirstAtMostThePerRowLimitAboveTheMinimum) {
     Leftovers leftovers({{"Girard", "Zo\xE9", ""}, {"Bonnet", "Fran\xE7ois", ""}},
