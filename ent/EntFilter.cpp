@@ -186,6 +186,44 @@ Kind kindOf(std::string_view profile) {
     return profile == kTutor ? Kind::Tutor : profile == kPupil ? Kind::Pupil : Kind::Other;
 }
 
+/// For each identifier in turn, whether one before it is the same; an empty one repeats nothing.
+/// The hashes were taken while the rows were at hand: the table holds only indexes into them, and
+/// since it outgrows the cache, the slots are fetched some identifiers ahead.
+std::vector<bool> repeatedIdentifiers(const std::vector<std::string_view>& uids,
+                                      const std::vector<uint64_t>& hashes) {
+    const size_t n = uids.size();
+    size_t capacity = 16;
+    while (capacity < 2 * n) {
+        capacity *= 2;
+    }
+    const size_t mask = capacity - 1;
+    std::vector<uint32_t> slots; // index + 1 of the first row of an identifier; 0 = free
+    ReserveOnLargePages(slots, capacity);
+    slots.assign(capacity, 0);
+    std::vector<bool> repeats(n, false);
+    constexpr size_t kAhead = 32;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            __builtin_prefetch(slots.data() + (hashes[i + kAhead] & mask));
+        }
+        if (uids[i].empty()) {
+            continue;
+        }
+        for (size_t s = hashes[i] & mask;; s = (s + 1) & mask) {
+            if (slots[s] == 0) {
+                slots[s] = static_cast<uint32_t>(i + 1);
+                break;
+            }
+            const size_t earlier = slots[s] - 1;
+            if (hashes[earlier] == hashes[i] && uids[earlier] == uids[i]) {
+                repeats[i] = true;
+                break;
+            }
+        }
+    }
+    return repeats;
+}
+
 } // namespace
 
 void FilterEntTable(TableGrid& grid, const EntFilterSettings& settings, LoadFeedback& progress) {
@@ -274,16 +312,11 @@ void FilterEntTable(TableGrid& grid, const EntFilterSettings& settings, LoadFeed
 
     if (settings.RemoveDuplicateUids) {
         // Going down, the first row of each identifier stays and every later one goes. An
-        // account without an identifier repeats nobody: every one of them stays. The table is
-        // too large for the cache: its slots are fetched some rows ahead.
-        StringIds seen(kept.size());
-        constexpr size_t kAhead = 16;
+        // account without an identifier repeats nobody: every one of them stays.
+        const std::vector<bool> repeats = repeatedIdentifiers(uids, hashes);
         size_t stay = 0;
         for (size_t i = 0; i < kept.size(); ++i) {
-            if (i + kAhead < kept.size()) {
-                seen.prefetch(hashes[i + kAhead]);
-            }
-            if (!uids[i].empty() && !seen.insert(uids[i], hashes[i]).second) {
+            if (repeats[i]) {
                 continue;
             }
             kept[stay] = kept[i];
@@ -308,8 +341,15 @@ void FilterEntTable(TableGrid& grid, const EntFilterSettings& settings, LoadFeed
 
     if (linking) {
         // Each tutor's row is rebuilt once, its pupil's three cells in the new columns.
+        // The pupils' rows lie between the tutors' ones: they are fetched a few tutors ahead, as
+        // the grid fetches the tutors'.
+        constexpr size_t kAhead = 16;
         grid.keepRows(kept, [&](int place, const RowCells& tutor, RowBuilder& out) {
-            const RowCells& child = grid.row(pupils[static_cast<size_t>(place - 1)]);
+            const auto i = static_cast<size_t>(place - 1);
+            if (i + kAhead < pupils.size()) {
+                __builtin_prefetch(grid.row(pupils[i + kAhead]).storage());
+            }
+            const RowCells& child = grid.row(pupils[i]);
             out.addCells(tutor, 0, first);
             out.add(child.cell(kLastNameColumn));
             out.add(child.cell(kFirstNameColumn));

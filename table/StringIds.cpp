@@ -1,7 +1,5 @@
 #include "table/StringIds.h"
 
-#include "table/LargePages.h"
-
 #include <chrono>
 #include <cstring>
 #include <sys/random.h>
@@ -103,19 +101,15 @@ StringIds::StringIds(size_t expected) {
     while (capacity < 2 * expected) {
         capacity *= 2;
     }
-    ReserveOnLargePages(slots_, capacity);
     slots_.assign(capacity, 0);
-    ReserveOnLargePages(texts_, expected);
+    texts_.reserve(expected);
 }
 
 std::pair<uint32_t, bool> StringIds::insert(std::string_view text) {
-    return insert(text, HashBytes(text));
-}
-
-std::pair<uint32_t, bool> StringIds::insert(std::string_view text, uint64_t hash) {
     if (2 * (texts_.size() + 1) > slots_.size()) {
         grow();
     }
+    const uint64_t hash = HashBytes(text);
     const uint64_t tag = hash & 0xFFFFFFFF00000000ULL;
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {

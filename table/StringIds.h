@@ -15,13 +15,6 @@ public:
     /// The id of the text (0, 1, ... in order of first sight) and whether it was new. The text
     /// must outlive the table.
     std::pair<uint32_t, bool> insert(std::string_view text);
-    /// The same, for a text whose HashBytes is already known.
-    std::pair<uint32_t, bool> insert(std::string_view text, uint64_t hash);
-    /// Starts loading the slot where a text of this hash is looked up first, for a caller about
-    /// to insert a run of texts whose hashes it knows.
-    void prefetch(uint64_t hash) const noexcept {
-        __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
-    }
     /// Distinct texts seen, in id order.
     [[nodiscard]] const std::vector<std::string_view>& texts() const { return texts_; }
 

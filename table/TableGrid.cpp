@@ -375,7 +375,7 @@ void TableGrid::keepRows(const std::vector<int>& kept,
     RowBuilder builder;
     // The rows kept mostly lie in the order they are listed: reading a few rows ahead hides the
     // gaps the dropped rows leave.
-    constexpr size_t kAhead = 8;
+    constexpr size_t kAhead = 16;
     for (size_t i = 0; i < kept.size(); ++i) {
         if (i + kAhead < kept.size()) {
             __builtin_prefetch(rows_[static_cast<size_t>(kept[i + kAhead])].storage());
