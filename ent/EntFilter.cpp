@@ -326,6 +326,7 @@ void FilterEntTable(TableGrid& grid, const EntFilterSettings& settings, LoadFeed
             ++stay;
         }
         kept.resize(stay);
+        pupils.resize(linking ? stay : 0);
     }
 
     // The bar moves as the passes would have moved it, the connection pass counting over the
