@@ -1,6 +1,7 @@
 #include "table/TableGrid.h"
 
 #include "table/JumelixError.h"
+#include "table/LargePages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -362,6 +363,41 @@ void TableGrid::rewriteRowsInOrder(
     }
     arena_ = std::move(arena);
     rows_ = std::move(rows);
+}
+
+void TableGrid::keepRows(const std::vector<int>& kept,
+                         const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite) {
+    RowArena arena;
+    std::vector<RowCells> rows;
+    ReserveOnLargePages(rows, kept.size() + 1);
+    rows.resize(kept.size() + 1);
+    rows[0] = arena.store(rows_[0]);
+    RowBuilder builder;
+    // The rows kept mostly lie in the order they are listed: reading a few rows ahead hides the
+    // gaps the dropped rows leave.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i + kAhead < kept.size()) {
+            __builtin_prefetch(rows_[static_cast<size_t>(kept[i + kAhead])].storage());
+        }
+        const auto r = static_cast<size_t>(kept[i]);
+        assert(r >= 1 && r < rows_.size());
+        builder.clear();
+        rewrite(static_cast<int>(i + 1), rows_[r], builder);
+        arena.replace(rows[i + 1], builder);
+    }
+    const auto count = static_cast<int>(rows.size());
+    assert(count <= rowCount_);
+    if (count <= fixedRows_) {
+        setFixedRows(count - 1);
+    }
+    arena_ = std::move(arena);
+    rows_ = std::move(rows);
+    if (count < rowCount_) {
+        rowsBelow_.clear(); // every one lies at or past the former count
+    }
+    rowCount_ = count;
+    clampCurrentCell();
 }
 
 bool TableGrid::anyTextOutsideColumns(size_t fromRow) const {

@@ -104,6 +104,14 @@ public:
     void rewriteRowsInOrder(const std::vector<int>& order,
                             const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite,
                             FormerRows formerRows = FormerRows::Kept);
+    /// Keeps row 0 and the rows listed (each a row of the extent past row 0, at most once),
+    /// dropping the others: row i becomes what rewrite(i, cells of row kept[i - 1], builder)
+    /// leaves in the builder, called in order of i, and the rows kept are laid out in fresh
+    /// blocks in one copy; until the call returns, row() reads the former rows. When rows go, the
+    /// text stored below the extent goes with them, and the count, fixed rows and current cell
+    /// follow setRowCount(kept.size() + 1). A failure midway leaves the grid as it was.
+    void keepRows(const std::vector<int>& kept,
+                  const std::function<void(int, const RowCells&, RowBuilder&)>& rewrite);
     /// Removes the rows marked true (row 0 never), with exactly the outcome of deleting them one
     /// at a time: the extent's part of every row below moves up, text stored outside the extent
     /// stays on its row index, and the count, fixed rows and current cell follow the size rules.

@@ -553,6 +553,47 @@ TEST_P(EntFilterOracle, MatchesThePassesAppliedOneDeletionAtATime) {
     }
 }
 
+// A school of a few thousand accounts: the rows kept, the pupils and the identifiers are looked
+// ahead of the row at hand, and the table of identifiers fills far past its first slots, which
+// the small random exports never reach.
+TEST(EntFilterAtScale, MatchesThePassesOnASchoolOfThousandsOfAccounts) {
+    std::mt19937 rng(15);
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto uid = [&] { return below(10) == 0 ? std::string() : "U" + std::to_string(below(1500)); };
+    const std::vector<std::string> connections = {kUsed, "", ">>>", ">>>>"};
+    Rows rows = {kHeader};
+    while (rows.size() < 4000) {
+        const int n = static_cast<int>(rows.size());
+        if (below(2) == 0) {
+            const std::string g1 = uid();
+            const std::string g2 = uid();
+            rows.push_back(account(n, uid(), "Eleve", kUsed, g1, g2));
+            for (int k = below(3); k > 0; --k) {
+                const std::string tutor = below(5) == 0 ? uid() : below(2) == 0 ? g1 : g2;
+                rows.push_back(account(static_cast<int>(rows.size()), tutor, "Tuteur",
+                                       connections[static_cast<size_t>(below(4))]));
+            }
+        } else {
+            rows.push_back(account(n, uid(), below(2) == 0 ? "Enseignant" : "Personnel",
+                                   connections[static_cast<size_t>(below(4))]));
+        }
+    }
+    const TableGrid input = GridOf(rows);
+    for (const EntFilterSettings& settings : {settingsOf(EntProfile::Tutors, true, kAlready, true),
+                                              settingsOf(EntProfile::None, false, kNever, true),
+                                              settingsOf(EntProfile::Tutors, true, kAll, true)}) {
+        TableGrid expected = input;
+        TableGrid actual = input;
+        RecordingFeedback expectedProgress;
+        RecordingFeedback actualProgress;
+        FilterEntByHand(expected, settings, expectedProgress, &DeleteGridRow);
+        FilterEntTable(actual, settings, actualProgress);
+        ASSERT_GT(actual.rowCount(), 100);
+        EXPECT_EQ(RowsOf(actual), RowsOf(expected));
+        EXPECT_EQ(actualProgress.calls, expectedProgress.calls);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ent, EntFilterOracle,
                          testing::Values(&DeleteGridRow, &DeleteRowCellByCell),
                          [](const auto& info) {

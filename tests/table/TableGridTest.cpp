@@ -203,6 +203,76 @@ TEST(DeleteGridRows, BulkRemovalEqualsDeletingOneAtATime) {
     }
 }
 
+// Keeping rows while rewriting them leaves the grid as deleting the others one at a time and
+// then rewriting the rows left: counts, fixed rows, current cell and the text below the extent
+// follow the deletions, and a row too long for a block is laid out on its own.
+TEST(KeepGridRows, EqualsDeletingTheOthersThenRewritingTheRowsLeft) {
+    std::mt19937 random(15);
+    const std::string longText(600000, 'L');
+    for (int round = 0; round < 300; ++round) {
+        const int rows = 1 + static_cast<int>(random() % 9);
+        const int columns = 1 + static_cast<int>(random() % 3);
+        TableGrid grid;
+        grid.setColCount(columns);
+        grid.setRowCount(rows);
+        for (int r = 0; r < rows + 2; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                if (random() % 3 != 0) {
+                    grid.setCell(c, r,
+                                 r == 1 && c == 0 ? longText
+                                                  : std::to_string(r) + ":" + std::to_string(c));
+                }
+            }
+        }
+        if (rows > 1 && random() % 2 == 0) {
+            grid.setFixedRows(static_cast<int>(random() % static_cast<unsigned>(rows)));
+        }
+        grid.setCurrentCell(static_cast<int>(random() % static_cast<unsigned>(columns)),
+                            static_cast<int>(random() % static_cast<unsigned>(rows)));
+        std::vector<int> kept;
+        TableGrid expected = grid;
+        for (int r = rows - 1; r >= 1; --r) {
+            if (random() % 2 == 0) {
+                kept.insert(kept.begin(), r);
+            } else {
+                deleteByCopying(expected, r);
+            }
+        }
+        // The rewrite moves each row's first cell to the end and adds its former row number.
+        const auto rewritten = [&](const RowCells& row, int former) {
+            std::vector<std::string> cells;
+            for (size_t c = 1; c < static_cast<size_t>(columns); ++c) {
+                cells.emplace_back(row.cell(c));
+            }
+            cells.emplace_back(row.cell(0));
+            cells.push_back("was " + std::to_string(former));
+            return cells;
+        };
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const auto cells = rewritten(grid.row(kept[i]), kept[i]);
+            for (size_t c = 0; c < cells.size(); ++c) {
+                expected.setCell(static_cast<int>(c), static_cast<int>(i + 1), cells[c]);
+            }
+        }
+        int calls = 0;
+        grid.keepRows(kept, [&](int place, const RowCells& row, RowBuilder& out) {
+            ASSERT_EQ(place, ++calls);
+            for (const auto& cell : rewritten(row, kept[static_cast<size_t>(place - 1)])) {
+                out.add(cell);
+            }
+        });
+        ASSERT_EQ(grid.rowCount(), expected.rowCount()) << "round " << round;
+        EXPECT_EQ(grid.fixedRows(), expected.fixedRows());
+        EXPECT_EQ(grid.currentRow(), expected.currentRow());
+        EXPECT_EQ(grid.currentCol(), expected.currentCol());
+        for (int r = 0; r < rows + 2; ++r) {
+            for (int c = 0; c < columns + 2; ++c) {
+                ASSERT_EQ(grid.cell(c, r), expected.cell(c, r)) << "round " << round;
+            }
+        }
+    }
+}
+
 // A table of several blocks' worth of rows: deleting most of them compacts the survivors over
 // the dropped rows' room, across block boundaries, with long rows (kept apart) among them and
 // rows rewritten longer and shorter in between.
