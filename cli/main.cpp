@@ -23,6 +23,9 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <new>
 #include <system_error>
 #include <thread>
@@ -118,6 +121,23 @@ private:
     bool enabled_;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
+
+/// Large pieces of memory (a row list, a plan's index) are mapped on their own and unmapped
+/// when freed. The allocator would otherwise raise that threshold after each large free and
+/// take later ones from its pool, where a freed index stays resident under the next phase's.
+void keepLargeAllocationsApart() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+/// Hands back to the system what the allocator keeps of freed memory (each thread's pool
+/// included), so that the next phase's peak is not added on top of the last one's leftovers.
+void givePeakMemoryBack() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 /// Ends the process once the results are written: the tables die with it, and freeing a
 /// million rows one by one would only delay the end of a script.
@@ -369,9 +389,12 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         runSideBySide([&] { order1 = SortOrderOfRows(table1, slots.table1Fields[0]); },
                       [&] { order2 = SortOrderOfRows(table2, slots.table2Fields[0]); })
             .rethrow();
+        // What the two loads and sorts freed goes back before the plan asks for more.
+        givePeakMemoryBack();
         phases.lap("sort");
         const SortOrders orders{order1, order2};
-        const MergePlan plan = PlanMerge(inputs, resolve, orders);
+        // Table 1's keys are looked up on both cores: the same plan as on one.
+        const MergePlan plan = PlanMerge(inputs, resolve, orders, 2);
         phases.lap("plan");
         for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
                                             {MergeResult::Unmerged1, merge.unmerged1},
@@ -433,6 +456,7 @@ int main(int argc, char** argv) {
     // The user's locale decides the sort order, as in the window.
     std::setlocale(LC_ALL, "");
     std::ios::sync_with_stdio(false);
+    keepLargeAllocationsApart();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 1 && args[0] == "--version") {

@@ -8,8 +8,11 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -102,6 +105,29 @@ struct KeyList {
     }
 };
 
+/// Rows rebuilt into keys one at a time, when two hashes agree: a table's keys are never all
+/// held at once, only built a slice at a time, hashed and let go.
+class RowKeys {
+public:
+    RowKeys(const SortedRows& rows, const JoinedKeys& keys)
+        : rows_(rows.inStoredOrder()), keys_(keys) {}
+    [[nodiscard]] const SortedRows& rows() const { return rows_; }
+    [[nodiscard]] const JoinedKeys& keys() const { return keys_; }
+    /// The key of the row stored at `row`, built into scratch.
+    std::string_view of(int row, std::string& scratch) const {
+        scratch.clear();
+        keys_.append(rows_, row, scratch);
+        return scratch;
+    }
+
+private:
+    SortedRows rows_;
+    const JoinedKeys& keys_;
+};
+
+/// Rows at a time in a slice of keys: small enough to stay in the processor's cache.
+constexpr int kKeySlice = 8192;
+
 /// Turns values indexed by stored row (entry 0 kept) into values indexed by row in the order.
 void reorderByRow(std::vector<uint32_t>& values, const std::vector<int>& order) {
     const std::vector<uint32_t> stored = values;
@@ -119,16 +145,18 @@ class CandidateIndex {
 public:
     static constexpr uint32_t kNoGroup = UINT32_MAX;
 
-    /// Key i of keys2 is that of the table-2 row stored at i; order, when set, lists them in
-    /// the order the index numbers its rows in (row r is the one stored at order[r - 1]).
-    CandidateIndex(const KeyList& keys2, int rows2, const std::vector<int>* order)
-        : available_(static_cast<size_t>(std::max(rows2, 1)), true) {
+    /// The keys are those of the table-2 rows where they are stored; order, when set, lists the
+    /// rows in the order the index numbers them in (row r is the one stored at order[r - 1]).
+    ///
+    /// Until every key is looked up, the index holds only what the lookups read (the hash slots,
+    /// one row of each group, every row's group): the groups' rows are laid out afterwards, by
+    /// layOutGroups, once that room is given back.
+    CandidateIndex(const RowKeys& keys2, int rows2, const std::vector<int>* order)
+        : rows2_(rows2), order_(order), available_(static_cast<size_t>(std::max(rows2, 1)), true) {
         const auto rows = static_cast<size_t>(std::max(rows2, 1));
         reserveOnLargePages(groupOf_, rows);
         groupOf_.resize(rows);
-        reserveOnLargePages(groups_, rows);
         reserveOnLargePages(firstRow_, rows);
-        reserveOnLargePages(rows_, rows);
         size_t capacity = 16;
         while (capacity < 2 * static_cast<size_t>(rows2)) {
             capacity *= 2;
@@ -136,24 +164,59 @@ public:
         reserveOnLargePages(slots_, capacity);
         slots_.assign(capacity, 0);
         mask_ = capacity - 1;
-        for (int r = 1; r < rows2; ++r) {
-            const auto row = static_cast<size_t>(r);
-            if (row + kAhead < static_cast<size_t>(rows2)) {
-                __builtin_prefetch(&slots_[keys2.hashes[row + kAhead] & mask_]);
+        KeyList slice;
+        std::string scratch;
+        for (int first = 1; first < rows2; first += kKeySlice) {
+            const int last = std::min(rows2, first + kKeySlice);
+            slice.build(keys2.rows(), keys2.keys(), first, last);
+            const size_t count = slice.size();
+            for (size_t i = 1; i <= count; ++i) {
+                if (i + kAhead <= count) {
+                    __builtin_prefetch(&slots_[slice.hashes[i + kAhead] & mask_]);
+                }
+                const int r = first + static_cast<int>(i) - 1;
+                uint64_t& slot = findSlot(keys2, slice.hashes[i], slice.of(i), scratch);
+                if (slot == 0) {
+                    slot = tagOf(slice.hashes[i]) | (firstRow_.size() + 1);
+                    firstRow_.push_back(static_cast<uint32_t>(r));
+                }
+                groupOf_[static_cast<size_t>(r)] =
+                    static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
             }
-            uint64_t& slot = findSlot(keys2, keys2.hashes[row], keys2.of(row));
-            if (slot == 0) {
-                slot = tagOf(keys2.hashes[row]) | (groups_.size() + 1);
-                groups_.push_back({0, 0, 0, 0});
-                firstRow_.push_back(static_cast<uint32_t>(r));
-            }
-            groupOf_[row] = static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
         }
+    }
+
+    /// The groups of a list of table-1 keys, written to groups[0..]: kNoGroup where no table-2
+    /// row has the key. keys2 are the keys the index was built from. Only reads the index, so
+    /// that several lists can be looked up at once, each with a scratch of its own.
+    void lookUpGroups(const KeyList& keys1, const RowKeys& keys2, uint32_t* groups,
+                      std::string& scratch) const {
+        const size_t count = keys1.size();
+        for (size_t i = 1; i <= count; ++i) {
+            if (i + kAhead <= count) {
+                __builtin_prefetch(&slots_[keys1.hashes[i + kAhead] & mask_]);
+            }
+            const uint64_t slot = lookUp(keys2, keys1.hashes[i], keys1.of(i), scratch);
+            groups[i - 1] =
+                slot != 0 ? static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1) : kNoGroup;
+        }
+    }
+
+    /// Once every key is looked up: drops what only the lookups read, then lays out each
+    /// group's rows, ascending, for the merge loop.
+    void layOutGroups() {
+        const size_t groupCount = firstRow_.size();
+        // Swapped with empty vectors: assigning {} would empty them and keep their room.
+        std::vector<uint64_t>().swap(slots_);
+        std::vector<uint32_t>().swap(firstRow_);
+
         // The keys were taken where the rows lie; the rows are numbered in the order.
-        if (order != nullptr) {
-            reorderByRow(groupOf_, *order);
+        if (order_ != nullptr) {
+            reorderByRow(groupOf_, *order_);
         }
-        for (int r = 1; r < rows2; ++r) {
+        reserveOnLargePages(groups_, groupCount);
+        groups_.assign(groupCount, {0, 0, 0, 0});
+        for (int r = 1; r < rows2_; ++r) {
             ++groups_[groupOf_[static_cast<size_t>(r)]].end;
         }
         uint32_t next = 0;
@@ -162,31 +225,12 @@ public:
             next += group.end;
             group.end = group.start;
         }
+        reserveOnLargePages(rows_, next);
         rows_.resize(next);
-        for (int r = 1; r < rows2; ++r) {
+        for (int r = 1; r < rows2_; ++r) {
             Group& group = groups_[groupOf_[static_cast<size_t>(r)]];
             rows_[group.end++] = r;
         }
-    }
-
-    /// The groups of a list of table-1 keys, written to groups[0..]: kNoGroup where no table-2
-    /// row has the key. keys2 are the keys the index was built from.
-    void lookUpGroups(const KeyList& keys1, const KeyList& keys2, uint32_t* groups) const {
-        const size_t count = keys1.size();
-        for (size_t i = 1; i <= count; ++i) {
-            if (i + kAhead <= count) {
-                __builtin_prefetch(&slots_[keys1.hashes[i + kAhead] & mask_]);
-            }
-            const uint64_t slot = lookUp(keys2, keys1.hashes[i], keys1.of(i));
-            groups[i - 1] =
-                slot != 0 ? static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1) : kNoGroup;
-        }
-    }
-
-    /// Once every key is looked up: drops what only the lookups need.
-    void dropLookups() {
-        slots_ = {};
-        firstRow_ = {};
     }
 
     /// The available rows of a group, ascending.
@@ -241,7 +285,9 @@ private:
 
     /// While the index is built: the slot holding this key's group, or the empty slot where it
     /// would go. A slot holds the hash's high half and the group number + 1; 0 is empty.
-    uint64_t& findSlot(const KeyList& keys2, uint64_t hash, std::string_view key) {
+    /// Hashes that agree are checked on the keys themselves, the group's first row rebuilt.
+    uint64_t& findSlot(const RowKeys& keys2, uint64_t hash, std::string_view key,
+                       std::string& scratch) {
         const uint64_t tag = tagOf(hash);
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             uint64_t& slot = slots_[i];
@@ -250,7 +296,7 @@ private:
             }
             if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
                 const auto group = static_cast<size_t>((slot & 0xFFFFFFFFULL) - 1);
-                if (keys2.of(firstRow_[group]) == key) {
+                if (keys2.of(static_cast<int>(firstRow_[group]), scratch) == key) {
                     return slot;
                 }
             }
@@ -258,7 +304,8 @@ private:
     }
 
     /// Once built: the slot of this key's group, or 0.
-    [[nodiscard]] uint64_t lookUp(const KeyList& keys2, uint64_t hash, std::string_view key) const {
+    [[nodiscard]] uint64_t lookUp(const RowKeys& keys2, uint64_t hash, std::string_view key,
+                                  std::string& scratch) const {
         const uint64_t tag = tagOf(hash);
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const uint64_t slot = slots_[i];
@@ -267,13 +314,15 @@ private:
             }
             if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
                 const auto group = static_cast<size_t>((slot & 0xFFFFFFFFULL) - 1);
-                if (keys2.of(firstRow_[group]) == key) {
+                if (keys2.of(static_cast<int>(firstRow_[group]), scratch) == key) {
                     return slot;
                 }
             }
         }
     }
 
+    int rows2_;
+    const std::vector<int>* order_;
     std::vector<bool> available_;
     std::vector<uint32_t> groupOf_;
     std::vector<Group> groups_;
@@ -425,31 +474,71 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
 
 namespace {
 
+/// Runs work(first, last) over the rows 1..rows-1 cut into `threads` consecutive parts, each on
+/// a thread of its own but the first; where no thread can be started, the parts run one after
+/// the other. Each part writes only its own rows, so the outcome does not depend on the thread
+/// count; the first part's failure is thrown before a later one's.
+template <typename Work> void overRowsInParts(int rows, int threads, const Work& work) {
+    const int count = std::max(rows - 1, 0);
+    const int parts = std::clamp(threads, 1, std::max(count / kKeySlice, 1));
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    const auto run = [&](int part) {
+        try {
+            work(1 + static_cast<int>(int64_t{count} * part / parts),
+                 1 + static_cast<int>(int64_t{count} * (part + 1) / parts));
+        } catch (...) {
+            failures[static_cast<size_t>(part)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> started;
+    std::vector<int> leftOver;
+    for (int part = 1; part < parts; ++part) {
+        try {
+            started.emplace_back(run, part);
+        } catch (const std::system_error&) {
+            leftOver.push_back(part);
+        }
+    }
+    run(0);
+    for (const int part : leftOver) {
+        run(part);
+    }
+    for (auto& thread : started) {
+        thread.join();
+    }
+    for (const auto& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
 MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const SortedRows& table2,
-                    const ResolveAmbiguity& resolve) {
+                    const ResolveAmbiguity& resolve, int threads) {
     const int rows1 = table1.rowCount();
     const int rows2 = table2.rowCount();
-    // The keys are built once, then only their group numbers are kept; table-1 keys a slice at
-    // a time.
+    // Only the group numbers of the keys are kept: each key is built a slice at a time, hashed,
+    // and rebuilt from its row only to be told apart from another key with the same hash.
     std::vector<uint32_t> groupOfRow1(static_cast<size_t>(std::max(rows1, 1)),
                                       CandidateIndex::kNoGroup);
     std::optional<CandidateIndex> index;
     {
-        KeyList keys2;
-        // Keys are built walking the rows where they lie, whatever order they are read in.
-        keys2.build(table2.inStoredOrder(),
-                    JoinedKeys(in.table2Fields, in.table1Fields, in.options), 1, rows2);
+        const JoinedKeys keysOf2(in.table2Fields, in.table1Fields, in.options);
+        const RowKeys keys2(table2, keysOf2);
         index.emplace(keys2, rows2, table2.order());
-        keys2.hashes = {};
         const JoinedKeys keysOf1(in.table1Fields, in.table2Fields, in.options);
-        KeyList slice;
-        constexpr int kSlice = 8192;
-        for (int first = 1; first < rows1; first += kSlice) {
-            const int last = std::min(rows1, first + kSlice);
-            slice.build(table1.inStoredOrder(), keysOf1, first, last);
-            index->lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)]);
-        }
-        index->dropLookups();
+        const RowKeys keys1(table1, keysOf1);
+        overRowsInParts(rows1, threads, [&](int from, int to) {
+            KeyList slice;
+            std::string scratch;
+            for (int first = from; first < to; first += kKeySlice) {
+                const int last = std::min(to, first + kKeySlice);
+                slice.build(keys1.rows(), keysOf1, first, last);
+                index->lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)],
+                                    scratch);
+            }
+        });
+        index->layOutGroups();
         if (table1.order() != nullptr) {
             reorderByRow(groupOfRow1, *table1.order());
         }
@@ -530,15 +619,15 @@ int tickedCount(const std::vector<FieldItem>& items) {
 } // namespace
 
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
-    return planMerge(in, SortedRows(in.table1), SortedRows(in.table2), resolve);
+    return planMerge(in, SortedRows(in.table1), SortedRows(in.table2), resolve, 1);
 }
 
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve,
-                    const SortOrders& orders) {
+                    const SortOrders& orders, int threads) {
     assert(orders.table1.size() == static_cast<size_t>(std::max(in.table1.rowCount() - 1, 0)));
     assert(orders.table2.size() == static_cast<size_t>(std::max(in.table2.rowCount() - 1, 0)));
     return planMerge(in, SortedRows(in.table1, &orders.table1),
-                     SortedRows(in.table2, &orders.table2), resolve);
+                     SortedRows(in.table2, &orders.table2), resolve, threads);
 }
 
 void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& in,

@@ -82,9 +82,11 @@ struct SortOrders {
 };
 
 /// PlanMerge over the tables as their sort would lay them out: the same plan, row numbers
-/// included, as sorting both tables then planning, with the inputs left as they are.
+/// included, as sorting both tables then planning, with the inputs left as they are. Table 1's
+/// keys are looked up on `threads` threads; the plan and the questions are the same whatever
+/// their number, the questions asked on the calling thread.
 [[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
-                                  const SortOrders& orders);
+                                  const SortOrders& orders, int threads = 1);
 
 /// One of the three tables a run fills.
 enum class MergeResult { Merged, Unmerged1, Unmerged2 };
