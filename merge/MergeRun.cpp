@@ -156,7 +156,6 @@ public:
         const auto rows = static_cast<size_t>(std::max(rows2, 1));
         reserveOnLargePages(groupOf_, rows);
         groupOf_.resize(rows);
-        reserveOnLargePages(firstRow_, rows);
         size_t capacity = 16;
         while (capacity < 2 * static_cast<size_t>(rows2)) {
             capacity *= 2;
@@ -177,11 +176,11 @@ public:
                 const int r = first + static_cast<int>(i) - 1;
                 uint64_t& slot = findSlot(keys2, slice.hashes[i], slice.of(i), scratch);
                 if (slot == 0) {
-                    slot = tagOf(slice.hashes[i]) | (firstRow_.size() + 1);
-                    firstRow_.push_back(static_cast<uint32_t>(r));
+                    slot = tagOf(slice.hashes[i]) | static_cast<uint32_t>(r);
+                    groupOf_[static_cast<size_t>(r)] = groupCount_++;
+                } else {
+                    groupOf_[static_cast<size_t>(r)] = groupOf_[static_cast<size_t>(rowOf(slot))];
                 }
-                groupOf_[static_cast<size_t>(r)] =
-                    static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
             }
         }
     }
@@ -189,27 +188,51 @@ public:
     /// The groups of a list of table-1 keys, written to groups[0..]: kNoGroup where no table-2
     /// row has the key. keys2 are the keys the index was built from. Only reads the index, so
     /// that several lists can be looked up at once, each with a scratch of its own.
+    ///
+    /// A key found is checked against its group's first row, rebuilt from the table: the slot,
+    /// the row's place, then its cells and its group are each fetched a few keys ahead, as soon
+    /// as the step before has arrived.
     void lookUpGroups(const KeyList& keys1, const RowKeys& keys2, uint32_t* groups,
                       std::string& scratch) const {
         const size_t count = keys1.size();
+        const SortedRows& rows2 = keys2.rows();
+        // The row a key's first slot names when its tag agrees, else 0: only to fetch ahead.
+        const auto likelyRow = [&](size_t i) -> int {
+            const uint64_t hash = keys1.hashes[i];
+            const uint64_t slot = slots_[hash & mask_];
+            return (slot & kTagBits) == tagOf(hash) ? rowOf(slot) : 0;
+        };
+        constexpr size_t kSlotAhead = 16;
+        constexpr size_t kPlaceAhead = 8;
+        constexpr size_t kCellsAhead = 4;
         for (size_t i = 1; i <= count; ++i) {
-            if (i + kAhead <= count) {
-                __builtin_prefetch(&slots_[keys1.hashes[i + kAhead] & mask_]);
+            if (i + kSlotAhead <= count) {
+                __builtin_prefetch(&slots_[keys1.hashes[i + kSlotAhead] & mask_]);
+            }
+            if (i + kPlaceAhead <= count) {
+                if (const int row = likelyRow(i + kPlaceAhead); row != 0) {
+                    __builtin_prefetch(rows2.sourceEntry(row));
+                    __builtin_prefetch(&groupOf_[static_cast<size_t>(row)]);
+                }
+            }
+            if (i + kCellsAhead <= count) {
+                if (const int row = likelyRow(i + kCellsAhead); row != 0) {
+                    const auto* cells = static_cast<const char*>(rows2.source(row).storage());
+                    __builtin_prefetch(cells);
+                    __builtin_prefetch(cells + 64);
+                }
             }
             const uint64_t slot = lookUp(keys2, keys1.hashes[i], keys1.of(i), scratch);
-            groups[i - 1] =
-                slot != 0 ? static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1) : kNoGroup;
+            groups[i - 1] = slot != 0 ? groupOf_[static_cast<size_t>(rowOf(slot))] : kNoGroup;
         }
     }
 
     /// Once every key is looked up: drops what only the lookups read, then lays out each
     /// group's rows, ascending, for the merge loop.
     void layOutGroups() {
-        const size_t groupCount = firstRow_.size();
-        // Swapped with empty vectors: assigning {} would empty them and keep their room.
+        const size_t groupCount = groupCount_;
+        // Swapped with an empty vector: assigning {} would empty it and keep its room.
         std::vector<uint64_t>().swap(slots_);
-        std::vector<uint32_t>().swap(firstRow_);
-
         // The keys were taken where the rows lie; the rows are numbered in the order.
         if (order_ != nullptr) {
             reorderByRow(groupOf_, *order_);
@@ -281,11 +304,14 @@ private:
         uint32_t holes; // consumed rows still listed between begin and end
     };
 
-    static uint64_t tagOf(uint64_t hash) { return hash & 0xFFFFFFFF00000000ULL; }
+    static constexpr uint64_t kTagBits = 0xFFFFFFFF00000000ULL;
+    static uint64_t tagOf(uint64_t hash) { return hash & kTagBits; }
+    /// The first stored row of a slot's group (data rows start at 1, so 0 is an empty slot).
+    static int rowOf(uint64_t slot) { return static_cast<int>(slot & 0xFFFFFFFFULL); }
 
     /// While the index is built: the slot holding this key's group, or the empty slot where it
-    /// would go. A slot holds the hash's high half and the group number + 1; 0 is empty.
-    /// Hashes that agree are checked on the keys themselves, the group's first row rebuilt.
+    /// would go. A slot holds the hash's high half and the first stored row of the group; 0 is
+    /// empty. Hashes that agree are checked on the keys themselves, that row's key rebuilt.
     uint64_t& findSlot(const RowKeys& keys2, uint64_t hash, std::string_view key,
                        std::string& scratch) {
         const uint64_t tag = tagOf(hash);
@@ -294,11 +320,8 @@ private:
             if (slot == 0) {
                 return slot;
             }
-            if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
-                const auto group = static_cast<size_t>((slot & 0xFFFFFFFFULL) - 1);
-                if (keys2.of(static_cast<int>(firstRow_[group]), scratch) == key) {
-                    return slot;
-                }
+            if ((slot & kTagBits) == tag && keys2.of(rowOf(slot), scratch) == key) {
+                return slot;
             }
         }
     }
@@ -312,11 +335,8 @@ private:
             if (slot == 0) {
                 return 0;
             }
-            if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
-                const auto group = static_cast<size_t>((slot & 0xFFFFFFFFULL) - 1);
-                if (keys2.of(static_cast<int>(firstRow_[group]), scratch) == key) {
-                    return slot;
-                }
+            if ((slot & kTagBits) == tag && keys2.of(rowOf(slot), scratch) == key) {
+                return slot;
             }
         }
     }
@@ -324,9 +344,9 @@ private:
     int rows2_;
     const std::vector<int>* order_;
     std::vector<bool> available_;
-    std::vector<uint32_t> groupOf_;
+    std::vector<uint32_t> groupOf_; // by stored row until the groups are laid out
+    uint32_t groupCount_ = 0;
     std::vector<Group> groups_;
-    std::vector<uint32_t> firstRow_; // a row of each group, to compare keys
     std::vector<int> rows_;
     std::vector<uint64_t> slots_;
     size_t mask_ = 0;
