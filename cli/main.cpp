@@ -384,17 +384,22 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     if (!merge.suggestions && !merge.acceptSuggestions) {
         // Only saved: each result is written straight from the tables, read in their sorted
         // order where they lie, so neither the tables nor the results are ever laid out anew.
+        // Table 2, the smaller as a rule, has its keys grouped while table 1 is still sorted.
         std::vector<int> order1;
         std::vector<int> order2;
+        std::optional<Table2Groups> groups2;
         runSideBySide([&] { order1 = SortOrderOfRows(table1, slots.table1Fields[0]); },
-                      [&] { order2 = SortOrderOfRows(table2, slots.table2Fields[0]); })
+                      [&] {
+                          order2 = SortOrderOfRows(table2, slots.table2Fields[0]);
+                          groups2.emplace(inputs);
+                      })
             .rethrow();
         // What the two loads and sorts freed goes back before the plan asks for more.
         givePeakMemoryBack();
         phases.lap("sort");
         const SortOrders orders{order1, order2};
         // Table 1's keys are looked up on both cores: the same plan as on one.
-        const MergePlan plan = PlanMerge(inputs, resolve, orders, 2);
+        const MergePlan plan = PlanMerge(inputs, resolve, orders, std::move(*groups2), 2);
         phases.lap("plan");
         for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
                                             {MergeResult::Unmerged1, merge.unmerged1},

@@ -136,6 +136,8 @@ void reorderByRow(std::vector<uint32_t>& values, const std::vector<int>& order) 
     }
 }
 
+} // namespace
+
 /// Table-2 rows grouped by joined key, each group a run of ascending rows in one array, with
 /// consumed rows taken out lazily: a row consumed at the front just moves the front, one
 /// elsewhere is compacted away the next time the group is read. An open-addressing table of
@@ -145,14 +147,14 @@ class CandidateIndex {
 public:
     static constexpr uint32_t kNoGroup = UINT32_MAX;
 
-    /// The keys are those of the table-2 rows where they are stored; order, when set, lists the
-    /// rows in the order the index numbers them in (row r is the one stored at order[r - 1]).
+    /// The keys are those of the table-2 rows where they are stored, whatever order they are
+    /// read in: the index can be built before that order is known.
     ///
     /// Until every key is looked up, the index holds only what the lookups read (the hash slots,
     /// one row of each group, every row's group): the groups' rows are laid out afterwards, by
     /// layOutGroups, once that room is given back.
-    CandidateIndex(const RowKeys& keys2, int rows2, const std::vector<int>* order)
-        : rows2_(rows2), order_(order), available_(static_cast<size_t>(std::max(rows2, 1)), true) {
+    CandidateIndex(const RowKeys& keys2, int rows2)
+        : rows2_(rows2), available_(static_cast<size_t>(std::max(rows2, 1)), true) {
         const auto rows = static_cast<size_t>(std::max(rows2, 1));
         reserveOnLargePages(groupOf_, rows);
         groupOf_.resize(rows);
@@ -228,14 +230,15 @@ public:
     }
 
     /// Once every key is looked up: drops what only the lookups read, then lays out each
-    /// group's rows, ascending, for the merge loop.
-    void layOutGroups() {
+    /// group's rows, ascending, for the merge loop. order, when set, lists the rows in the order
+    /// the index numbers them in from now on (row r is the one stored at order[r - 1]).
+    void layOutGroups(const std::vector<int>* order) {
         const size_t groupCount = groupCount_;
         // Swapped with an empty vector: assigning {} would empty it and keep its room.
         std::vector<uint64_t>().swap(slots_);
         // The keys were taken where the rows lie; the rows are numbered in the order.
-        if (order_ != nullptr) {
-            reorderByRow(groupOf_, *order_);
+        if (order != nullptr) {
+            reorderByRow(groupOf_, *order);
         }
         reserveOnLargePages(groups_, groupCount);
         groups_.assign(groupCount, {0, 0, 0, 0});
@@ -342,7 +345,6 @@ private:
     }
 
     int rows2_;
-    const std::vector<int>* order_;
     std::vector<bool> available_;
     std::vector<uint32_t> groupOf_; // by stored row until the groups are laid out
     uint32_t groupCount_ = 0;
@@ -351,6 +353,8 @@ private:
     std::vector<uint64_t> slots_;
     size_t mask_ = 0;
 };
+
+namespace {
 
 std::string_view decimal(char (&buffer)[16], int value) {
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -533,19 +537,23 @@ template <typename Work> void overRowsInParts(int rows, int threads, const Work&
     }
 }
 
+/// The keys of table 2, where its rows are stored.
+RowKeys table2Keys(const SortedRows& table2, const JoinedKeys& keysOf2) {
+    return RowKeys(table2, keysOf2);
+}
+
+/// index: built from table 2's keys (CandidateIndex(table2Keys(table2, ...))).
 MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const SortedRows& table2,
-                    const ResolveAmbiguity& resolve, int threads) {
+                    CandidateIndex& index, const ResolveAmbiguity& resolve, int threads) {
     const int rows1 = table1.rowCount();
     const int rows2 = table2.rowCount();
     // Only the group numbers of the keys are kept: each key is built a slice at a time, hashed,
     // and rebuilt from its row only to be told apart from another key with the same hash.
     std::vector<uint32_t> groupOfRow1(static_cast<size_t>(std::max(rows1, 1)),
                                       CandidateIndex::kNoGroup);
-    std::optional<CandidateIndex> index;
     {
         const JoinedKeys keysOf2(in.table2Fields, in.table1Fields, in.options);
-        const RowKeys keys2(table2, keysOf2);
-        index.emplace(keys2, rows2, table2.order());
+        const RowKeys keys2 = table2Keys(table2, keysOf2);
         const JoinedKeys keysOf1(in.table1Fields, in.table2Fields, in.options);
         const RowKeys keys1(table1, keysOf1);
         overRowsInParts(rows1, threads, [&](int from, int to) {
@@ -554,11 +562,10 @@ MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const Sorte
             for (int first = from; first < to; first += kKeySlice) {
                 const int last = std::min(to, first + kKeySlice);
                 slice.build(keys1.rows(), keysOf1, first, last);
-                index->lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)],
-                                    scratch);
+                index.lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)], scratch);
             }
         });
-        index->layOutGroups();
+        index.layOutGroups(table2.order());
         if (table1.order() != nullptr) {
             reorderByRow(groupOfRow1, *table1.order());
         }
@@ -570,10 +577,10 @@ MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const Sorte
     constexpr int kAhead = 8;
     for (int r1 = 1; r1 < rows1; ++r1) {
         if (r1 + kAhead < rows1) {
-            index->prefetch(groupOfRow1[static_cast<size_t>(r1 + kAhead)]);
+            index.prefetch(groupOfRow1[static_cast<size_t>(r1 + kAhead)]);
         }
         const std::span<const int> candidates =
-            index->candidates(groupOfRow1[static_cast<size_t>(r1)]);
+            index.candidates(groupOfRow1[static_cast<size_t>(r1)]);
         std::optional<int> partner;
         if (candidates.size() == 1) {
             partner = candidates.front();
@@ -589,14 +596,14 @@ MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const Sorte
         }
         if (partner) {
             plan.partnerOf[static_cast<size_t>(r1)] = *partner;
-            index->consume(*partner);
+            index.consume(*partner);
             ++summary.mergedRows;
         } else {
             ++summary.unmergedRows1;
         }
     }
     for (int r2 = 1; r2 < rows2; ++r2) {
-        if (index->available(r2)) {
+        if (index.available(r2)) {
             plan.leftovers2.push_back(r2);
         }
     }
@@ -639,15 +646,33 @@ int tickedCount(const std::vector<FieldItem>& items) {
 } // namespace
 
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
-    return planMerge(in, SortedRows(in.table1), SortedRows(in.table2), resolve, 1);
+    const SortedRows table2(in.table2);
+    const JoinedKeys keysOf2(in.table2Fields, in.table1Fields, in.options);
+    CandidateIndex index(table2Keys(table2, keysOf2), table2.rowCount());
+    return planMerge(in, SortedRows(in.table1), table2, index, resolve, 1);
+}
+
+Table2Groups::Table2Groups(const MergeInputs& in) {
+    const SortedRows table2 = SortedRows::storedAsIfSorted(in.table2);
+    const JoinedKeys keysOf2(in.table2Fields, in.table1Fields, in.options);
+    index_ = std::make_unique<CandidateIndex>(table2Keys(table2, keysOf2), table2.rowCount());
+}
+Table2Groups::Table2Groups(Table2Groups&&) noexcept = default;
+Table2Groups& Table2Groups::operator=(Table2Groups&&) noexcept = default;
+Table2Groups::~Table2Groups() = default;
+
+MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve,
+                    const SortOrders& orders, Table2Groups table2Groups, int threads) {
+    assert(orders.table1.size() == static_cast<size_t>(std::max(in.table1.rowCount() - 1, 0)));
+    assert(orders.table2.size() == static_cast<size_t>(std::max(in.table2.rowCount() - 1, 0)));
+    assert(table2Groups.index_ != nullptr);
+    return planMerge(in, SortedRows(in.table1, &orders.table1),
+                     SortedRows(in.table2, &orders.table2), *table2Groups.index_, resolve, threads);
 }
 
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve,
                     const SortOrders& orders, int threads) {
-    assert(orders.table1.size() == static_cast<size_t>(std::max(in.table1.rowCount() - 1, 0)));
-    assert(orders.table2.size() == static_cast<size_t>(std::max(in.table2.rowCount() - 1, 0)));
-    return planMerge(in, SortedRows(in.table1, &orders.table1),
-                     SortedRows(in.table2, &orders.table2), resolve, threads);
+    return PlanMerge(in, resolve, orders, Table2Groups(in), threads);
 }
 
 void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& in,
