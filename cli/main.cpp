@@ -122,15 +122,6 @@ private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-/// Large pieces of memory (a row list, a plan's index) are mapped on their own and unmapped
-/// when freed. The allocator would otherwise raise that threshold after each large free and
-/// take later ones from its pool, where a freed index stays resident under the next phase's.
-void keepLargeAllocationsApart() {
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
-}
-
 /// Hands back to the system what the allocator keeps of freed memory (each thread's pool
 /// included), so that the next phase's peak is not added on top of the last one's leftovers.
 void givePeakMemoryBack() {
@@ -461,7 +452,6 @@ int main(int argc, char** argv) {
     // The user's locale decides the sort order, as in the window.
     std::setlocale(LC_ALL, "");
     std::ios::sync_with_stdio(false);
-    keepLargeAllocationsApart();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 1 && args[0] == "--version") {
