@@ -375,7 +375,8 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     if (!merge.suggestions && !merge.acceptSuggestions) {
         // Only saved: each result is written straight from the tables, read in their sorted
         // order where they lie, so neither the tables nor the results are ever laid out anew.
-        // Table 2, the smaller as a rule, has its keys grouped while table 1 is still sorted.
+        // Table 2's keys are grouped on its core right after its order, while table 1 is still
+        // being sorted.
         std::vector<int> order1;
         std::vector<int> order2;
         std::optional<Table2Groups> groups2;
