@@ -24,6 +24,9 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <new>
 #include <sys/stat.h>
 #include <system_error>
@@ -120,6 +123,14 @@ private:
     bool enabled_;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
+
+/// Hands back to the system what the allocator keeps of freed memory (each thread's pool
+/// included), so that the next phase's peak is not added on top of the last one's leftovers.
+void givePeakMemoryBack() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 /// Ends the process once the results are written: the tables die with it, and freeing a
 /// million rows one by one would only delay the end of a script.
@@ -446,14 +457,23 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     if (!merge.suggestions && !merge.acceptSuggestions) {
         // Only saved: each result is written straight from the tables, read in their sorted
         // order where they lie, so neither the tables nor the results are ever laid out anew.
+        // Table 2's keys are grouped on its core right after its order, while table 1 is still
+        // being sorted.
         std::vector<int> order1;
         std::vector<int> order2;
+        std::optional<Table2Groups> groups2;
         runSideBySide([&] { order1 = SortOrderOfRows(table1, slots.table1Fields[0]); },
-                      [&] { order2 = SortOrderOfRows(table2, slots.table2Fields[0]); })
+                      [&] {
+                          order2 = SortOrderOfRows(table2, slots.table2Fields[0]);
+                          groups2.emplace(inputs);
+                      })
             .rethrow();
+        // What the two loads and sorts freed goes back before the plan asks for more.
+        givePeakMemoryBack();
         phases.lap("sort");
         const SortOrders orders{order1, order2};
-        const MergePlan plan = PlanMerge(inputs, resolve, orders);
+        // Table 1's keys are looked up on both cores: the same plan as on one.
+        const MergePlan plan = PlanMerge(inputs, resolve, orders, std::move(*groups2), 2);
         phases.lap("plan");
         for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
                                             {MergeResult::Unmerged1, merge.unmerged1},

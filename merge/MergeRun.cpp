@@ -8,8 +8,11 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -102,6 +105,29 @@ struct KeyList {
     }
 };
 
+/// Rows rebuilt into keys one at a time, when two hashes agree: a table's keys are never all
+/// held at once, only built a slice at a time, hashed and let go.
+class RowKeys {
+public:
+    RowKeys(const SortedRows& rows, const JoinedKeys& keys)
+        : rows_(rows.inStoredOrder()), keys_(keys) {}
+    [[nodiscard]] const SortedRows& rows() const { return rows_; }
+    [[nodiscard]] const JoinedKeys& keys() const { return keys_; }
+    /// The key of the row stored at `row`, built into scratch.
+    std::string_view of(int row, std::string& scratch) const {
+        scratch.clear();
+        keys_.append(rows_, row, scratch);
+        return scratch;
+    }
+
+private:
+    SortedRows rows_;
+    const JoinedKeys& keys_;
+};
+
+/// Rows at a time in a slice of keys: small enough to stay in the processor's cache.
+constexpr int kKeySlice = 8192;
+
 /// Turns values indexed by stored row (entry 0 kept) into values indexed by row in the order.
 void reorderByRow(std::vector<uint32_t>& values, const std::vector<int>& order) {
     const std::vector<uint32_t> stored = values;
@@ -109,6 +135,8 @@ void reorderByRow(std::vector<uint32_t>& values, const std::vector<int>& order) 
         values[i + 1] = stored[static_cast<size_t>(order[i])];
     }
 }
+
+} // namespace
 
 /// Table-2 rows grouped by joined key, each group a run of ascending rows in one array, with
 /// consumed rows taken out lazily: a row consumed at the front just moves the front, one
@@ -119,16 +147,17 @@ class CandidateIndex {
 public:
     static constexpr uint32_t kNoGroup = UINT32_MAX;
 
-    /// Key i of keys2 is that of the table-2 row stored at i; order, when set, lists them in
-    /// the order the index numbers its rows in (row r is the one stored at order[r - 1]).
-    CandidateIndex(const KeyList& keys2, int rows2, const std::vector<int>* order)
-        : available_(static_cast<size_t>(std::max(rows2, 1)), true) {
+    /// The keys are those of the table-2 rows where they are stored, whatever order they are
+    /// read in: the index can be built before that order is known.
+    ///
+    /// Until every key is looked up, the index holds only what the lookups read (the hash slots,
+    /// one row of each group, every row's group): the groups' rows are laid out afterwards, by
+    /// layOutGroups, once that room is given back.
+    CandidateIndex(const RowKeys& keys2, int rows2)
+        : rows2_(rows2), available_(static_cast<size_t>(std::max(rows2, 1)), true) {
         const auto rows = static_cast<size_t>(std::max(rows2, 1));
         reserveOnLargePages(groupOf_, rows);
         groupOf_.resize(rows);
-        reserveOnLargePages(groups_, rows);
-        reserveOnLargePages(firstRow_, rows);
-        reserveOnLargePages(rows_, rows);
         size_t capacity = 16;
         while (capacity < 2 * static_cast<size_t>(rows2)) {
             capacity *= 2;
@@ -136,24 +165,84 @@ public:
         reserveOnLargePages(slots_, capacity);
         slots_.assign(capacity, 0);
         mask_ = capacity - 1;
-        for (int r = 1; r < rows2; ++r) {
-            const auto row = static_cast<size_t>(r);
-            if (row + kAhead < static_cast<size_t>(rows2)) {
-                __builtin_prefetch(&slots_[keys2.hashes[row + kAhead] & mask_]);
+        KeyList slice;
+        std::string scratch;
+        for (int first = 1; first < rows2; first += kKeySlice) {
+            const int last = std::min(rows2, first + kKeySlice);
+            slice.build(keys2.rows(), keys2.keys(), first, last);
+            const size_t count = slice.size();
+            for (size_t i = 1; i <= count; ++i) {
+                if (i + kAhead <= count) {
+                    __builtin_prefetch(&slots_[slice.hashes[i + kAhead] & mask_]);
+                }
+                const int r = first + static_cast<int>(i) - 1;
+                uint64_t& slot = findSlot(keys2, slice.hashes[i], slice.of(i), scratch);
+                if (slot == 0) {
+                    slot = tagOf(slice.hashes[i]) | static_cast<uint32_t>(r);
+                    groupOf_[static_cast<size_t>(r)] = groupCount_++;
+                } else {
+                    groupOf_[static_cast<size_t>(r)] = groupOf_[static_cast<size_t>(rowOf(slot))];
+                }
             }
-            uint64_t& slot = findSlot(keys2, keys2.hashes[row], keys2.of(row));
-            if (slot == 0) {
-                slot = tagOf(keys2.hashes[row]) | (groups_.size() + 1);
-                groups_.push_back({0, 0, 0, 0});
-                firstRow_.push_back(static_cast<uint32_t>(r));
-            }
-            groupOf_[row] = static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1);
         }
+    }
+
+    /// The groups of a list of table-1 keys, written to groups[0..]: kNoGroup where no table-2
+    /// row has the key. keys2 are the keys the index was built from. Only reads the index, so
+    /// that several lists can be looked up at once, each with a scratch of its own.
+    ///
+    /// A key found is checked against its group's first row, rebuilt from the table: the slot,
+    /// the row's place, then its cells and its group are each fetched a few keys ahead, as soon
+    /// as the step before has arrived.
+    void lookUpGroups(const KeyList& keys1, const RowKeys& keys2, uint32_t* groups,
+                      std::string& scratch) const {
+        const size_t count = keys1.size();
+        const SortedRows& rows2 = keys2.rows();
+        // The row a key's first slot names when its tag agrees, else 0: only to fetch ahead.
+        const auto likelyRow = [&](size_t i) -> int {
+            const uint64_t hash = keys1.hashes[i];
+            const uint64_t slot = slots_[hash & mask_];
+            return (slot & kTagBits) == tagOf(hash) ? rowOf(slot) : 0;
+        };
+        constexpr size_t kSlotAhead = 16;
+        constexpr size_t kPlaceAhead = 8;
+        constexpr size_t kCellsAhead = 4;
+        for (size_t i = 1; i <= count; ++i) {
+            if (i + kSlotAhead <= count) {
+                __builtin_prefetch(&slots_[keys1.hashes[i + kSlotAhead] & mask_]);
+            }
+            if (i + kPlaceAhead <= count) {
+                if (const int row = likelyRow(i + kPlaceAhead); row != 0) {
+                    __builtin_prefetch(rows2.sourceEntry(row));
+                    __builtin_prefetch(&groupOf_[static_cast<size_t>(row)]);
+                }
+            }
+            if (i + kCellsAhead <= count) {
+                if (const int row = likelyRow(i + kCellsAhead); row != 0) {
+                    const auto* cells = static_cast<const char*>(rows2.source(row).storage());
+                    __builtin_prefetch(cells);
+                    __builtin_prefetch(cells + 64);
+                }
+            }
+            const uint64_t slot = lookUp(keys2, keys1.hashes[i], keys1.of(i), scratch);
+            groups[i - 1] = slot != 0 ? groupOf_[static_cast<size_t>(rowOf(slot))] : kNoGroup;
+        }
+    }
+
+    /// Once every key is looked up: drops what only the lookups read, then lays out each
+    /// group's rows, ascending, for the merge loop. order, when set, lists the rows in the order
+    /// the index numbers them in from now on (row r is the one stored at order[r - 1]).
+    void layOutGroups(const std::vector<int>* order) {
+        const size_t groupCount = groupCount_;
+        // Swapped with an empty vector: assigning {} would empty it and keep its room.
+        std::vector<uint64_t>().swap(slots_);
         // The keys were taken where the rows lie; the rows are numbered in the order.
         if (order != nullptr) {
             reorderByRow(groupOf_, *order);
         }
-        for (int r = 1; r < rows2; ++r) {
+        reserveOnLargePages(groups_, groupCount);
+        groups_.assign(groupCount, {0, 0, 0, 0});
+        for (int r = 1; r < rows2_; ++r) {
             ++groups_[groupOf_[static_cast<size_t>(r)]].end;
         }
         uint32_t next = 0;
@@ -162,31 +251,12 @@ public:
             next += group.end;
             group.end = group.start;
         }
+        reserveOnLargePages(rows_, next);
         rows_.resize(next);
-        for (int r = 1; r < rows2; ++r) {
+        for (int r = 1; r < rows2_; ++r) {
             Group& group = groups_[groupOf_[static_cast<size_t>(r)]];
             rows_[group.end++] = r;
         }
-    }
-
-    /// The groups of a list of table-1 keys, written to groups[0..]: kNoGroup where no table-2
-    /// row has the key. keys2 are the keys the index was built from.
-    void lookUpGroups(const KeyList& keys1, const KeyList& keys2, uint32_t* groups) const {
-        const size_t count = keys1.size();
-        for (size_t i = 1; i <= count; ++i) {
-            if (i + kAhead <= count) {
-                __builtin_prefetch(&slots_[keys1.hashes[i + kAhead] & mask_]);
-            }
-            const uint64_t slot = lookUp(keys2, keys1.hashes[i], keys1.of(i));
-            groups[i - 1] =
-                slot != 0 ? static_cast<uint32_t>((slot & 0xFFFFFFFFULL) - 1) : kNoGroup;
-        }
-    }
-
-    /// Once every key is looked up: drops what only the lookups need.
-    void dropLookups() {
-        slots_ = {};
-        firstRow_ = {};
     }
 
     /// The available rows of a group, ascending.
@@ -237,51 +307,54 @@ private:
         uint32_t holes; // consumed rows still listed between begin and end
     };
 
-    static uint64_t tagOf(uint64_t hash) { return hash & 0xFFFFFFFF00000000ULL; }
+    static constexpr uint64_t kTagBits = 0xFFFFFFFF00000000ULL;
+    static uint64_t tagOf(uint64_t hash) { return hash & kTagBits; }
+    /// The first stored row of a slot's group (data rows start at 1, so 0 is an empty slot).
+    static int rowOf(uint64_t slot) { return static_cast<int>(slot & 0xFFFFFFFFULL); }
 
     /// While the index is built: the slot holding this key's group, or the empty slot where it
-    /// would go. A slot holds the hash's high half and the group number + 1; 0 is empty.
-    uint64_t& findSlot(const KeyList& keys2, uint64_t hash, std::string_view key) {
+    /// would go. A slot holds the hash's high half and the first stored row of the group; 0 is
+    /// empty. Hashes that agree are checked on the keys themselves, that row's key rebuilt.
+    uint64_t& findSlot(const RowKeys& keys2, uint64_t hash, std::string_view key,
+                       std::string& scratch) {
         const uint64_t tag = tagOf(hash);
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             uint64_t& slot = slots_[i];
             if (slot == 0) {
                 return slot;
             }
-            if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
-                const auto group = static_cast<size_t>((slot & 0xFFFFFFFFULL) - 1);
-                if (keys2.of(firstRow_[group]) == key) {
-                    return slot;
-                }
+            if ((slot & kTagBits) == tag && keys2.of(rowOf(slot), scratch) == key) {
+                return slot;
             }
         }
     }
 
     /// Once built: the slot of this key's group, or 0.
-    [[nodiscard]] uint64_t lookUp(const KeyList& keys2, uint64_t hash, std::string_view key) const {
+    [[nodiscard]] uint64_t lookUp(const RowKeys& keys2, uint64_t hash, std::string_view key,
+                                  std::string& scratch) const {
         const uint64_t tag = tagOf(hash);
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const uint64_t slot = slots_[i];
             if (slot == 0) {
                 return 0;
             }
-            if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
-                const auto group = static_cast<size_t>((slot & 0xFFFFFFFFULL) - 1);
-                if (keys2.of(firstRow_[group]) == key) {
-                    return slot;
-                }
+            if ((slot & kTagBits) == tag && keys2.of(rowOf(slot), scratch) == key) {
+                return slot;
             }
         }
     }
 
+    int rows2_;
     std::vector<bool> available_;
-    std::vector<uint32_t> groupOf_;
+    std::vector<uint32_t> groupOf_; // by stored row until the groups are laid out
+    uint32_t groupCount_ = 0;
     std::vector<Group> groups_;
-    std::vector<uint32_t> firstRow_; // a row of each group, to compare keys
     std::vector<int> rows_;
     std::vector<uint64_t> slots_;
     size_t mask_ = 0;
 };
+
+namespace {
 
 std::string_view decimal(char (&buffer)[16], int value) {
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -425,31 +498,74 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
 
 namespace {
 
+/// Runs work(first, last) over the rows 1..rows-1 cut into `threads` consecutive parts, each on
+/// a thread of its own but the first; where no thread can be started, the parts run one after
+/// the other. Each part writes only its own rows, so the outcome does not depend on the thread
+/// count; the first part's failure is thrown before a later one's.
+template <typename Work> void overRowsInParts(int rows, int threads, const Work& work) {
+    const int count = std::max(rows - 1, 0);
+    const int parts = std::clamp(threads, 1, std::max(count / kKeySlice, 1));
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    const auto run = [&](int part) {
+        try {
+            work(1 + static_cast<int>(int64_t{count} * part / parts),
+                 1 + static_cast<int>(int64_t{count} * (part + 1) / parts));
+        } catch (...) {
+            failures[static_cast<size_t>(part)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> started;
+    std::vector<int> leftOver;
+    for (int part = 1; part < parts; ++part) {
+        try {
+            started.emplace_back(run, part);
+        } catch (const std::system_error&) {
+            leftOver.push_back(part);
+        }
+    }
+    run(0);
+    for (const int part : leftOver) {
+        run(part);
+    }
+    for (auto& thread : started) {
+        thread.join();
+    }
+    for (const auto& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+/// The keys of table 2, where its rows are stored.
+RowKeys table2Keys(const SortedRows& table2, const JoinedKeys& keysOf2) {
+    return RowKeys(table2, keysOf2);
+}
+
+/// index: built from table 2's keys (CandidateIndex(table2Keys(table2, ...))).
 MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const SortedRows& table2,
-                    const ResolveAmbiguity& resolve) {
+                    CandidateIndex& index, const ResolveAmbiguity& resolve, int threads) {
     const int rows1 = table1.rowCount();
     const int rows2 = table2.rowCount();
-    // The keys are built once, then only their group numbers are kept; table-1 keys a slice at
-    // a time.
+    // Only the group numbers of the keys are kept: each key is built a slice at a time, hashed,
+    // and rebuilt from its row only to be told apart from another key with the same hash.
     std::vector<uint32_t> groupOfRow1(static_cast<size_t>(std::max(rows1, 1)),
                                       CandidateIndex::kNoGroup);
-    std::optional<CandidateIndex> index;
     {
-        KeyList keys2;
-        // Keys are built walking the rows where they lie, whatever order they are read in.
-        keys2.build(table2.inStoredOrder(),
-                    JoinedKeys(in.table2Fields, in.table1Fields, in.options), 1, rows2);
-        index.emplace(keys2, rows2, table2.order());
-        keys2.hashes = {};
+        const JoinedKeys keysOf2(in.table2Fields, in.table1Fields, in.options);
+        const RowKeys keys2 = table2Keys(table2, keysOf2);
         const JoinedKeys keysOf1(in.table1Fields, in.table2Fields, in.options);
-        KeyList slice;
-        constexpr int kSlice = 8192;
-        for (int first = 1; first < rows1; first += kSlice) {
-            const int last = std::min(rows1, first + kSlice);
-            slice.build(table1.inStoredOrder(), keysOf1, first, last);
-            index->lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)]);
-        }
-        index->dropLookups();
+        const RowKeys keys1(table1, keysOf1);
+        overRowsInParts(rows1, threads, [&](int from, int to) {
+            KeyList slice;
+            std::string scratch;
+            for (int first = from; first < to; first += kKeySlice) {
+                const int last = std::min(to, first + kKeySlice);
+                slice.build(keys1.rows(), keysOf1, first, last);
+                index.lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)], scratch);
+            }
+        });
+        index.layOutGroups(table2.order());
         if (table1.order() != nullptr) {
             reorderByRow(groupOfRow1, *table1.order());
         }
@@ -461,10 +577,10 @@ MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const Sorte
     constexpr int kAhead = 8;
     for (int r1 = 1; r1 < rows1; ++r1) {
         if (r1 + kAhead < rows1) {
-            index->prefetch(groupOfRow1[static_cast<size_t>(r1 + kAhead)]);
+            index.prefetch(groupOfRow1[static_cast<size_t>(r1 + kAhead)]);
         }
         const std::span<const int> candidates =
-            index->candidates(groupOfRow1[static_cast<size_t>(r1)]);
+            index.candidates(groupOfRow1[static_cast<size_t>(r1)]);
         std::optional<int> partner;
         if (candidates.size() == 1) {
             partner = candidates.front();
@@ -480,14 +596,14 @@ MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const Sorte
         }
         if (partner) {
             plan.partnerOf[static_cast<size_t>(r1)] = *partner;
-            index->consume(*partner);
+            index.consume(*partner);
             ++summary.mergedRows;
         } else {
             ++summary.unmergedRows1;
         }
     }
     for (int r2 = 1; r2 < rows2; ++r2) {
-        if (index->available(r2)) {
+        if (index.available(r2)) {
             plan.leftovers2.push_back(r2);
         }
     }
@@ -530,15 +646,33 @@ int tickedCount(const std::vector<FieldItem>& items) {
 } // namespace
 
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
-    return planMerge(in, SortedRows(in.table1), SortedRows(in.table2), resolve);
+    const SortedRows table2(in.table2);
+    const JoinedKeys keysOf2(in.table2Fields, in.table1Fields, in.options);
+    CandidateIndex index(table2Keys(table2, keysOf2), table2.rowCount());
+    return planMerge(in, SortedRows(in.table1), table2, index, resolve, 1);
+}
+
+Table2Groups::Table2Groups(const MergeInputs& in) {
+    const SortedRows table2 = SortedRows::storedAsIfSorted(in.table2);
+    const JoinedKeys keysOf2(in.table2Fields, in.table1Fields, in.options);
+    index_ = std::make_unique<CandidateIndex>(table2Keys(table2, keysOf2), table2.rowCount());
+}
+Table2Groups::Table2Groups(Table2Groups&&) noexcept = default;
+Table2Groups& Table2Groups::operator=(Table2Groups&&) noexcept = default;
+Table2Groups::~Table2Groups() = default;
+
+MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve,
+                    const SortOrders& orders, Table2Groups table2Groups, int threads) {
+    assert(orders.table1.size() == static_cast<size_t>(std::max(in.table1.rowCount() - 1, 0)));
+    assert(orders.table2.size() == static_cast<size_t>(std::max(in.table2.rowCount() - 1, 0)));
+    assert(table2Groups.index_ != nullptr);
+    return planMerge(in, SortedRows(in.table1, &orders.table1),
+                     SortedRows(in.table2, &orders.table2), *table2Groups.index_, resolve, threads);
 }
 
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve,
-                    const SortOrders& orders) {
-    assert(orders.table1.size() == static_cast<size_t>(std::max(in.table1.rowCount() - 1, 0)));
-    assert(orders.table2.size() == static_cast<size_t>(std::max(in.table2.rowCount() - 1, 0)));
-    return planMerge(in, SortedRows(in.table1, &orders.table1),
-                     SortedRows(in.table2, &orders.table2), resolve);
+                    const SortOrders& orders, int threads) {
+    return PlanMerge(in, resolve, orders, Table2Groups(in), threads);
 }
 
 void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& in,

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,10 +82,34 @@ struct SortOrders {
     const std::vector<int>& table2;
 };
 
+class CandidateIndex;
+
+/// Table 2's rows grouped by key, for PlanMerge through sort orders: the part of a plan that
+/// needs neither table's order, so that it can be built while the tables are still being
+/// sorted. Reads the inputs' table 2 and key settings, which must stay unchanged until planned.
+class Table2Groups {
+public:
+    explicit Table2Groups(const MergeInputs& inputs);
+    Table2Groups(Table2Groups&&) noexcept;
+    Table2Groups& operator=(Table2Groups&&) noexcept;
+    ~Table2Groups();
+
+private:
+    friend MergePlan PlanMerge(const MergeInputs&, const ResolveAmbiguity&, const SortOrders&,
+                               Table2Groups, int);
+    std::unique_ptr<CandidateIndex> index_;
+};
+
 /// PlanMerge over the tables as their sort would lay them out: the same plan, row numbers
-/// included, as sorting both tables then planning, with the inputs left as they are.
+/// included, as sorting both tables then planning, with the inputs left as they are. Table 1's
+/// keys are looked up on `threads` threads; the plan and the questions are the same whatever
+/// their number, the questions asked on the calling thread.
 [[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
-                                  const SortOrders& orders);
+                                  const SortOrders& orders, int threads = 1);
+
+/// The same plan from table 2's groups built beforehand from these inputs.
+[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
+                                  const SortOrders& orders, Table2Groups table2Groups, int threads);
 
 /// One of the three tables a run fills.
 enum class MergeResult { Merged, Unmerged1, Unmerged2 };

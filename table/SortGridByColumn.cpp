@@ -97,6 +97,30 @@ std::vector<int> numbersInTextOrder(int n) {
     return rows;
 }
 
+/// Copies of texts, end to end in blocks that never move, the last one taken back at will.
+class TextCopies {
+public:
+    std::string_view add(std::string_view text) {
+        if (blocks_.empty() || text.size() > capacity_ - used_) {
+            capacity_ = std::max(kBlock, text.size());
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity_));
+            used_ = 0;
+        }
+        char* copy = blocks_.back().get() + used_;
+        std::memcpy(copy, text.data(), text.size());
+        used_ += text.size();
+        return {copy, text.size()};
+    }
+    /// Takes back the last copy made.
+    void dropLast(std::string_view copy) { used_ -= copy.size(); }
+
+private:
+    static constexpr size_t kBlock = size_t{64} << 10;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
+};
+
 /// The common case, where the rows' numbers are decimal texts and no key holds "@". Then the
 /// composite texts always differ at the first level within key + "@" + number + CR LF, and
 /// "key@" followed by the number decides: each distinct key is collated once and ranked, the
@@ -106,6 +130,9 @@ bool orderByKeyAndNumber(const TableGrid& grid, int column, std::vector<int>& or
     const int n = grid.rowCount() - 1;
     std::vector<uint64_t> numbers(static_cast<size_t>(n));
     StringIds keyIds(1024);
+    // Each distinct key is compared and rehashed in a copy of its own, where all of them fit in
+    // the processor's cache, not in the row it first appeared in, anywhere in the table.
+    TextCopies keyCopies;
     std::vector<uint32_t> keyOfRow(static_cast<size_t>(n));
     bool numberedInOrder = true; // row r holds the number r, as after every renumbering
     char digits[16];
@@ -120,7 +147,12 @@ bool orderByKeyAndNumber(const TableGrid& grid, int column, std::vector<int>& or
             const auto end = std::to_chars(digits, digits + sizeof digits, r).ptr;
             numberedInOrder = number == std::string_view(digits, static_cast<size_t>(end - digits));
         }
-        keyOfRow[static_cast<size_t>(r - 1)] = keyIds.insert(key).first;
+        const std::string_view copy = keyCopies.add(key);
+        const auto [id, added] = keyIds.insert(copy);
+        if (!added) {
+            keyCopies.dropLast(copy);
+        }
+        keyOfRow[static_cast<size_t>(r - 1)] = id;
     }
     const std::vector<std::string_view>& keys = keyIds.texts();
     // Case and accents never reach the decision: the numbers differ first.

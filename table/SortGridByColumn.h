@@ -39,6 +39,14 @@ public:
         rows.order_ = nullptr;
         return rows;
     }
+    /// The rows of a table that will be read through an order, taken where they are stored: the
+    /// cells read as through the order, for work that needs no order (the same as inStoredOrder()
+    /// of the sorted rows).
+    [[nodiscard]] static SortedRows storedAsIfSorted(const TableGrid& grid) {
+        SortedRows rows(grid);
+        rows.sorted_ = true;
+        return rows;
+    }
     /// The stored row behind row r, to be read with cell().
     [[nodiscard]] const RowCells& source(int r) const { return grid_.row(storedRow(r)); }
     /// Where the stored row behind row r is held, to be fetched ahead of a source(r).

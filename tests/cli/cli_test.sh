@@ -145,6 +145,16 @@ expect_status "failure first" 1 "$cli" merge "$work/missing.csv" "$work/one.csv"
 printf 'jumelix-cli: %s : Fichier introuvable.\n' "$work/missing.csv" >"$work/want"
 cmp -s "$work/err" "$work/want" || fail "failure first: $(cat "$work/err")"
 
+# Both tables fail: table 1's failure alone. Both warn: table 1's warnings, then table 2's.
+expect_status "both fail" 1 "$cli" merge "$work/missing.csv" "$work/missing2.csv" --key '#1=#1'
+printf 'jumelix-cli: %s : Fichier introuvable.\n' "$work/missing.csv" >"$work/want"
+cmp -s "$work/err" "$work/want" || fail "both fail: $(cat "$work/err")"
+printf 'Nom\r\nC\xc5\x81ur\r\n' >"$work/w1.csv"
+printf 'Nom\r\nA\r\nB\xc5\x81\r\n' >"$work/w2.csv"
+expect_status "both warn" 0 "$cli" merge "$work/w1.csv" "$work/w2.csv" --key '#1=#1'
+[ "$(grep -o 'premier : ligne [0-9]*' "$work/err" | tr '\n' ,)" = \
+    "premier : ligne 2,premier : ligne 3," ] || fail "both warn: $(cat "$work/err")"
+
 # The same file on both sides merges every row with itself.
 expect_status "same file" 0 "$cli" merge "$table1" "$table1" --key Nom=Nom --key "Prénom=Prénom" \
     --unmerged1 "$work/s1.csv"

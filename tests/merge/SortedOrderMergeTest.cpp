@@ -78,12 +78,12 @@ Outcome sortThenMerge(const MergeInputs& in, Answers answers, unsigned seed) {
 }
 
 /// The command line's path: the tables are only read, through their orders.
-Outcome mergeThroughOrders(const MergeInputs& in, Answers answers, unsigned seed) {
+Outcome mergeThroughOrders(const MergeInputs& in, Answers answers, unsigned seed, int threads = 1) {
     Outcome outcome;
     const std::vector<int> order1 = SortOrderOfRows(in.table1, in.table1Fields[0]);
     const std::vector<int> order2 = SortOrderOfRows(in.table2, in.table2Fields[0]);
     const SortOrders orders{order1, order2};
-    outcome.plan = PlanMerge(in, answering(answers, seed, outcome.questions), orders);
+    outcome.plan = PlanMerge(in, answering(answers, seed, outcome.questions), orders, threads);
     for (const auto& [which, text] : {std::pair{MergeResult::Merged, &outcome.merged},
                                       {MergeResult::Unmerged1, &outcome.unmerged1},
                                       {MergeResult::Unmerged2, &outcome.unmerged2}}) {
@@ -184,6 +184,50 @@ TEST(SortedOrderMerge, SameBytesAsSortingTheTablesFirst) {
             ASSERT_EQ(actual.unmerged2, expected.unmerged2) << what;
         }
     }
+}
+
+/// Tables large enough for table 1's keys to be looked up in several parts, one per thread:
+/// rows at the edges of the parts, keys that differ only in case or accents, and many questions.
+/// The plan, the questions in their order and the saved bytes are those of one thread.
+TEST(SortedOrderMerge, KeysLookedUpInPartsMergeAsOnOneThread) {
+    std::mt19937 random(5);
+    const auto table = [&](int rows) {
+        Rows cells{{"", "Nom", "Pr\xE9nom" /* Prénom */, "Classe"}};
+        for (int r = 1; r <= rows; ++r) {
+            const auto person = random() % 9000;
+            std::string name = "N" + std::to_string(person % 3000);
+            if (random() % 7 == 0) {
+                name = "n" + name.substr(1); // the same key, in lower case
+            }
+            cells.push_back({std::to_string(r), name,
+                             person % 5 == 0 ? "\xC9lise" /* Élise */ : "Elise",
+                             std::to_string(random() % 4)});
+        }
+        return GridOf(cells);
+    };
+    const TableGrid table1 = table(30000);
+    const TableGrid table2 = table(24000);
+    const std::vector<FieldItem> items1{{"Nom", true}, {"Pr\xE9nom", true}, {"Classe", false}};
+    const std::vector<FieldItem> items2{{"Nom", false}, {"Pr\xE9nom", false}, {"Classe", true}};
+    const MergeInputs in{
+        table1, table2, {1, 2, 0, 0}, {1, 2, 0, 0}, items1, items2, KeyOptions{true, false, false}};
+    const Outcome expected = mergeThroughOrders(in, Answers::Drawn, 11);
+    ASSERT_GT(expected.questions.size(), 1000U);
+    ASSERT_GT(expected.plan.summary.mergedRows, 10000);
+    ASSERT_GT(expected.plan.summary.unmergedRows1, 1000);
+    for (const int threads : {2, 3}) {
+        const Outcome actual = mergeThroughOrders(in, Answers::Drawn, 11, threads);
+        ASSERT_EQ(actual.questions, expected.questions) << threads << " threads";
+        EXPECT_EQ(actual.plan.partnerOf, expected.plan.partnerOf) << threads << " threads";
+        EXPECT_EQ(actual.plan.leftovers2, expected.plan.leftovers2) << threads << " threads";
+        EXPECT_EQ(actual.merged, expected.merged) << threads << " threads";
+        EXPECT_EQ(actual.unmerged1, expected.unmerged1) << threads << " threads";
+        EXPECT_EQ(actual.unmerged2, expected.unmerged2) << threads << " threads";
+    }
+    // And one thread agrees with sorting the tables first.
+    const Outcome sorted = sortThenMerge(in, Answers::Drawn, 11);
+    EXPECT_EQ(expected.questions, sorted.questions);
+    EXPECT_EQ(expected.merged, sorted.merged);
 }
 
 /// The writer given rows one at a time gives a grid's bytes: short rows padded, a row wider

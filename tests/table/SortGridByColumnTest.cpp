@@ -173,6 +173,30 @@ TEST_F(SortGridByColumnTest, QuickOrderEqualsTheWholeTextOrder) {
     }
 }
 
+// The quick order keeps a copy of each distinct key, in blocks of 64 KiB: keys that fill blocks
+// many times over, keys longer than a block, and keys that differ only in their last letters,
+// each seen again after many others were copied.
+TEST_F(SortGridByColumnTest, QuickOrderOfLongRepeatedKeys) {
+    std::mt19937 random(3);
+    std::vector<std::string> distinct;
+    for (int k = 0; k < 120; ++k) {
+        const size_t length = k % 40 == 0 ? 70000 + random() % 70000 : 200 + random() % 3000;
+        std::string key(length, 'm');
+        for (char& c : key) {
+            c = static_cast<char>('a' + random() % 3);
+        }
+        distinct.push_back(key);
+        key.back() = key.back() == 'z' ? 'y' : 'z'; // a twin differing in its last letter
+        distinct.push_back(key);
+    }
+    Rows cells{{"0", "K"}};
+    for (int r = 1; r <= 600; ++r) {
+        cells.push_back({std::to_string(r), distinct[random() % distinct.size()]});
+    }
+    const TableGrid grid = GridOf(cells);
+    ASSERT_EQ(SortOrderOfRows(grid, 1), SortOrderOfRowsByWholeText(grid, 1));
+}
+
 // Sorting twice by the same column: the second sort meets rows numbered 1..n that the first one
 // laid out anew, empty keys turned into spaces.
 TEST_F(SortGridByColumnTest, ASecondSortSeesTheRowsOfTheFirst) {
