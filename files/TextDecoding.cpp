@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,7 +35,9 @@ constexpr size_t kHeadBytes = 16384;
 /// other bytes stand for the character of the same number.
 struct Cp1252Table {
     std::array<char32_t, 256> codePointOfByte{};
-    std::unordered_map<char32_t, unsigned char> byteOfCodePoint; // above U+00FF only
+    // The byte of each character above U+00FF that has one, by its number less 0x100; 0 where
+    // there is none. The characters run no further than a few thousand (™ is the last).
+    std::vector<unsigned char> byteAbove;
 
     Cp1252Table() {
         for (int b = 0; b < 256; ++b) {
@@ -53,7 +56,9 @@ struct Cp1252Table {
             ucnv_reset(converter);
             if (U_SUCCESS(status) && c > 0xFF) {
                 codePointOfByte[static_cast<size_t>(b)] = static_cast<char32_t>(c);
-                byteOfCodePoint.emplace(static_cast<char32_t>(c), static_cast<unsigned char>(b));
+                const auto at = static_cast<size_t>(c) - 0x100;
+                byteAbove.resize(std::max(byteAbove.size(), at + 1));
+                byteAbove[at] = static_cast<unsigned char>(b);
             }
         }
         ucnv_close(converter);
@@ -69,9 +74,12 @@ std::optional<unsigned char> ownByte(char32_t c) {
     if (c <= 0xFF) {
         return static_cast<unsigned char>(c);
     }
-    const auto& map = cp1252Table().byteOfCodePoint;
-    const auto found = map.find(c);
-    return found == map.end() ? std::nullopt : std::optional<unsigned char>(found->second);
+    const auto& bytes = cp1252Table().byteAbove;
+    const size_t at = static_cast<size_t>(c) - 0x100;
+    if (at < bytes.size() && bytes[at] != 0) {
+        return bytes[at];
+    }
+    return std::nullopt;
 }
 
 bool allowedInBestFit(unsigned char byte) {
@@ -403,11 +411,12 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
         // run into the next chunk: it is read again from there.
         const size_t limit = atEnd ? size : size - std::min<size_t>(size, 3);
         size_t i = 0;
-        // ASCII and the accented letters of Latin text (U+0080-U+00FF), nearly all of a table,
-        // are written straight into the writer's room; anything else goes through the writer.
-        // Opening a room clears it, so after such a character the next room starts small and
-        // doubles while the text stays plain: a text full of curly apostrophes or dashes costs
-        // a few bytes cleared for each, not the rest of the chunk.
+        // ASCII, the accented letters of Latin text (U+0080-U+00FF) and the other characters
+        // with a Windows-1252 byte of their own, nearly all of a table, are written straight
+        // into the writer's room; anything else (replaced, or an accent written apart) goes
+        // through the writer. Opening a room clears it, so after such a character the next room
+        // starts small and doubles while the text stays plain: a text full of characters
+        // outside Windows-1252 costs a few bytes cleared for each, not the rest of the chunk.
         char* room = nullptr;
         char* to = nullptr;
         char* roomEnd = nullptr;
@@ -441,8 +450,8 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
                 i += 2;
                 continue;
             }
-            writer.written(room, to);
             if (bytes[i] == 0) {
+                writer.written(room, to);
                 writer.endAtTerminator(AnyTextFrom(source, consumed + i + 1));
                 return std::string_view::npos;
             }
@@ -450,6 +459,15 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
             int32_t at = static_cast<int32_t>(i);
             U8_NEXT(bytes, at, static_cast<int32_t>(size), c);
             i = static_cast<size_t>(at);
+            // A curly apostrophe, a dash, a euro sign: its own byte, written in the room like a
+            // letter of Latin-1, which a sequence of two bytes or more always has room for.
+            if (c >= 0) {
+                if (const auto byte = ownByte(static_cast<char32_t>(c))) {
+                    *to++ = static_cast<char>(*byte);
+                    continue;
+                }
+            }
+            writer.written(room, to);
             if (c < 0 && strict) {
                 broken = true;
                 return std::string_view::npos;
@@ -513,6 +531,7 @@ public:
         if (lineBytes_ < maxLineBytes_) {
             const std::string_view kept(reinterpret_cast<const char*>(bytes),
                                         std::min<size_t>(n, maxLineBytes_ - lineBytes_));
+            outline_.keptBytes += kept.size();
             if (outline_.lines == 0) {
                 for (size_t k = 0; k < kSeparatorCandidates.size(); ++k) {
                     firstLineSeparators_[k] += CountByte(kept, kSeparatorCandidates[k]);
@@ -571,6 +590,108 @@ public:
         }
         return tookPlain(bytes, i, separators);
     }
+#if defined(__SSE2__)
+    /// Takes whole blocks of sixteen bytes from the start of bytes while each holds nothing but
+    /// ASCII text, line breaks and letters of Latin-1 (two bytes each, both in the block), and
+    /// returns how many bytes it took. Only past the first line, and while no line can reach
+    /// the bytes it keeps: then every byte of text is kept, and bytes, separators and lines are
+    /// counted in the blocks' lanes and masks, without a step per line.
+    size_t takeSimpleBlocks(const unsigned char* bytes, size_t size) {
+        if (outline_.lines == 0) {
+            return 0;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i leadC2 = _mm_set1_epi8(static_cast<char>(0xC2));
+        const __m128i leadC3 = _mm_set1_epi8(static_cast<char>(0xC3));
+        const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xC0));
+        const __m128i wanted = _mm_set1_epi8(outline_.separator);
+        // Per byte lane: the bytes that are no text byte of their own (trail bytes, breaks),
+        // and the separators; summed before a lane could overflow.
+        __m128i notText = zero;
+        __m128i separators = zero;
+        unsigned rounds = 0;
+        unsigned long long notTextTotal = 0;
+        unsigned long long separatorTotal = 0;
+        auto sumLanes = [&] {
+            const __m128i a = _mm_sad_epu8(notText, zero);
+            const __m128i b = _mm_sad_epu8(separators, zero);
+            notTextTotal +=
+                static_cast<unsigned long long>(_mm_cvtsi128_si32(a)) +
+                static_cast<unsigned long long>(_mm_cvtsi128_si32(_mm_srli_si128(a, 8)));
+            separatorTotal +=
+                static_cast<unsigned long long>(_mm_cvtsi128_si32(b)) +
+                static_cast<unsigned long long>(_mm_cvtsi128_si32(_mm_srli_si128(b, 8)));
+            notText = zero;
+            separators = zero;
+            rounds = 0;
+        };
+        // The line under way: its bytes before those taken here, where they start here, and
+        // its trail bytes taken here. Its raw bytes bound its length from above.
+        unsigned long long lineBefore = lineBytes_;
+        size_t lineStart = 0;
+        unsigned long long lineTrails = 0;
+        unsigned long long lines = 0;
+        bool afterCr = afterCr_;
+        size_t i = 0;
+        for (; i + 16 <= size && lineBefore + (i - lineStart) + 16 <= maxLineBytes_; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+            const auto zeros =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+            const auto leads = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, leadC2), _mm_cmpeq_epi8(block, leadC3))));
+            // 0x80-0xBF: below 0xC0 as signed bytes.
+            const __m128i trailBytes = _mm_cmplt_epi8(block, firstLead);
+            const auto trails = static_cast<unsigned>(_mm_movemask_epi8(trailBytes));
+            if (zeros != 0 || (leads | trails) != high || trails != ((leads << 1) & 0xFFFFU) ||
+                (leads & 0x8000U) != 0) {
+                break;
+            }
+            const __m128i crs = _mm_cmpeq_epi8(block, cr);
+            const __m128i lfs = _mm_cmpeq_epi8(block, lf);
+            notText = _mm_sub_epi8(notText, _mm_or_si128(trailBytes, _mm_or_si128(crs, lfs)));
+            // A separator of 0 (none chosen) matches nothing: the block holds no NUL.
+            separators = _mm_sub_epi8(separators, _mm_cmpeq_epi8(block, wanted));
+            if (++rounds == 255) {
+                sumLanes();
+            }
+            const auto crMask = static_cast<unsigned>(_mm_movemask_epi8(crs));
+            const auto lfMask = static_cast<unsigned>(_mm_movemask_epi8(lfs));
+            const unsigned breaks = crMask | lfMask;
+            if (breaks == 0) {
+                lineTrails += trails != 0 ? bitsSet(trails) : 0;
+                afterCr = false;
+                continue;
+            }
+            // Every CR ends a line, and every LF not just after a CR.
+            const unsigned ends = crMask | (lfMask & ~(crMask << 1 | (afterCr ? 1U : 0U)));
+            lines += bitsSet(ends);
+            afterCr = (crMask & 0x8000U) != 0;
+            const auto lastBreak = static_cast<unsigned>(31 - __builtin_clz(breaks));
+            const unsigned after = 0xFFFFU & ~((2U << lastBreak) - 1U);
+            lineBefore = 0;
+            lineStart = i + lastBreak + 1;
+            lineTrails = (trails & after) != 0 ? bitsSet(trails & after) : 0;
+        }
+        if (i == 0) {
+            return 0;
+        }
+        sumLanes();
+        outline_.keptBytes += i - notTextTotal;
+        outline_.separatorBytes += separatorTotal;
+        outline_.lines += lines;
+        lineBytes_ = lineBefore + (i - lineStart) - lineTrails;
+        const unsigned char last = bytes[i - 1];
+        wrote((last & 0xC0) == 0x80
+                  ? static_cast<unsigned char>((bytes[i - 2] & 0x1F) << 6 | (last & 0x3F))
+                  : last,
+              true);
+        afterCr_ = afterCr;
+        return i;
+    }
+#endif
     /// A CR or an LF byte: a CR LF is one break, even with characters that leave nothing
     /// between them.
     void lineBreak(unsigned char byte) {
@@ -582,6 +703,7 @@ public:
     }
     /// A character of U+0080-U+00FF, whose byte is its number.
     void latin1(unsigned char byte) {
+        outline_.keptBytes += lineBytes_ < maxLineBytes_ ? 1 : 0;
         ++lineBytes_;
         wrote(byte, true);
     }
@@ -629,6 +751,7 @@ private:
         if (outline_.separator != 0) {
             outline_.separatorBytes += separators;
         }
+        outline_.keptBytes += run;
         lineBytes_ += run;
         wrote(bytes[run - 1], true);
         return run;
@@ -645,6 +768,10 @@ private:
         }
         ++report_.replaced;
         // A best fit holds no separator candidate, so that nothing is counted in it.
+        if (lineBytes_ < maxLineBytes_) {
+            outline_.keptBytes +=
+                std::min<unsigned long long>(fit.size(), maxLineBytes_ - lineBytes_);
+        }
         lineBytes_ += fit.size();
         if (!fit.empty()) {
             wrote(static_cast<unsigned char>(fit.back()), false);
@@ -652,7 +779,6 @@ private:
         lastOwn_ = false;
     }
     void endLine() {
-        outline_.keptBytes += std::min<unsigned long long>(lineBytes_, maxLineBytes_);
         if (lineBytes_ > maxLineBytes_) {
             if (outline_.cutLines == 0) {
                 outline_.firstCutLine = outline_.lines;
@@ -701,6 +827,12 @@ bool outlineUtf8(ByteSource& source, unsigned long long start, bool strict,
         const size_t limit = atEnd ? size : size - std::min<size_t>(size, 3);
         size_t i = 0;
         while (i < limit) {
+#if defined(__SSE2__)
+            if (const size_t simple = outliner.takeSimpleBlocks(bytes + i, size - i); simple > 0) {
+                i += simple;
+                continue;
+            }
+#endif
             const size_t run = outliner.takePlain(bytes + i, size - i);
             if (run > 0) {
                 i += run;
