@@ -592,8 +592,9 @@ public:
     }
 #if defined(__SSE2__)
     /// Takes whole blocks of sixteen bytes from the start of bytes while each holds nothing but
-    /// ASCII text, line breaks and letters of Latin-1 (two bytes each, both in the block), and
-    /// returns how many bytes it took. Only past the first line, and while no line can reach
+    /// ASCII text, line breaks, letters of Latin-1 (two bytes each) and the punctuation of
+    /// Windows-1252 written E2 and two bytes, each sequence whole in the block, and returns how
+    /// many bytes it took. Only past the first line, and while no line can reach
     /// the bytes it keeps: then every byte of text is kept, and bytes, separators and lines are
     /// counted in the blocks' lanes and masks, without a step per line.
     size_t takeSimpleBlocks(const unsigned char* bytes, size_t size) {
@@ -605,6 +606,7 @@ public:
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i leadC2 = _mm_set1_epi8(static_cast<char>(0xC2));
         const __m128i leadC3 = _mm_set1_epi8(static_cast<char>(0xC3));
+        const __m128i leadE2 = _mm_set1_epi8(static_cast<char>(0xE2));
         const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xC0));
         const __m128i wanted = _mm_set1_epi8(outline_.separator);
         // Per byte lane: the bytes that are no text byte of their own (trail bytes, breaks),
@@ -642,11 +644,16 @@ public:
                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
             const auto leads = static_cast<unsigned>(_mm_movemask_epi8(
                 _mm_or_si128(_mm_cmpeq_epi8(block, leadC2), _mm_cmpeq_epi8(block, leadC3))));
+            // Curly quotes, dashes, the ellipsis and the euro sign: E2 and two trail bytes.
+            const auto wideLeads =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, leadE2)));
             // 0x80-0xBF: below 0xC0 as signed bytes.
             const __m128i trailBytes = _mm_cmplt_epi8(block, firstLead);
             const auto trails = static_cast<unsigned>(_mm_movemask_epi8(trailBytes));
-            if (zeros != 0 || (leads | trails) != high || trails != ((leads << 1) & 0xFFFFU) ||
-                (leads & 0x8000U) != 0) {
+            if (zeros != 0 || (leads | wideLeads | trails) != high ||
+                trails != ((leads << 1 | wideLeads << 1 | wideLeads << 2) & 0xFFFFU) ||
+                (leads & 0x8000U) != 0 || (wideLeads & 0xC000U) != 0 ||
+                (wideLeads != 0 && !ownBytesAt(bytes + i, wideLeads))) {
                 break;
             }
             const __m128i crs = _mm_cmpeq_epi8(block, cr);
@@ -684,12 +691,31 @@ public:
         outline_.lines += lines;
         lineBytes_ = lineBefore + (i - lineStart) - lineTrails;
         const unsigned char last = bytes[i - 1];
-        wrote((last & 0xC0) == 0x80
-                  ? static_cast<unsigned char>((bytes[i - 2] & 0x1F) << 6 | (last & 0x3F))
-                  : last,
-              true);
+        if ((last & 0xC0) != 0x80) {
+            wrote(last, true);
+        } else if (bytes[i - 2] == 0xC2 || bytes[i - 2] == 0xC3) {
+            wrote(static_cast<unsigned char>((bytes[i - 2] & 0x1F) << 6 | (last & 0x3F)), true);
+        } else {
+            wrote(*ownByte(wideAt(bytes + i - 3)), true);
+        }
         afterCr_ = afterCr;
         return i;
+    }
+    /// The character of the three-byte sequence at bytes.
+    static char32_t wideAt(const unsigned char* bytes) {
+        return static_cast<char32_t>((bytes[0] & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 |
+                                     (bytes[2] & 0x3F));
+    }
+    /// Whether every three-byte sequence of the block starting at bytes, where leads shows,
+    /// stands for a character with a Windows-1252 byte of its own (E2 80 80 to E2 BF BF are
+    /// all valid UTF-8).
+    static bool ownBytesAt(const unsigned char* bytes, unsigned leads) {
+        for (; leads != 0; leads &= leads - 1U) {
+            if (!ownByte(wideAt(bytes + __builtin_ctz(leads)))) {
+                return false;
+            }
+        }
+        return true;
     }
 #endif
     /// A CR or an LF byte: a CR LF is one break, even with characters that leave nothing

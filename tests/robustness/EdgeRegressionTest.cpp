@@ -295,7 +295,11 @@ std::string trickyUtf8(uint32_t seed, size_t bytes, bool broken) {
                                                     "\xC7\x84",
                                                     "\xEF\xAC\x81",
                                                     "\xF0\x9D\x84\x9E",
-                                                    "\xEF\xBB\xBF"};
+                                                    "\xEF\xBB\xBF",
+                                                    "\xE2\x84\xA2", // trade mark sign, its own byte
+                                                    "\xE2\x84\x96", // numero sign, two letters
+                                                    "\xE2\x80\x8B", // zero-width space
+                                                    "\xE2\x80\xA6"};
     static const std::vector<std::string> brokenPieces = {
         "\xE9", "\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
     std::mt19937 random(seed);
