@@ -176,6 +176,53 @@ inline unsigned bitsSet(unsigned mask) {
     return (mask + (mask >> 8)) & 0x1FU;
 }
 
+/// The character of the three-byte sequence at bytes.
+inline char32_t wideAt(const unsigned char* bytes) {
+    return static_cast<char32_t>((bytes[0] & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 |
+                                 (bytes[2] & 0x3F));
+}
+
+#if defined(__SSE2__)
+/// Where the sequences of a plain block start: Latin-1 letters (C2 or C3 and a trail byte) and
+/// the punctuation of Windows-1252 written E2 and two trail bytes.
+struct PlainBlock {
+    unsigned leads = 0;     // C2, C3
+    unsigned wideLeads = 0; // E2
+    unsigned trails = 0;    // 0x80-0xBF
+};
+
+/// Whether the sixteen bytes of block (read at bytes) hold nothing but ASCII other than NUL
+/// and whole sequences of characters with a Windows-1252 byte of their own, each written in two
+/// bytes (U+0080-U+00FF) or in three starting E2 (curly quotes, dashes, the ellipsis, the
+/// euro sign: E2 80 80 to E2 BF BF are all valid UTF-8).
+[[gnu::always_inline]] inline bool isPlainBlock(__m128i block, const unsigned char* bytes,
+                                                PlainBlock& found) {
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    const auto zeros =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    found.leads = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xC2))),
+                     _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xC3))))));
+    found.wideLeads = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xE2)))));
+    // Below 0xC0 as signed bytes.
+    found.trails = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(static_cast<char>(0xC0)))));
+    if (zeros != 0 || (found.leads | found.wideLeads | found.trails) != high ||
+        found.trails !=
+            ((found.leads << 1 | found.wideLeads << 1 | found.wideLeads << 2) & 0xFFFFU) ||
+        (found.leads & 0x8000U) != 0 || (found.wideLeads & 0xC000U) != 0) {
+        return false;
+    }
+    for (unsigned wide = found.wideLeads; wide != 0; wide &= wide - 1U) {
+        if (!ownByte(wideAt(bytes + __builtin_ctz(wide)))) {
+            return false;
+        }
+    }
+    return true;
+}
+#endif
+
 /// Writes characters into the Windows-1252 text, counting those replaced and composing an
 /// accent written apart ("e" then U+0301) with its letter when Windows-1252 has the pair.
 class Cp1252Writer {
@@ -604,9 +651,6 @@ public:
         const __m128i zero = _mm_setzero_si128();
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i leadC2 = _mm_set1_epi8(static_cast<char>(0xC2));
-        const __m128i leadC3 = _mm_set1_epi8(static_cast<char>(0xC3));
-        const __m128i leadE2 = _mm_set1_epi8(static_cast<char>(0xE2));
         const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xC0));
         const __m128i wanted = _mm_set1_epi8(outline_.separator);
         // Per byte lane: the bytes that are no text byte of their own (trail bytes, breaks),
@@ -629,33 +673,20 @@ public:
             separators = zero;
             rounds = 0;
         };
-        // The line under way: its bytes before those taken here, where they start here, and
-        // its trail bytes taken here. Its raw bytes bound its length from above.
+        // The line under way: its bytes before those taken here, and where they start here.
+        // Its raw bytes bound its length from above.
         unsigned long long lineBefore = lineBytes_;
         size_t lineStart = 0;
-        unsigned long long lineTrails = 0;
         unsigned long long lines = 0;
         bool afterCr = afterCr_;
         size_t i = 0;
         for (; i + 16 <= size && lineBefore + (i - lineStart) + 16 <= maxLineBytes_; i += 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
-            const auto zeros =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
-            const auto leads = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(block, leadC2), _mm_cmpeq_epi8(block, leadC3))));
-            // Curly quotes, dashes, the ellipsis and the euro sign: E2 and two trail bytes.
-            const auto wideLeads =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, leadE2)));
-            // 0x80-0xBF: below 0xC0 as signed bytes.
-            const __m128i trailBytes = _mm_cmplt_epi8(block, firstLead);
-            const auto trails = static_cast<unsigned>(_mm_movemask_epi8(trailBytes));
-            if (zeros != 0 || (leads | wideLeads | trails) != high ||
-                trails != ((leads << 1 | wideLeads << 1 | wideLeads << 2) & 0xFFFFU) ||
-                (leads & 0x8000U) != 0 || (wideLeads & 0xC000U) != 0 ||
-                (wideLeads != 0 && !ownBytesAt(bytes + i, wideLeads))) {
+            PlainBlock plain;
+            if (!isPlainBlock(block, bytes + i, plain)) {
                 break;
             }
+            const __m128i trailBytes = _mm_cmplt_epi8(block, firstLead);
             const __m128i crs = _mm_cmpeq_epi8(block, cr);
             const __m128i lfs = _mm_cmpeq_epi8(block, lf);
             notText = _mm_sub_epi8(notText, _mm_or_si128(trailBytes, _mm_or_si128(crs, lfs)));
@@ -668,19 +699,15 @@ public:
             const auto lfMask = static_cast<unsigned>(_mm_movemask_epi8(lfs));
             const unsigned breaks = crMask | lfMask;
             if (breaks == 0) {
-                lineTrails += trails != 0 ? bitsSet(trails) : 0;
                 afterCr = false;
                 continue;
             }
-            // Every CR ends a line, and every LF not just after a CR.
+            // Every CR ends a line, and every LF not just after a CR; mostly one a block.
             const unsigned ends = crMask | (lfMask & ~(crMask << 1 | (afterCr ? 1U : 0U)));
-            lines += bitsSet(ends);
+            lines += (ends & (ends - 1U)) == 0 ? (ends != 0 ? 1 : 0) : bitsSet(ends);
             afterCr = (crMask & 0x8000U) != 0;
-            const auto lastBreak = static_cast<unsigned>(31 - __builtin_clz(breaks));
-            const unsigned after = 0xFFFFU & ~((2U << lastBreak) - 1U);
             lineBefore = 0;
-            lineStart = i + lastBreak + 1;
-            lineTrails = (trails & after) != 0 ? bitsSet(trails & after) : 0;
+            lineStart = i + static_cast<unsigned>(31 - __builtin_clz(breaks)) + 1;
         }
         if (i == 0) {
             return 0;
@@ -689,7 +716,12 @@ public:
         outline_.keptBytes += i - notTextTotal;
         outline_.separatorBytes += separatorTotal;
         outline_.lines += lines;
-        lineBytes_ = lineBefore + (i - lineStart) - lineTrails;
+        // The line under way has few bytes here: its length is counted once, at the end.
+        unsigned long long lineBytes = lineBefore;
+        for (size_t k = lineStart; k < i; ++k) {
+            lineBytes += (bytes[k] & 0xC0) != 0x80 ? 1 : 0;
+        }
+        lineBytes_ = lineBytes;
         const unsigned char last = bytes[i - 1];
         if ((last & 0xC0) != 0x80) {
             wrote(last, true);
@@ -700,22 +732,6 @@ public:
         }
         afterCr_ = afterCr;
         return i;
-    }
-    /// The character of the three-byte sequence at bytes.
-    static char32_t wideAt(const unsigned char* bytes) {
-        return static_cast<char32_t>((bytes[0] & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 |
-                                     (bytes[2] & 0x3F));
-    }
-    /// Whether every three-byte sequence of the block starting at bytes, where leads shows,
-    /// stands for a character with a Windows-1252 byte of its own (E2 80 80 to E2 BF BF are
-    /// all valid UTF-8).
-    static bool ownBytesAt(const unsigned char* bytes, unsigned leads) {
-        for (; leads != 0; leads &= leads - 1U) {
-            if (!ownByte(wideAt(bytes + __builtin_ctz(leads)))) {
-                return false;
-            }
-        }
-        return true;
     }
 #endif
     /// A CR or an LF byte: a CR LF is one break, even with characters that leave nothing
