@@ -85,17 +85,35 @@ void BM_ReadDelimited(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDelimited)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+/// The generated table with its spaces written as curly apostrophes and its slashes as en
+/// dashes: in UTF-8, characters outside Latin-1 in every field, each one a three-byte sequence
+/// that leaves the decoder's plain path.
+std::string typographic(std::string text) {
+    for (char& byte : text) {
+        if (byte == ' ') {
+            byte = '\x92'; // right single quotation mark
+        } else if (byte == '/') {
+            byte = '\x96'; // en dash
+        }
+    }
+    return text;
+}
+
 /// The same table read from its Windows-1252 bytes and from its UTF-8 form, in one run: what
 /// detecting and decoding UTF-8 costs.
-void readInEncoding(benchmark::State& state, bool utf8) {
+void readInEncoding(benchmark::State& state, bool utf8, bool curly) {
     const size_t rows = static_cast<size_t>(state.range(0));
-    static std::map<size_t, std::string> utf8Cache;
-    const std::string& cp1252 = mergeTables(rows).table1;
-    auto found = utf8Cache.find(rows);
-    if (found == utf8Cache.end()) {
-        found = utf8Cache.emplace(rows, Cp1252ToUtf8(cp1252)).first;
+    static std::map<std::pair<size_t, bool>, std::pair<std::string, std::string>> cache;
+    auto found = cache.find({rows, curly});
+    if (found == cache.end()) {
+        std::string cp1252 =
+            curly ? typographic(mergeTables(rows).table1) : mergeTables(rows).table1;
+        std::string asUtf8 = Cp1252ToUtf8(cp1252);
+        found =
+            cache.emplace(std::pair{rows, curly}, std::pair{std::move(cp1252), std::move(asUtf8)})
+                .first;
     }
-    const std::string& bytes = utf8 ? found->second : cp1252;
+    const std::string& bytes = utf8 ? found->second.second : found->second.first;
     for (auto _ : state) {
         TableGrid grid = readGrid(bytes);
         benchmark::DoNotOptimize(grid.rowCount());
@@ -106,13 +124,23 @@ void readInEncoding(benchmark::State& state, bool utf8) {
     setPerRowCounters(state, rows);
 }
 void BM_ReadWindows1252(benchmark::State& state) {
-    readInEncoding(state, false);
+    readInEncoding(state, false, false);
 }
 void BM_ReadUtf8(benchmark::State& state) {
-    readInEncoding(state, true);
+    readInEncoding(state, true, false);
 }
 BENCHMARK(BM_ReadWindows1252)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadUtf8)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+/// A text full of curly apostrophes and dashes, beside its Windows-1252 twin.
+void BM_ReadWindows1252Typographic(benchmark::State& state) {
+    readInEncoding(state, false, true);
+}
+void BM_ReadUtf8Typographic(benchmark::State& state) {
+    readInEncoding(state, true, true);
+}
+BENCHMARK(BM_ReadWindows1252Typographic)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadUtf8Typographic)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_FormatGridAsCsv(benchmark::State& state) {
     const size_t rows = static_cast<size_t>(state.range(0));

@@ -215,7 +215,22 @@ void readText(ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback, Ho
     TextPlan plan = PlanText(raw, encoding);
     TextSurvey survey;
     DecodeReport decoding;
-    if (plan.layout.encoding != TextEncoding::Windows1252) {
+    if (plan.layout.encoding == TextEncoding::Utf8) {
+        // UTF-8 keeps CR and LF as they are: its lines are outlined from the bytes as they
+        // stand, and the text is decoded once, for the rows.
+        TextOutline outline;
+        DecodeReport attempt;
+        if (OutlineUtf8(raw, plan, LineCutter::kTableLineBytes, outline, attempt)) {
+            survey.separator = outline.separator;
+            survey.shape = {outline.lines, outline.keptBytes, outline.separatorBytes};
+            survey.notes.cutLines = outline.cutLines;
+            survey.notes.firstCutLine = outline.firstCutLine;
+            decoding = attempt;
+        } else {
+            // Not UTF-8 after all, however late the broken sequence: 8-bit text.
+            plan = TextPlan{};
+        }
+    } else if (plan.layout.encoding != TextEncoding::Windows1252) {
         // A decoded text is never held whole: it is decoded again, piece by piece, for the rows.
         Surveyor surveyor;
         DecodeReport attempt;

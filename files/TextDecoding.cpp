@@ -1,5 +1,8 @@
 #include "files/TextDecoding.h"
 
+#include "files/LineCutter.h"
+#include "files/SeparatorChoice.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,7 +35,9 @@ constexpr size_t kHeadBytes = 16384;
 /// other bytes stand for the character of the same number.
 struct Cp1252Table {
     std::array<char32_t, 256> codePointOfByte{};
-    std::unordered_map<char32_t, unsigned char> byteOfCodePoint; // above U+00FF only
+    // The byte of each character above U+00FF that has one, by its number less 0x100; 0 where
+    // there is none. The characters run no further than a few thousand (™ is the last).
+    std::vector<unsigned char> byteAbove;
 
     Cp1252Table() {
         for (int b = 0; b < 256; ++b) {
@@ -50,7 +56,9 @@ struct Cp1252Table {
             ucnv_reset(converter);
             if (U_SUCCESS(status) && c > 0xFF) {
                 codePointOfByte[static_cast<size_t>(b)] = static_cast<char32_t>(c);
-                byteOfCodePoint.emplace(static_cast<char32_t>(c), static_cast<unsigned char>(b));
+                const auto at = static_cast<size_t>(c) - 0x100;
+                byteAbove.resize(std::max(byteAbove.size(), at + 1));
+                byteAbove[at] = static_cast<unsigned char>(b);
             }
         }
         ucnv_close(converter);
@@ -66,9 +74,12 @@ std::optional<unsigned char> ownByte(char32_t c) {
     if (c <= 0xFF) {
         return static_cast<unsigned char>(c);
     }
-    const auto& map = cp1252Table().byteOfCodePoint;
-    const auto found = map.find(c);
-    return found == map.end() ? std::nullopt : std::optional<unsigned char>(found->second);
+    const auto& bytes = cp1252Table().byteAbove;
+    const size_t at = static_cast<size_t>(c) - 0x100;
+    if (at < bytes.size() && bytes[at] != 0) {
+        return bytes[at];
+    }
+    return std::nullopt;
 }
 
 bool allowedInBestFit(unsigned char byte) {
@@ -119,6 +130,44 @@ std::string bestFit(char32_t c) {
     return fit;
 }
 
+/// This load's best fits, asked of the shared store once each, without its lock.
+using FitCache = std::unordered_map<char32_t, std::string>;
+
+/// What one character becomes in the Windows-1252 text.
+struct CharForm {
+    enum class Kind { Own, Composed, Replaced };
+    Kind kind = Kind::Own;
+    unsigned char byte = 0; // Own: its byte; Composed: the new byte of the letter before it
+    std::string_view fit;   // Replaced: what stands in its place, possibly nothing
+};
+
+/// The form of c, where previous is the byte written just before it when that byte is a
+/// character's own (an accent written apart composes with it when Windows-1252 has the pair).
+CharForm formOf(char32_t c, std::optional<unsigned char> previous, FitCache& fits) {
+    if (const auto byte = ownByte(c)) {
+        return {CharForm::Kind::Own, *byte, {}};
+    }
+    if (previous && u_getCombiningClass(static_cast<UChar32>(c)) != 0) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+        const char32_t letter = cp1252Table().codePointOfByte[*previous];
+        if (U_SUCCESS(status)) {
+            const UChar32 pair =
+                nfc->composePair(static_cast<UChar32>(letter), static_cast<UChar32>(c));
+            if (pair >= 0) {
+                if (const auto byte = ownByte(static_cast<char32_t>(pair))) {
+                    return {CharForm::Kind::Composed, *byte, {}};
+                }
+            }
+        }
+    }
+    auto found = fits.find(c);
+    if (found == fits.end()) {
+        found = fits.emplace(c, bestFit(c)).first;
+    }
+    return {CharForm::Kind::Replaced, 0, found->second};
+}
+
 /// Bits set in a 16-bit mask, without the processor's own count, which not every x86-64 has.
 inline unsigned bitsSet(unsigned mask) {
     mask = mask - ((mask >> 1) & 0x5555U);
@@ -126,6 +175,53 @@ inline unsigned bitsSet(unsigned mask) {
     mask = (mask + (mask >> 4)) & 0x0F0FU;
     return (mask + (mask >> 8)) & 0x1FU;
 }
+
+/// The character of the three-byte sequence at bytes.
+inline char32_t wideAt(const unsigned char* bytes) {
+    return static_cast<char32_t>((bytes[0] & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 |
+                                 (bytes[2] & 0x3F));
+}
+
+#if defined(__SSE2__)
+/// Where the sequences of a plain block start: Latin-1 letters (C2 or C3 and a trail byte) and
+/// the punctuation of Windows-1252 written E2 and two trail bytes.
+struct PlainBlock {
+    unsigned leads = 0;     // C2, C3
+    unsigned wideLeads = 0; // E2
+    unsigned trails = 0;    // 0x80-0xBF
+};
+
+/// Whether the sixteen bytes of block (read at bytes) hold nothing but ASCII other than NUL
+/// and whole sequences of characters with a Windows-1252 byte of their own, each written in two
+/// bytes (U+0080-U+00FF) or in three starting E2 (curly quotes, dashes, the ellipsis, the
+/// euro sign: E2 80 80 to E2 BF BF are all valid UTF-8).
+[[gnu::always_inline]] inline bool isPlainBlock(__m128i block, const unsigned char* bytes,
+                                                PlainBlock& found) {
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    const auto zeros =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    found.leads = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xC2))),
+                     _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xC3))))));
+    found.wideLeads = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xE2)))));
+    // Below 0xC0 as signed bytes.
+    found.trails = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(static_cast<char>(0xC0)))));
+    if (zeros != 0 || (found.leads | found.wideLeads | found.trails) != high ||
+        found.trails !=
+            ((found.leads << 1 | found.wideLeads << 1 | found.wideLeads << 2) & 0xFFFFU) ||
+        (found.leads & 0x8000U) != 0 || (found.wideLeads & 0xC000U) != 0) {
+        return false;
+    }
+    for (unsigned wide = found.wideLeads; wide != 0; wide &= wide - 1U) {
+        if (!ownByte(wideAt(bytes + __builtin_ctz(wide)))) {
+            return false;
+        }
+    }
+    return true;
+}
+#endif
 
 /// Writes characters into the Windows-1252 text, counting those replaced and composing an
 /// accent written apart ("e" then U+0301) with its letter when Windows-1252 has the pair.
@@ -172,35 +268,22 @@ public:
         }
     }
     void character(char32_t c) {
-        if (const auto byte = ownByte(c)) {
-            out_.push_back(static_cast<char>(*byte));
+        const std::optional<unsigned char> previous =
+            lastOwn_ && !out_.empty() ? std::optional<unsigned char>(out_.back()) : std::nullopt;
+        const CharForm form = formOf(c, previous, fits_);
+        switch (form.kind) {
+        case CharForm::Kind::Own:
+            out_.push_back(static_cast<char>(form.byte));
             lastOwn_ = true;
             return;
-        }
-        if (lastOwn_ && !out_.empty() && u_getCombiningClass(static_cast<UChar32>(c)) != 0) {
-            UErrorCode status = U_ZERO_ERROR;
-            const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-            const char32_t previous =
-                cp1252Table().codePointOfByte[static_cast<unsigned char>(out_.back())];
-            if (U_SUCCESS(status)) {
-                const UChar32 pair =
-                    nfc->composePair(static_cast<UChar32>(previous), static_cast<UChar32>(c));
-                if (pair >= 0) {
-                    if (const auto byte = ownByte(static_cast<char32_t>(pair))) {
-                        out_.back() = static_cast<char>(*byte);
-                        lastOwn_ = false; // one accent per letter
-                        return;
-                    }
-                }
-            }
-        }
-        if (const auto found = fits_.find(c); found != fits_.end()) {
-            replacedBy(found->second);
+        case CharForm::Kind::Composed:
+            out_.back() = static_cast<char>(form.byte);
+            lastOwn_ = false; // one accent per letter
+            return;
+        case CharForm::Kind::Replaced:
+            replacedBy(form.fit);
             return;
         }
-        const std::string fit = bestFit(c);
-        fits_.emplace(c, fit);
-        replacedBy(fit);
     }
     /// Bytes that are no character (broken UTF-8, a lone surrogate) stand as "?".
     void broken() { replacedBy("?"); }
@@ -272,7 +355,7 @@ private:
     size_t roomStart_ = 0;
     unsigned long long breaksHanded_ = 0; // in the text already handed on
     bool handedEndsWithCr_ = false;
-    std::unordered_map<char32_t, std::string> fits_; // this load's answers, without the lock
+    FitCache fits_;
     bool lastOwn_ = false;
 };
 
@@ -306,6 +389,36 @@ size_t asciiRun(const unsigned char* bytes, size_t size) {
         ++i;
     }
     return i;
+}
+
+/// Copies the run of ASCII bytes other than NUL at the start of bytes to to, up to n bytes;
+/// returns its length.
+size_t copyPlain(const unsigned char* bytes, char* to, size_t n) {
+    const size_t run = asciiRun(bytes, n);
+    std::memcpy(to, bytes, run);
+    return run;
+}
+
+/// Like copyPlain for n of 16 or more: whole blocks of sixteen bytes are stored as they are
+/// read, the block holding the end of the run included, so that a short run costs no copy of
+/// its own. Bytes stored past the run's end lie within the n bytes of room, which the caller
+/// writes over or leaves out.
+size_t storePlainBlocks(const unsigned char* bytes, char* to, size_t n) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), block);
+        const int stop = _mm_movemask_epi8(block) | _mm_movemask_epi8(_mm_cmpeq_epi8(block, zero));
+        if (stop != 0) {
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+        }
+    }
+    return i + copyPlain(bytes + i, to + i, n - i);
+#else
+    return copyPlain(bytes, to, n);
+#endif
 }
 
 /// Reads the source a chunk at a time from offset, handing each to step(bytes, size, atEnd),
@@ -345,11 +458,12 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
         // run into the next chunk: it is read again from there.
         const size_t limit = atEnd ? size : size - std::min<size_t>(size, 3);
         size_t i = 0;
-        // ASCII and the accented letters of Latin text (U+0080-U+00FF), nearly all of a table,
-        // are written straight into the writer's room; anything else goes through the writer.
-        // Opening a room clears it, so after such a character the next room starts small and
-        // doubles while the text stays plain: a text full of curly apostrophes or dashes costs
-        // a few bytes cleared for each, not the rest of the chunk.
+        // ASCII, the accented letters of Latin text (U+0080-U+00FF) and the other characters
+        // with a Windows-1252 byte of their own, nearly all of a table, are written straight
+        // into the writer's room; anything else (replaced, or an accent written apart) goes
+        // through the writer. Opening a room clears it, so after such a character the next room
+        // starts small and doubles while the text stays plain: a text full of characters
+        // outside Windows-1252 costs a few bytes cleared for each, not the rest of the chunk.
         char* room = nullptr;
         char* to = nullptr;
         char* roomEnd = nullptr;
@@ -369,10 +483,10 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
                 openRoom(nextRoom);
                 nextRoom = std::min(nextRoom * 2, kLargestRoom);
             }
-            const size_t run =
-                asciiRun(bytes + i, std::min(size - i, static_cast<size_t>(roomEnd - to)));
+            const size_t space = std::min(size - i, static_cast<size_t>(roomEnd - to));
+            const size_t run = space >= 16 ? storePlainBlocks(bytes + i, to, space)
+                                           : copyPlain(bytes + i, to, space);
             if (run > 0) {
-                std::memcpy(to, bytes + i, run);
                 to += run;
                 i += run;
                 continue;
@@ -383,8 +497,8 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
                 i += 2;
                 continue;
             }
-            writer.written(room, to);
             if (bytes[i] == 0) {
+                writer.written(room, to);
                 writer.endAtTerminator(AnyTextFrom(source, consumed + i + 1));
                 return std::string_view::npos;
             }
@@ -392,6 +506,15 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
             int32_t at = static_cast<int32_t>(i);
             U8_NEXT(bytes, at, static_cast<int32_t>(size), c);
             i = static_cast<size_t>(at);
+            // A curly apostrophe, a dash, a euro sign: its own byte, written in the room like a
+            // letter of Latin-1, which a sequence of two bytes or more always has room for.
+            if (c >= 0) {
+                if (const auto byte = ownByte(static_cast<char32_t>(c))) {
+                    *to++ = static_cast<char>(*byte);
+                    continue;
+                }
+            }
+            writer.written(room, to);
             if (c < 0 && strict) {
                 broken = true;
                 return std::string_view::npos;
@@ -407,6 +530,387 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
         writer.written(room, to);
         consumed += i;
         writer.handOn();
+        return i;
+    });
+    return !broken;
+}
+
+/// Length of the run at the start of bytes that is plain ASCII text within a line: it ends at
+/// a CR, an LF, a NUL or a byte above 0x7F.
+size_t plainRun(const unsigned char* bytes, size_t size) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i stops =
+            _mm_or_si128(_mm_cmpeq_epi8(block, zero),
+                         _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        const int stop = _mm_movemask_epi8(block) | _mm_movemask_epi8(stops);
+        if (stop != 0) {
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+        }
+    }
+#endif
+    while (i < size && bytes[i] != 0 && bytes[i] < 0x80 && bytes[i] != '\r' && bytes[i] != '\n') {
+        ++i;
+    }
+    return i;
+}
+
+/// Follows the Windows-1252 text a UTF-8 text decodes to, byte count by byte count, without
+/// writing it: its lines as the line cutter would hand them, what a table of them costs, and
+/// what the decoder would report. The bytes a character becomes are those the writer gives.
+class Utf8Outliner {
+public:
+    Utf8Outliner(size_t maxLineBytes, TextOutline& outline, DecodeReport& report)
+        : maxLineBytes_(maxLineBytes), outline_(outline), report_(report) {}
+
+    /// The first line is looked at in the input's bytes: a separator candidate, CR, LF or 0x1A
+    /// is one byte that decodes to itself, and no other character gives one.
+    void scanFirstLine(std::string_view bytes) { firstLine_.feed(bytes); }
+    [[nodiscard]] bool firstLineComplete() const { return firstLine_.complete(); }
+
+    /// ASCII text without a line break.
+    void plain(const unsigned char* bytes, size_t n) {
+        if (lineBytes_ < maxLineBytes_) {
+            const std::string_view kept(reinterpret_cast<const char*>(bytes),
+                                        std::min<size_t>(n, maxLineBytes_ - lineBytes_));
+            outline_.keptBytes += kept.size();
+            if (outline_.lines == 0) {
+                for (size_t k = 0; k < kSeparatorCandidates.size(); ++k) {
+                    firstLineSeparators_[k] += CountByte(kept, kSeparatorCandidates[k]);
+                }
+            } else if (outline_.separator != 0) {
+                outline_.separatorBytes += CountByte(kept, outline_.separator);
+            }
+        }
+        lineBytes_ += n;
+        wrote(bytes[n - 1], true);
+    }
+    /// Takes the run of plain ASCII text at the start of bytes (as plainRun finds it) and
+    /// returns its length. Past the first line, and while the line stays within its kept bytes,
+    /// the separators are counted in the same sweep that finds the run's end.
+    size_t takePlain(const unsigned char* bytes, size_t size) {
+        if (outline_.lines == 0) {
+            const size_t run = plainRun(bytes, size);
+            if (run > 0) {
+                plain(bytes, run);
+            }
+            return run;
+        }
+        const auto separator = static_cast<unsigned char>(outline_.separator);
+        unsigned long long separators = 0;
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i wanted = _mm_set1_epi8(static_cast<char>(separator));
+        for (; i + 16 <= size; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i stops =
+                _mm_or_si128(_mm_cmpeq_epi8(block, zero),
+                             _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+            const auto stop =
+                static_cast<unsigned>(_mm_movemask_epi8(block) | _mm_movemask_epi8(stops));
+            // A NUL separator (none chosen) is never counted: a NUL ends the run.
+            const auto found =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+            if (stop != 0) {
+                const unsigned before = static_cast<unsigned>(__builtin_ctz(stop));
+                separators += bitsSet(found & ((1U << before) - 1U));
+                i += before;
+                return tookPlain(bytes, i, separators);
+            }
+            separators += bitsSet(found);
+        }
+#endif
+        for (; i < size; ++i) {
+            const unsigned char byte = bytes[i];
+            if (byte == 0 || byte >= 0x80 || byte == '\r' || byte == '\n') {
+                break;
+            }
+            separators += byte == separator ? 1 : 0;
+        }
+        return tookPlain(bytes, i, separators);
+    }
+#if defined(__SSE2__)
+    /// Takes whole blocks of sixteen bytes from the start of bytes while each holds nothing but
+    /// ASCII text, line breaks, letters of Latin-1 (two bytes each) and the punctuation of
+    /// Windows-1252 written E2 and two bytes, each sequence whole in the block, and returns how
+    /// many bytes it took. Only past the first line, and while no line can reach
+    /// the bytes it keeps: then every byte of text is kept, and bytes, separators and lines are
+    /// counted in the blocks' lanes and masks, without a step per line.
+    size_t takeSimpleBlocks(const unsigned char* bytes, size_t size) {
+        if (outline_.lines == 0) {
+            return 0;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xC0));
+        const __m128i wanted = _mm_set1_epi8(outline_.separator);
+        // Per byte lane: the bytes that are no text byte of their own (trail bytes, breaks),
+        // and the separators; summed before a lane could overflow.
+        __m128i notText = zero;
+        __m128i separators = zero;
+        unsigned rounds = 0;
+        unsigned long long notTextTotal = 0;
+        unsigned long long separatorTotal = 0;
+        auto sumLanes = [&] {
+            const __m128i a = _mm_sad_epu8(notText, zero);
+            const __m128i b = _mm_sad_epu8(separators, zero);
+            notTextTotal +=
+                static_cast<unsigned long long>(_mm_cvtsi128_si32(a)) +
+                static_cast<unsigned long long>(_mm_cvtsi128_si32(_mm_srli_si128(a, 8)));
+            separatorTotal +=
+                static_cast<unsigned long long>(_mm_cvtsi128_si32(b)) +
+                static_cast<unsigned long long>(_mm_cvtsi128_si32(_mm_srli_si128(b, 8)));
+            notText = zero;
+            separators = zero;
+            rounds = 0;
+        };
+        // The line under way: its bytes before those taken here, and where they start here.
+        // Its raw bytes bound its length from above.
+        unsigned long long lineBefore = lineBytes_;
+        size_t lineStart = 0;
+        unsigned long long lines = 0;
+        bool afterCr = afterCr_;
+        size_t i = 0;
+        for (; i + 16 <= size && lineBefore + (i - lineStart) + 16 <= maxLineBytes_; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            PlainBlock plain;
+            if (!isPlainBlock(block, bytes + i, plain)) {
+                break;
+            }
+            const __m128i trailBytes = _mm_cmplt_epi8(block, firstLead);
+            const __m128i crs = _mm_cmpeq_epi8(block, cr);
+            const __m128i lfs = _mm_cmpeq_epi8(block, lf);
+            notText = _mm_sub_epi8(notText, _mm_or_si128(trailBytes, _mm_or_si128(crs, lfs)));
+            // A separator of 0 (none chosen) matches nothing: the block holds no NUL.
+            separators = _mm_sub_epi8(separators, _mm_cmpeq_epi8(block, wanted));
+            if (++rounds == 255) {
+                sumLanes();
+            }
+            const auto crMask = static_cast<unsigned>(_mm_movemask_epi8(crs));
+            const auto lfMask = static_cast<unsigned>(_mm_movemask_epi8(lfs));
+            const unsigned breaks = crMask | lfMask;
+            if (breaks == 0) {
+                afterCr = false;
+                continue;
+            }
+            // Every CR ends a line, and every LF not just after a CR; mostly one a block.
+            const unsigned ends = crMask | (lfMask & ~(crMask << 1 | (afterCr ? 1U : 0U)));
+            lines += (ends & (ends - 1U)) == 0 ? (ends != 0 ? 1 : 0) : bitsSet(ends);
+            afterCr = (crMask & 0x8000U) != 0;
+            lineBefore = 0;
+            lineStart = i + static_cast<unsigned>(31 - __builtin_clz(breaks)) + 1;
+        }
+        if (i == 0) {
+            return 0;
+        }
+        sumLanes();
+        outline_.keptBytes += i - notTextTotal;
+        outline_.separatorBytes += separatorTotal;
+        outline_.lines += lines;
+        // The line under way has few bytes here: its length is counted once, at the end.
+        unsigned long long lineBytes = lineBefore;
+        for (size_t k = lineStart; k < i; ++k) {
+            lineBytes += (bytes[k] & 0xC0) != 0x80 ? 1 : 0;
+        }
+        lineBytes_ = lineBytes;
+        const unsigned char last = bytes[i - 1];
+        if ((last & 0xC0) != 0x80) {
+            wrote(last, true);
+        } else if (bytes[i - 2] == 0xC2 || bytes[i - 2] == 0xC3) {
+            wrote(static_cast<unsigned char>((bytes[i - 2] & 0x1F) << 6 | (last & 0x3F)), true);
+        } else {
+            wrote(*ownByte(wideAt(bytes + i - 3)), true);
+        }
+        afterCr_ = afterCr;
+        return i;
+    }
+#endif
+    /// A CR or an LF byte: a CR LF is one break, even with characters that leave nothing
+    /// between them.
+    void lineBreak(unsigned char byte) {
+        if (!(byte == '\n' && afterCr_)) {
+            endLine();
+        }
+        wrote(byte, true);
+        afterCr_ = byte == '\r';
+    }
+    /// A character of U+0080-U+00FF, whose byte is its number.
+    void latin1(unsigned char byte) {
+        outline_.keptBytes += lineBytes_ < maxLineBytes_ ? 1 : 0;
+        ++lineBytes_;
+        wrote(byte, true);
+    }
+    void character(char32_t c) {
+        const CharForm form =
+            formOf(c, lastOwn_ && anyWritten_ ? std::optional(lastByte_) : std::nullopt, fits_);
+        switch (form.kind) {
+        case CharForm::Kind::Own:
+            latin1(form.byte);
+            return;
+        case CharForm::Kind::Composed:
+            lastByte_ = form.byte; // the letter before, changed in place
+            lastOwn_ = false;
+            return;
+        case CharForm::Kind::Replaced:
+            replacedBy(form.fit);
+            return;
+        }
+    }
+    void broken() {
+        replacedBy("?");
+    }
+    void endAtTerminator(bool textAfter) {
+        report_.endedEarly = true;
+        report_.textAfterEnd = textAfter;
+        report_.endLine = outline_.lines;
+    }
+    void finish() {
+        // A last line without a break exists only when it holds a byte of text.
+        if (lineBytes_ > 0) {
+            endLine();
+        }
+        outline_.separator = ChooseSeparator(firstLine_.holds());
+    }
+
+private:
+    size_t tookPlain(const unsigned char* bytes, size_t run, unsigned long long separators) {
+        if (run == 0) {
+            return 0;
+        }
+        if (lineBytes_ + run > maxLineBytes_) {
+            plain(bytes, run); // counted again within the bytes kept
+            return run;
+        }
+        if (outline_.separator != 0) {
+            outline_.separatorBytes += separators;
+        }
+        outline_.keptBytes += run;
+        lineBytes_ += run;
+        wrote(bytes[run - 1], true);
+        return run;
+    }
+    void wrote(unsigned char byte, bool own) {
+        lastByte_ = byte;
+        lastOwn_ = own;
+        anyWritten_ = true;
+        afterCr_ = false;
+    }
+    void replacedBy(std::string_view fit) {
+        if (report_.replaced == 0) {
+            report_.firstReplacedLine = outline_.lines;
+        }
+        ++report_.replaced;
+        // A best fit holds no separator candidate, so that nothing is counted in it.
+        if (lineBytes_ < maxLineBytes_) {
+            outline_.keptBytes +=
+                std::min<unsigned long long>(fit.size(), maxLineBytes_ - lineBytes_);
+        }
+        lineBytes_ += fit.size();
+        if (!fit.empty()) {
+            wrote(static_cast<unsigned char>(fit.back()), false);
+        }
+        lastOwn_ = false;
+    }
+    void endLine() {
+        if (lineBytes_ > maxLineBytes_) {
+            if (outline_.cutLines == 0) {
+                outline_.firstCutLine = outline_.lines;
+            }
+            ++outline_.cutLines;
+        }
+        if (outline_.lines == 0) {
+            // The first line is over: its bytes have all been looked at for the separator.
+            outline_.separator = ChooseSeparator(firstLine_.holds());
+            for (size_t k = 0; k < kSeparatorCandidates.size(); ++k) {
+                if (kSeparatorCandidates[k] == outline_.separator) {
+                    outline_.separatorBytes += firstLineSeparators_[k];
+                }
+            }
+        }
+        ++outline_.lines;
+        lineBytes_ = 0;
+    }
+
+    size_t maxLineBytes_;
+    TextOutline& outline_;
+    DecodeReport& report_;
+    FirstLineScan firstLine_;
+    std::array<unsigned long long, kSeparatorCandidates.size()> firstLineSeparators_{};
+    unsigned long long lineBytes_ = 0; // of the line under way, as decoded
+    unsigned char lastByte_ = 0;       // the last byte written
+    bool lastOwn_ = false;             // ...was a character's own
+    bool anyWritten_ = false;
+    bool afterCr_ = false; // the last byte written was a CR
+    FitCache fits_;
+};
+
+/// Outlines UTF-8 from start, reading the bytes exactly as decodeUtf8 does. Strict, it gives up
+/// at the first broken sequence and returns false.
+bool outlineUtf8(ByteSource& source, unsigned long long start, bool strict,
+                 Utf8Outliner& outliner) {
+    bool broken = false;
+    unsigned long long consumed = start;
+    forEachChunk(source, start, [&](const unsigned char* bytes, size_t size, bool atEnd) {
+        if (!outliner.firstLineComplete()) {
+            const auto* nul = static_cast<const unsigned char*>(std::memchr(bytes, 0, size));
+            outliner.scanFirstLine(
+                std::string_view(reinterpret_cast<const char*>(bytes),
+                                 nul == nullptr ? size : static_cast<size_t>(nul - bytes)));
+        }
+        const size_t limit = atEnd ? size : size - std::min<size_t>(size, 3);
+        size_t i = 0;
+        while (i < limit) {
+#if defined(__SSE2__)
+            if (const size_t simple = outliner.takeSimpleBlocks(bytes + i, size - i); simple > 0) {
+                i += simple;
+                continue;
+            }
+#endif
+            const size_t run = outliner.takePlain(bytes + i, size - i);
+            if (run > 0) {
+                i += run;
+                continue;
+            }
+            const unsigned char byte = bytes[i];
+            if (byte == '\r' || byte == '\n') {
+                outliner.lineBreak(byte);
+                ++i;
+                continue;
+            }
+            if ((byte == 0xC2 || byte == 0xC3) && i + 1 < size && (bytes[i + 1] & 0xC0) == 0x80) {
+                outliner.latin1(
+                    static_cast<unsigned char>((byte & 0x1F) << 6 | (bytes[i + 1] & 0x3F)));
+                i += 2;
+                continue;
+            }
+            if (byte == 0) {
+                outliner.endAtTerminator(AnyTextFrom(source, consumed + i + 1));
+                return std::string_view::npos;
+            }
+            UChar32 c = 0;
+            int32_t at = static_cast<int32_t>(i);
+            U8_NEXT(bytes, at, static_cast<int32_t>(size), c);
+            i = static_cast<size_t>(at);
+            if (c < 0 && strict) {
+                broken = true;
+                return std::string_view::npos;
+            }
+            if (c < 0) {
+                outliner.broken();
+            } else {
+                outliner.character(static_cast<char32_t>(c));
+            }
+        }
+        consumed += i;
         return i;
     });
     return !broken;
@@ -639,6 +1143,18 @@ bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport* repo
         writer.finish();
     }
     return complete;
+}
+
+bool OutlineUtf8(ByteSource& source, const TextPlan& plan, size_t maxLineBytes,
+                 TextOutline& outline, DecodeReport& report) {
+    outline = TextOutline{};
+    report = DecodeReport{};
+    Utf8Outliner outliner(maxLineBytes, outline, report);
+    if (!outlineUtf8(source, plan.layout.start, plan.utf8Guessed, outliner)) {
+        return false;
+    }
+    outliner.finish();
+    return true;
 }
 
 bool AnyTextFrom(ByteSource& source, unsigned long long offset) {

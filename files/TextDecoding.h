@@ -74,6 +74,23 @@ using TextPieceSink = std::function<void(std::string_view)>;
 bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport* report,
                     const TextPieceSink& onText);
 
+/// What the reader takes from a text before building its table: the lines of its Windows-1252
+/// text, each kept up to maxLineBytes, and its separator, chosen from the first line.
+struct TextOutline {
+    char separator = 0;
+    unsigned long long lines = 0;
+    unsigned long long keptBytes = 0;      // bytes of the lines as kept
+    unsigned long long separatorBytes = 0; // separators within the kept bytes
+    unsigned long long cutLines = 0;       // lines longer than maxLineBytes...
+    unsigned long long firstCutLine = 0;   // ...and the first of them, from 0
+};
+
+/// The outline and the decode report of a UTF-8 input, worked out from its bytes as they
+/// stand: the same figures as cutting its decoded text into lines, without writing that text.
+/// With a guessed UTF-8, returns false at the first broken sequence: the input is 8-bit text.
+bool OutlineUtf8(ByteSource& source, const TextPlan& plan, size_t maxLineBytes,
+                 TextOutline& outline, DecodeReport& report);
+
 /// Whether any byte other than 0 stands at or after offset.
 [[nodiscard]] bool AnyTextFrom(ByteSource& source, unsigned long long offset);
 

@@ -7,7 +7,9 @@
 #include "files/LoadNotes.h"
 #include "files/TableExport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -213,6 +215,193 @@ TEST(DecodedPieceEdge, Utf8BrokenLateIsReadByteForByte) {
     EXPECT_EQ(grid.cell(2, grid.rowCount() - 1), "H\xE9l\xE8ne");
     EXPECT_EQ(held.messages, std::vector<std::string>{});
     EXPECT_EQ(FormatGridAsCsv(grid), file);
+}
+
+/// The outline of a decoded text worked out the slow way: its lines cut one by one, each kept
+/// up to 4,096 bytes, the separator taken from the first line.
+TextOutline slowOutline(std::string_view text) {
+    TextOutline outline;
+    const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n\x1A"));
+    for (const char candidate : {';', ',', ':', '\t'}) {
+        if (firstLine.find(candidate) != std::string_view::npos) {
+            outline.separator = candidate;
+            break;
+        }
+    }
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const bool atEnd = i == text.size();
+        if (!atEnd && text[i] != '\r' && text[i] != '\n') {
+            continue;
+        }
+        if (atEnd && start == text.size()) {
+            break; // a break at the very end opens no further line
+        }
+        const std::string_view line = text.substr(start, i - start);
+        const std::string_view kept = line.substr(0, 4096);
+        if (line.size() > 4096) {
+            outline.firstCutLine = outline.cutLines == 0 ? outline.lines : outline.firstCutLine;
+            ++outline.cutLines;
+        }
+        outline.keptBytes += kept.size();
+        if (outline.separator != 0) {
+            outline.separatorBytes += static_cast<unsigned long long>(
+                std::count(kept.begin(), kept.end(), outline.separator));
+        }
+        ++outline.lines;
+        if (!atEnd && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+        }
+        start = i + 1;
+    }
+    return outline;
+}
+
+std::string describe(const TextOutline& o, const DecodeReport& r) {
+    return "separator " + std::to_string(o.separator) + ", lines " + std::to_string(o.lines) +
+           ", kept " + std::to_string(o.keptBytes) + ", separators " +
+           std::to_string(o.separatorBytes) + ", cut " + std::to_string(o.cutLines) + " from " +
+           std::to_string(o.firstCutLine) + ", replaced " + std::to_string(r.replaced) + " from " +
+           std::to_string(r.firstReplacedLine) + ", ended " + std::to_string(r.endedEarly) +
+           " in " + std::to_string(r.endLine) + " with text " + std::to_string(r.textAfterEnd);
+}
+
+/// A text of random pieces that cross every path of the decoder: letters of one, two, three
+/// and four bytes, accents written apart, best fits of several letters, separators, every line
+/// end, lines around 4,096 bytes, and with broken set, bytes that are no UTF-8.
+std::string trickyUtf8(uint32_t seed, size_t bytes, bool broken) {
+    static const std::vector<std::string> pieces = {"a",
+                                                    "Martin",
+                                                    ";",
+                                                    ",",
+                                                    ":",
+                                                    "\t",
+                                                    "\r",
+                                                    "\n",
+                                                    "\r\n",
+                                                    "\x1A",
+                                                    "\xC3\xA9",
+                                                    "\xC3\x89",
+                                                    "\xE2\x80\x99",
+                                                    "\xE2\x80\x93",
+                                                    "\xC5\x93",
+                                                    "\xE2\x82\xAC",
+                                                    "\xC5\x81",
+                                                    "e\xCC\x81",
+                                                    "E\xCC\x81",
+                                                    "\xC3\xA9\xCC\x81",
+                                                    "\xCC\x81",
+                                                    "\xE3\x8E\x8F", // kg
+                                                    "\xC7\x84",
+                                                    "\xEF\xAC\x81",
+                                                    "\xF0\x9D\x84\x9E",
+                                                    "\xEF\xBB\xBF",
+                                                    "\xE2\x84\xA2", // trade mark sign, its own byte
+                                                    "\xE2\x84\x96", // numero sign, two letters
+                                                    "\xE2\x80\x8B", // zero-width space
+                                                    "\xE2\x80\xA6"};
+    static const std::vector<std::string> brokenPieces = {
+        "\xE9", "\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+    std::mt19937 random(seed);
+    std::string text;
+    while (text.size() < bytes) {
+        const unsigned pick = random() % 100;
+        if (pick < 2) {
+            // A line of about 4,096 bytes, its separators on both sides of the limit.
+            const size_t length = 4080 + random() % 30;
+            for (size_t i = 0; i < length; ++i) {
+                text += random() % 50 == 0 ? ';' : 'x';
+            }
+        } else if (pick < 4 && broken) {
+            text += brokenPieces[random() % brokenPieces.size()];
+        } else {
+            text += pieces[random() % pieces.size()];
+        }
+    }
+    return text;
+}
+
+// The reader outlines a UTF-8 text from its bytes as they stand and decodes it only for the
+// rows: the outline must be the one of the decoded text, or rows would be lost or the table
+// mis-sized. Random tricky texts over several 256 KiB pieces, and small ones at their ends.
+TEST(Utf8Outline, MatchesTheDecodedTextCutIntoLines) {
+    std::vector<std::string> texts = {"",
+                                      "\r\n",
+                                      "a\r",
+                                      "\xC3\xA9",
+                                      "e\xCC\x81;x",
+                                      "\xCC\x81\r\n\xCC\x81",
+                                      std::string("a;b\r\nc") + '\0' + "suite",
+                                      std::string("a;b") + '\0',
+                                      std::string("\0", 1),
+                                      std::string(5000, 'x') + ",;\r\n" + std::string(4096, ';'),
+                                      std::string(4095, 'x') + "e\xCC\x81;\n" +
+                                          std::string(4095, 'y') + "\xC7\x84;\r",
+                                      std::string(4094, 'x') + ";\xC3\xA9;\xC3\xA9;"};
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        texts.push_back(trickyUtf8(seed, seed % 2 == 0 ? (size_t{600} << 10) : 3000, false));
+    }
+    for (const std::string& text : texts) {
+        for (const bool signature : {false, true}) {
+            const std::string file = (signature ? "\xEF\xBB\xBF" : "") + text;
+            SCOPED_TRACE(file.size() > 60 ? "text of " + std::to_string(file.size()) + " bytes"
+                                          : "\"" + file + "\"");
+            MemoryByteSource source(file);
+            const TextPlan plan = {{TextEncoding::Utf8, signature ? 3ULL : 0ULL}, !signature};
+            TextOutline outline;
+            DecodeReport report;
+            ASSERT_TRUE(OutlineUtf8(source, plan, 4096, outline, report));
+            DecodeReport expectedReport;
+            const std::string decoded = DecodeToCp1252(source, plan.layout, expectedReport);
+            EXPECT_EQ(describe(outline, report), describe(slowOutline(decoded), expectedReport));
+        }
+    }
+}
+
+// With a signature, bytes that are no UTF-8 stand as "?" and are counted; without one, a
+// broken sequence however late makes the text 8-bit, and the outline says so.
+TEST(Utf8Outline, BrokenBytesAreCountedOrEndTheGuess) {
+    for (uint32_t seed = 11; seed <= 14; ++seed) {
+        const std::string text = trickyUtf8(seed, size_t{300} << 10, true);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MemoryByteSource guessed(text);
+        TextOutline outline;
+        DecodeReport report;
+        EXPECT_FALSE(OutlineUtf8(guessed, {{TextEncoding::Utf8, 0}, true}, 4096, outline, report));
+        const std::string file = "\xEF\xBB\xBF" + text;
+        MemoryByteSource signed_(file);
+        const TextPlan plan = {{TextEncoding::Utf8, 3}, false};
+        ASSERT_TRUE(OutlineUtf8(signed_, plan, 4096, outline, report));
+        DecodeReport expectedReport;
+        const std::string decoded = DecodeToCp1252(signed_, plan.layout, expectedReport);
+        EXPECT_EQ(describe(outline, report), describe(slowOutline(decoded), expectedReport));
+    }
+}
+
+// The same random texts read whole from a file: the rows and the message about what was
+// changed are the ones the decoded text defines.
+TEST(DecodedPieceEdge, TrickyUtf8TextsReadAsTheirDecodedText) {
+    TempDir scratch;
+    const std::string path = scratch.file("tricky.csv");
+    for (uint32_t seed = 21; seed <= 24; ++seed) {
+        std::string file =
+            "Nom;Pr\xC3\xA9nom\r\n" + trickyUtf8(seed, size_t{600} << 10, seed % 2 == 0);
+        if (seed % 2 == 0) {
+            file = "\xEF\xBB\xBF" + file;
+        }
+        if (seed == 23) {
+            file += std::string("\0tail", 5);
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        WriteBytes(path, file);
+        TableGrid grid;
+        HeldMessages held;
+        LoadDelimitedFile(grid, path, held, OnePixelPerByte);
+        EXPECT_EQ(DifferenceFromModel(grid, ReadModel(file)), "");
+        const std::string notes = expectedNotes(file);
+        EXPECT_EQ(held.messages,
+                  notes.empty() ? std::vector<std::string>{} : std::vector<std::string>{notes});
+    }
 }
 
 // The same edge in UTF-16: a pair of surrogates, a CR LF and a U+001A end across it.
