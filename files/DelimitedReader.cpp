@@ -223,6 +223,7 @@ void readText(ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback, Ho
         if (OutlineUtf8(raw, plan, LineCutter::kTableLineBytes, outline, attempt)) {
             survey.separator = outline.separator;
             survey.shape = {outline.lines, outline.keptBytes, outline.separatorBytes};
+            survey.widestSeparators = outline.widestSeparators;
             survey.notes.cutLines = outline.cutLines;
             survey.notes.firstCutLine = outline.firstCutLine;
             decoding = attempt;

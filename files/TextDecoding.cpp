@@ -584,7 +584,7 @@ public:
                     firstLineSeparators_[k] += CountByte(kept, kSeparatorCandidates[k]);
                 }
             } else if (outline_.separator != 0) {
-                outline_.separatorBytes += CountByte(kept, outline_.separator);
+                countSeparators(CountByte(kept, outline_.separator));
             }
         }
         lineBytes_ += n;
@@ -660,6 +660,7 @@ public:
         unsigned rounds = 0;
         unsigned long long notTextTotal = 0;
         unsigned long long separatorTotal = 0;
+        unsigned long long separatorsSplit = 0; // of separatorTotal, given to lines already
         auto sumLanes = [&] {
             const __m128i a = _mm_sad_epu8(notText, zero);
             const __m128i b = _mm_sad_epu8(separators, zero);
@@ -705,6 +706,24 @@ public:
             // Every CR ends a line, and every LF not just after a CR; mostly one a block.
             const unsigned ends = crMask | (lfMask & ~(crMask << 1 | (afterCr ? 1U : 0U)));
             lines += (ends & (ends - 1U)) == 0 ? (ends != 0 ? 1 : 0) : bitsSet(ends);
+            if (ends != 0) {
+                // The widest line: the separators before each end belong to the line it ends.
+                // Blocks without an end have been summed in the lanes since the last one.
+                sumLanes();
+                const auto found =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+                // Those of this block were summed with the rest: taken back, then split.
+                lineSeparators_ += separatorTotal - bitsSet(found) - separatorsSplit;
+                separatorsSplit = separatorTotal;
+                unsigned before = 0; // bits of the block already given to a line
+                for (unsigned rest = ends; rest != 0; rest &= rest - 1U) {
+                    const unsigned upTo = (rest & (0U - rest)) - 1U; // bits below this end
+                    lineSeparators_ += bitsSet(found & upTo & ~before);
+                    closeLineSeparators();
+                    before = upTo;
+                }
+                lineSeparators_ += bitsSet(found & ~before);
+            }
             afterCr = (crMask & 0x8000U) != 0;
             lineBefore = 0;
             lineStart = i + static_cast<unsigned>(31 - __builtin_clz(breaks)) + 1;
@@ -715,6 +734,7 @@ public:
         sumLanes();
         outline_.keptBytes += i - notTextTotal;
         outline_.separatorBytes += separatorTotal;
+        lineSeparators_ += separatorTotal - separatorsSplit;
         outline_.lines += lines;
         // The line under way has few bytes here: its length is counted once, at the end.
         unsigned long long lineBytes = lineBefore;
@@ -791,7 +811,7 @@ private:
             return run;
         }
         if (outline_.separator != 0) {
-            outline_.separatorBytes += separators;
+            countSeparators(separators);
         }
         outline_.keptBytes += run;
         lineBytes_ += run;
@@ -832,12 +852,22 @@ private:
             outline_.separator = ChooseSeparator(firstLine_.holds());
             for (size_t k = 0; k < kSeparatorCandidates.size(); ++k) {
                 if (kSeparatorCandidates[k] == outline_.separator) {
-                    outline_.separatorBytes += firstLineSeparators_[k];
+                    countSeparators(firstLineSeparators_[k]);
                 }
             }
         }
+        closeLineSeparators();
         ++outline_.lines;
         lineBytes_ = 0;
+    }
+    /// Separators kept in the line under way.
+    void countSeparators(unsigned long long count) {
+        outline_.separatorBytes += count;
+        lineSeparators_ += count;
+    }
+    void closeLineSeparators() {
+        outline_.widestSeparators = std::max(outline_.widestSeparators, lineSeparators_);
+        lineSeparators_ = 0;
     }
 
     size_t maxLineBytes_;
@@ -845,9 +875,10 @@ private:
     DecodeReport& report_;
     FirstLineScan firstLine_;
     std::array<unsigned long long, kSeparatorCandidates.size()> firstLineSeparators_{};
-    unsigned long long lineBytes_ = 0; // of the line under way, as decoded
-    unsigned char lastByte_ = 0;       // the last byte written
-    bool lastOwn_ = false;             // ...was a character's own
+    unsigned long long lineBytes_ = 0;      // of the line under way, as decoded
+    unsigned long long lineSeparators_ = 0; // kept in the line under way
+    unsigned char lastByte_ = 0;            // the last byte written
+    bool lastOwn_ = false;                  // ...was a character's own
     bool anyWritten_ = false;
     bool afterCr_ = false; // the last byte written was a CR
     FitCache fits_;

@@ -79,10 +79,11 @@ bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport* repo
 struct TextOutline {
     char separator = 0;
     unsigned long long lines = 0;
-    unsigned long long keptBytes = 0;      // bytes of the lines as kept
-    unsigned long long separatorBytes = 0; // separators within the kept bytes
-    unsigned long long cutLines = 0;       // lines longer than maxLineBytes...
-    unsigned long long firstCutLine = 0;   // ...and the first of them, from 0
+    unsigned long long keptBytes = 0;        // bytes of the lines as kept
+    unsigned long long separatorBytes = 0;   // separators within the kept bytes
+    unsigned long long widestSeparators = 0; // most separators kept in one line
+    unsigned long long cutLines = 0;         // lines longer than maxLineBytes...
+    unsigned long long firstCutLine = 0;     // ...and the first of them, from 0
 };
 
 /// The outline and the decode report of a UTF-8 input, worked out from its bytes as they

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -50,6 +51,11 @@ public:
                 separators += cut ? 1 : 0;
                 out[i] = cut ? exportSeparator_ : byte;
             }
+        }
+        if (separators > widest_) {
+            // The survey and this pass read the same lines: a wider line is a fault of the
+            // reader, and writing on would corrupt the copy.
+            throw std::logic_error("ligne plus large que pr\xC3\xA9vu");
         }
         out += text.size();
         const size_t missing = static_cast<size_t>(widest_ - separators);

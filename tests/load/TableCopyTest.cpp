@@ -184,6 +184,38 @@ TEST(TableCopy, GivesWhatALoadThenASaveGiveForRandomTexts) {
     }
 }
 
+TEST(TableCopy, RaggedUtf8TablesOfManyLinesKeepTheirWidestLine) {
+    // Lines of a few to a few hundred bytes, with their separators spread over many sixteen-byte
+    // blocks, the widest line anywhere: mostly plain text with an accent at each line's start,
+    // or accents and typographic signs all along.
+    std::mt19937 random(17122026);
+    const std::vector<std::string> plainWords = {"a", "Dupont", "6A", "", "Jean-Pierre", "x"};
+    const std::vector<std::string> mixedWords = {
+        "a",  "Dupont", "\xC3\xA9l\xC3\xA8ve", "C\xC5\x93ur", "\xE2\x80\x99",
+        "6A", "",       "Jean-Pierre"};
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const auto& words = round % 2 == 0 ? plainWords : mixedWords;
+        std::string text = "Nom;Pr\xC3\xA9nom;Classe\r\n";
+        const int lines = std::uniform_int_distribution<int>(1, 400)(random);
+        for (int line = 0; line < lines; ++line) {
+            text += "\xC3\x89";
+            const int fields = std::uniform_int_distribution<int>(1, 60)(random);
+            for (int field = 0; field < fields; ++field) {
+                if (field > 0) {
+                    text += ';';
+                }
+                text += words[std::uniform_int_distribution<size_t>(0, words.size() - 1)(random)];
+            }
+            text += round % 4 < 2 ? "\r\n" : "\n";
+        }
+        expectSameOutcome(text, TextEncoding::Auto);
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
 TEST(TableCopy, GivesWhatALoadThenASaveGiveForTheEdgeShapes) {
     const std::vector<std::string> texts = {
         "",                                     // no line at all: the load's own failure

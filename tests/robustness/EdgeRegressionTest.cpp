@@ -245,8 +245,10 @@ TextOutline slowOutline(std::string_view text) {
         }
         outline.keptBytes += kept.size();
         if (outline.separator != 0) {
-            outline.separatorBytes += static_cast<unsigned long long>(
+            const auto separators = static_cast<unsigned long long>(
                 std::count(kept.begin(), kept.end(), outline.separator));
+            outline.separatorBytes += separators;
+            outline.widestSeparators = std::max(outline.widestSeparators, separators);
         }
         ++outline.lines;
         if (!atEnd && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
@@ -260,8 +262,9 @@ TextOutline slowOutline(std::string_view text) {
 std::string describe(const TextOutline& o, const DecodeReport& r) {
     return "separator " + std::to_string(o.separator) + ", lines " + std::to_string(o.lines) +
            ", kept " + std::to_string(o.keptBytes) + ", separators " +
-           std::to_string(o.separatorBytes) + ", cut " + std::to_string(o.cutLines) + " from " +
-           std::to_string(o.firstCutLine) + ", replaced " + std::to_string(r.replaced) + " from " +
+           std::to_string(o.separatorBytes) + ", widest " + std::to_string(o.widestSeparators) +
+           ", cut " + std::to_string(o.cutLines) + " from " + std::to_string(o.firstCutLine) +
+           ", replaced " + std::to_string(r.replaced) + " from " +
            std::to_string(r.firstReplacedLine) + ", ended " + std::to_string(r.endedEarly) +
            " in " + std::to_string(r.endLine) + " with text " + std::to_string(r.textAfterEnd);
 }
