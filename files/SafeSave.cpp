@@ -152,10 +152,24 @@ void writeAll(int fd, const char* data, size_t size) {
 class DescriptorSink final : public ByteSink {
 public:
     explicit DescriptorSink(int fd) : fd_(fd) {}
-    void write(std::string_view bytes) override { writeAll(fd_, bytes.data(), bytes.size()); }
+    void write(std::string_view bytes) override {
+        writeAll(fd_, bytes.data(), bytes.size());
+        written_ += bytes.size();
+        if (written_ - handedToDisk_ >= kWritebackStep) {
+            // The disk starts on what is written while the rest is produced, so the flush that
+            // ends the save waits for the last few megabytes only. A hint: a descriptor that
+            // takes none (a pipe, a device) is written all the same.
+            ::sync_file_range(fd_, static_cast<off_t>(handedToDisk_),
+                              static_cast<off_t>(written_ - handedToDisk_), SYNC_FILE_RANGE_WRITE);
+            handedToDisk_ = written_;
+        }
+    }
 
 private:
+    static constexpr unsigned long long kWritebackStep = 8ULL << 20;
     int fd_;
+    unsigned long long written_ = 0;
+    unsigned long long handedToDisk_ = 0;
 };
 
 void syncToDisk(int fd) {
