@@ -41,7 +41,9 @@ public:
         }
         char* out = buffer_.get() + used_;
         unsigned long long separators = 0;
-        if (separator_ == exportSeparator_) {
+        if (text.empty()) {
+            // Nothing to copy: an empty line may have no address at all.
+        } else if (separator_ == exportSeparator_) {
             std::memcpy(out, text.data(), text.size());
             separators = CountByte(text, separator_);
         } else {

@@ -107,7 +107,9 @@ public:
             used_ = 0;
         }
         char* copy = blocks_.back().get() + used_;
-        std::memcpy(copy, text.data(), text.size());
+        if (!text.empty()) { // an empty text may have no address at all
+            std::memcpy(copy, text.data(), text.size());
+        }
         used_ += text.size();
         return {copy, text.size()};
     }
