@@ -46,11 +46,14 @@ echo "== read and save, sort"
 hyperfine --warmup 1 --runs "$runs" --export-json results/show.json \
     -n cp "cp big.csv out-cp.csv" \
     -n show "$cli show big.csv -o out-show.csv" \
+    -n show-table "$cli show big.csv >out-table.csv" \
     -n show-sort "$cli show big.csv --sort Nom -o out-sort.csv" \
     -n show-sort-c "env LC_ALL=C $build/jumelix-cli show big.csv --sort Nom -o out-sort-c.csv" \
     -n gnu-sort "env LC_ALL=C sort -t';' -k2,2 big.csv -o out-gnu-sort.csv"
 cmp big.csv out-show.csv # the table goes through unchanged
+cmp big.csv out-table.csv
 peak_kb $cli show big.csv -o out-show.csv >results/show.rss
+peak_kb $cli show big.csv >results/show-table.rss # standard output: through the table
 peak_kb $cli show big.csv --sort Nom -o out-sort.csv >results/show-sort.rss
 
 echo "== merge on Nom + Prénom against DuckDB and pandas"
