@@ -157,10 +157,10 @@ void expectSameOutcome(std::string_view bytes, TextEncoding encoding) {
 
 TEST(TableCopy, GivesWhatALoadThenASaveGiveForRandomTexts) {
     std::mt19937 random(20261217);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 4500; ++round) {
         const std::string text = randomText(random);
         SCOPED_TRACE(testing::Message() << "round " << round);
-        switch (round % 6) {
+        switch (round % 9) {
         case 0:
         case 1:
             expectSameOutcome(text, TextEncoding::Auto);
@@ -174,8 +174,19 @@ TEST(TableCopy, GivesWhatALoadThenASaveGiveForRandomTexts) {
         case 4:
             expectSameOutcome(asUtf16(text, false), TextEncoding::Auto);
             break;
-        default:
+        case 5:
             expectSameOutcome(asUtf8(text, false), TextEncoding::Windows1252);
+            break;
+        case 6:
+            // Forced readings of bytes that are not what they are said to be: broken UTF-8,
+            // UTF-16 of odd length.
+            expectSameOutcome(text, TextEncoding::Utf8);
+            break;
+        case 7:
+            expectSameOutcome(text, TextEncoding::Utf16Le);
+            break;
+        default:
+            expectSameOutcome(text, TextEncoding::Utf16Be);
             break;
         }
         if (HasFailure()) {
