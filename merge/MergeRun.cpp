@@ -1,6 +1,8 @@
 #include "merge/MergeRun.h"
 
 #include "files/TableExport.h"
+#include "table/LargePages.h"
+#include "table/PartsOnThreads.h"
 #include "table/SortGridByColumn.h"
 #include "table/StringIds.h"
 
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
-#include <sys/mman.h>
 #include <system_error>
 #include <thread>
 
@@ -22,22 +23,6 @@ void resetResultGrid(TableGrid& grid) {
     }
     grid.setColCount(1);
     grid.setRowCount(1);
-}
-
-/// Reserves room for n elements and asks for it in large pages where the system gives them on
-/// request: the index is read at random, and with small pages nearly every lookup into a
-/// table of tens of megabytes also misses the processor's cache of page addresses. The room
-/// must be reserved before anything is written into it.
-template <typename Vector> void reserveOnLargePages(Vector& vector, size_t n) {
-    vector.reserve(n);
-    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(vector.data());
-    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t last = (begin + n * sizeof(typename Vector::value_type)) & ~(kLargePage - 1);
-    if (last > first) {
-        // Only advice: where it is refused the pages are ordinary ones.
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
 }
 
 /// The keys of every slot in use, joined so that different key lists never join alike.
@@ -156,13 +141,13 @@ public:
     CandidateIndex(const RowKeys& keys2, int rows2)
         : rows2_(rows2), available_(static_cast<size_t>(std::max(rows2, 1)), true) {
         const auto rows = static_cast<size_t>(std::max(rows2, 1));
-        reserveOnLargePages(groupOf_, rows);
+        ReserveOnLargePages(groupOf_, rows);
         groupOf_.resize(rows);
         size_t capacity = 16;
         while (capacity < 2 * static_cast<size_t>(rows2)) {
             capacity *= 2;
         }
-        reserveOnLargePages(slots_, capacity);
+        ReserveOnLargePages(slots_, capacity);
         slots_.assign(capacity, 0);
         mask_ = capacity - 1;
         KeyList slice;
@@ -240,7 +225,7 @@ public:
         if (order != nullptr) {
             reorderByRow(groupOf_, *order);
         }
-        reserveOnLargePages(groups_, groupCount);
+        ReserveOnLargePages(groups_, groupCount);
         groups_.assign(groupCount, {0, 0, 0, 0});
         for (int r = 1; r < rows2_; ++r) {
             ++groups_[groupOf_[static_cast<size_t>(r)]].end;
@@ -251,7 +236,7 @@ public:
             next += group.end;
             group.end = group.start;
         }
-        reserveOnLargePages(rows_, next);
+        ReserveOnLargePages(rows_, next);
         rows_.resize(next);
         for (int r = 1; r < rows2_; ++r) {
             Group& group = groups_[groupOf_[static_cast<size_t>(r)]];
@@ -505,36 +490,11 @@ namespace {
 template <typename Work> void overRowsInParts(int rows, int threads, const Work& work) {
     const int count = std::max(rows - 1, 0);
     const int parts = std::clamp(threads, 1, std::max(count / kKeySlice, 1));
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
-    const auto run = [&](int part) {
-        try {
-            work(1 + static_cast<int>(int64_t{count} * part / parts),
-                 1 + static_cast<int>(int64_t{count} * (part + 1) / parts));
-        } catch (...) {
-            failures[static_cast<size_t>(part)] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> started;
-    std::vector<int> leftOver;
-    for (int part = 1; part < parts; ++part) {
-        try {
-            started.emplace_back(run, part);
-        } catch (const std::system_error&) {
-            leftOver.push_back(part);
-        }
-    }
-    run(0);
-    for (const int part : leftOver) {
-        run(part);
-    }
-    for (auto& thread : started) {
-        thread.join();
-    }
-    for (const auto& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
+    RunPartsOnThreads(static_cast<size_t>(parts), [&](size_t part) {
+        const auto p = static_cast<int64_t>(part);
+        work(1 + static_cast<int>(int64_t{count} * p / parts),
+             1 + static_cast<int>(int64_t{count} * (p + 1) / parts));
+    });
 }
 
 /// The keys of table 2, where its rows are stored.

@@ -2,6 +2,7 @@
 
 #include "merge/DateReading.h"
 #include "merge/NameFolding.h"
+#include "table/PartsOnThreads.h"
 
 #include <algorithm>
 #include <array>
@@ -816,35 +817,8 @@ struct Candidate {
 template <typename Work> void inParts(size_t count, int threads, const Work& work) {
     const size_t parts = std::clamp<size_t>(static_cast<size_t>(std::max(threads, 1)), 1,
                                             std::max<size_t>(count, 1));
-    std::vector<std::thread> started;
-    std::vector<std::exception_ptr> failures(parts);
-    const auto run = [&](size_t part) {
-        try {
-            work(part, count * part / parts, count * (part + 1) / parts);
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    std::vector<size_t> leftOver;
-    for (size_t part = 1; part < parts; ++part) {
-        try {
-            started.emplace_back(run, part);
-        } catch (const std::system_error&) {
-            leftOver.push_back(part);
-        }
-    }
-    run(0);
-    for (const size_t part : leftOver) {
-        run(part);
-    }
-    for (auto& thread : started) {
-        thread.join();
-    }
-    for (const auto& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
+    RunPartsOnThreads(
+        parts, [&](size_t part) { work(part, count * part / parts, count * (part + 1) / parts); });
 }
 
 // ---- Reasons ---------------------------------------------------------------------------------
