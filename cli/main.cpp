@@ -204,9 +204,13 @@ std::vector<FieldItem> fieldItems(const TableGrid& grid,
     if (ticked) {
         for (const auto& name : *ticked) {
             const int column = resolveField(grid, name, table);
-            if (column - 1 < static_cast<int>(items.size())) {
-                items[static_cast<size_t>(column - 1)].ticked = true;
+            // A key may read past the last column (empty cells); a field to carry must be one
+            // of the table's, or it would be dropped without a word.
+            if (column - 1 >= static_cast<int>(items.size())) {
+                throw UsageError("champ inconnu dans la table " + std::to_string(table) + " : " +
+                                 name);
             }
+            items[static_cast<size_t>(column - 1)].ticked = true;
         }
     }
     return items;

@@ -135,6 +135,13 @@ expect_status "key past the last column" 0 "$cli" merge "$table1" "$table2" --ke
 grep -qF 'fusionnées : 14, non fusionnées table 1 : 0, non fusionnées table 2 : 1' \
     "$work/err" || fail "key past the last column: $(cat "$work/err")"
 
+# A field to carry past the last column is refused, not dropped without a word.
+expect_status "field to carry past the last column" 2 "$cli" merge "$table1" "$table2" \
+    --key Nom=NOM --add1 'Nom,#40' --merged "$work/q.csv"
+grep -qF 'champ inconnu dans la table 1 : #40' "$work/err" ||
+    fail "field to carry past the last column: $(cat "$work/err")"
+[ -e "$work/q.csv" ] && fail "field to carry past the last column: an output was written"
+
 # The two tables load side by side, yet messages and failures read as if one after the other:
 # table 1's warning, then table 2's failure; a failing table 1 silences table 2.
 expect_status "warning then failure" 1 "$cli" merge "$work/one.csv" "$work/missing.csv" --key '#1=#1'
