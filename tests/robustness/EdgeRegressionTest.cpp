@@ -100,6 +100,19 @@ std::string expectedNotes(const std::string& file) {
     return DescribeLoadNotes(notes);
 }
 
+/// Writes file at path and loads it: the table must be the model's and the message the one
+/// worked out from the whole text.
+void expectLoadsAsTheModel(const std::string& path, const std::string& file) {
+    WriteBytes(path, file);
+    TableGrid grid;
+    HeldMessages held;
+    LoadDelimitedFile(grid, path, held, OnePixelPerByte);
+    EXPECT_EQ(DifferenceFromModel(grid, ReadModel(file)), "");
+    const std::string notes = expectedNotes(file);
+    EXPECT_EQ(held.messages,
+              notes.empty() ? std::vector<std::string>{} : std::vector<std::string>{notes});
+}
+
 /// A UTF-8 text whose probe starts at byte `at`, after a header with an accent and short rows,
 /// and a line of x up to it; the probe ends its line, a few rows follow.
 std::string utf8AroundEdge(size_t at, const std::string& probe, const std::string& tail) {
@@ -141,15 +154,7 @@ TEST(DecodedPieceEdge, SequencesAcrossTheEdgeReadAsTheWholeText) {
         for (size_t at = kEdge - 6; at <= kEdge + 1; ++at) {
             const std::string file = utf8AroundEdge(at, probe.bytes, probe.tail);
             SCOPED_TRACE(std::string(probe.what) + " at " + std::to_string(at));
-            WriteBytes(path, file);
-            TableGrid grid;
-            HeldMessages held;
-            LoadDelimitedFile(grid, path, held, OnePixelPerByte);
-            const ModelTable model = ReadModel(file);
-            EXPECT_EQ(DifferenceFromModel(grid, model), "");
-            const std::string notes = expectedNotes(file);
-            EXPECT_EQ(held.messages,
-                      notes.empty() ? std::vector<std::string>{} : std::vector<std::string>{notes});
+            expectLoadsAsTheModel(path, file);
         }
     }
 }
@@ -396,14 +401,7 @@ TEST(DecodedPieceEdge, TrickyUtf8TextsReadAsTheirDecodedText) {
             file += std::string("\0tail", 5);
         }
         SCOPED_TRACE("seed " + std::to_string(seed));
-        WriteBytes(path, file);
-        TableGrid grid;
-        HeldMessages held;
-        LoadDelimitedFile(grid, path, held, OnePixelPerByte);
-        EXPECT_EQ(DifferenceFromModel(grid, ReadModel(file)), "");
-        const std::string notes = expectedNotes(file);
-        EXPECT_EQ(held.messages,
-                  notes.empty() ? std::vector<std::string>{} : std::vector<std::string>{notes});
+        expectLoadsAsTheModel(path, file);
     }
 }
 
@@ -427,15 +425,7 @@ TEST(DecodedPieceEdge, Utf16UnitsAcrossTheEdge) {
                 file.push_back(static_cast<char>(unit >> 8));
             }
             SCOPED_TRACE("16-bit probe at " + std::to_string(at));
-            WriteBytes(path, file);
-            TableGrid grid;
-            HeldMessages held;
-            LoadDelimitedFile(grid, path, held, OnePixelPerByte);
-            const ModelTable model = ReadModel(file);
-            EXPECT_EQ(DifferenceFromModel(grid, model), "");
-            const std::string notes = expectedNotes(file);
-            EXPECT_EQ(held.messages,
-                      notes.empty() ? std::vector<std::string>{} : std::vector<std::string>{notes});
+            expectLoadsAsTheModel(path, file);
         }
     }
 }
