@@ -486,7 +486,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
                 const MergeResult result = which; // clang 14 cannot capture a structured binding
                 WriteOutput(*output, [&](ByteSink& sink) {
                     EncodingSink encoded(sink, merge.outputEncoding);
-                    WriteMergeResultAsCsv(result, plan, inputs, orders, encoded);
+                    WriteMergeResultAsCsv(result, plan, inputs, orders, encoded, 2);
                 });
             }
         }

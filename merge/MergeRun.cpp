@@ -635,12 +635,82 @@ MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve,
     return PlanMerge(in, resolve, orders, Table2Groups(in), threads);
 }
 
-void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& in,
-                           const SortOrders& orders, ByteSink& sink) {
-    const SortedRows table1(in.table1, &orders.table1);
-    const SortedRows table2(in.table2, &orders.table2);
-    RowCellsOut row;
-    const int rows1 = table1.rowCount();
+namespace {
+
+/// Appends what it is given to a piece of text.
+class AppendingSink final : public ByteSink {
+public:
+    explicit AppendingSink(std::string& text) : text_(text) {}
+    void write(std::string_view bytes) override { text_.append(bytes); }
+
+private:
+    std::string& text_;
+};
+
+/// The rows of one result, a stretch at a time: the stretches are numbered along the walk that
+/// gives the result's rows (table 1's rows for the merged and table-1 tables, table 2's
+/// leftovers for the other), so that they can be formatted apart and written in turn.
+class ResultRows {
+public:
+    ResultRows(MergeResult which, const MergePlan& plan, const MergeInputs& in,
+               const SortOrders& orders)
+        : which_(which), plan_(plan), in_(in), table1_(in.table1, &orders.table1),
+          table2_(in.table2, &orders.table2) {}
+
+    [[nodiscard]] int columns() const {
+        if (which_ == MergeResult::Merged) {
+            return 1 + tickedCount(in_.items1) + tickedCount(in_.items2);
+        }
+        const bool first = which_ == MergeResult::Unmerged1;
+        const int count = first ? plan_.summary.unmergedRows1 : plan_.summary.unmergedRows2;
+        // A table without rows keeps its single column: nothing is written.
+        return count > 0 ? table().colCount() : 1;
+    }
+    /// The length of the walk: stretches cover [0, walkLength()).
+    [[nodiscard]] size_t walkLength() const {
+        return which_ == MergeResult::Unmerged2
+                   ? plan_.leftovers2.size()
+                   : static_cast<size_t>(std::max(table1_.rowCount() - 1, 0));
+    }
+    void writeHeader(CsvRowWriter& out) {
+        row_.clear();
+        if (which_ == MergeResult::Merged) {
+            for (const auto& items : {&in_.items1, &in_.items2}) {
+                for (const auto& item : *items) {
+                    if (item.ticked) {
+                        row_.add(item.text);
+                    }
+                }
+            }
+        } else {
+            row_.add(table(), 0, 1, table().colCount());
+        }
+        out.write(row_.cells());
+    }
+    /// Writes the rows of the walk's steps [from, to).
+    void writeStretch(size_t from, size_t to, CsvRowWriter& out);
+
+private:
+    [[nodiscard]] const SortedRows& table() const {
+        return which_ == MergeResult::Unmerged2 ? table2_ : table1_;
+    }
+
+    MergeResult which_;
+    const MergePlan& plan_;
+    const MergeInputs& in_;
+    SortedRows table1_;
+    SortedRows table2_;
+    RowCellsOut row_;
+};
+
+void ResultRows::writeStretch(size_t from, size_t to, CsvRowWriter& out) {
+    const SortedRows& table1 = table1_;
+    const SortedRows& table2 = table2_;
+    const MergePlan& plan = plan_;
+    RowCellsOut& row = row_;
+    // Table 1's rows of the stretch: [first1, last1).
+    const int first1 = static_cast<int>(from) + 1;
+    const int last1 = static_cast<int>(to) + 1;
     // Rows are read where they lie, out of memory order: the place of a row's cells is fetched
     // well ahead, the cells themselves once that place has arrived. (The fetches stay in the
     // loops' own bodies: moved into a helper, the compiler drops them.)
@@ -653,22 +723,13 @@ void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const Merge
     auto cellsOf = [](const SortedRows& rows, int r) {
         return r > 0 ? static_cast<const char*>(rows.source(r).storage()) : kNothing;
     };
-    auto ahead1 = [&](int r1, int distance) { return r1 + distance < rows1 ? r1 + distance : 0; };
+    auto ahead1 = [&](int r1, int distance) { return r1 + distance < last1 ? r1 + distance : 0; };
     auto partnerAhead = [&](int r1, int distance) {
         const int ahead = ahead1(r1, distance);
         return ahead > 0 ? plan.partnerOf[static_cast<size_t>(ahead)] : 0;
     };
-    if (which == MergeResult::Merged) {
-        CsvRowWriter out(sink, 1 + tickedCount(in.items1) + tickedCount(in.items2));
-        for (const auto& items : {&in.items1, &in.items2}) {
-            for (const auto& item : *items) {
-                if (item.ticked) {
-                    row.add(item.text);
-                }
-            }
-        }
-        out.write(row.cells());
-        for (int r1 = 1; r1 < rows1; ++r1) {
+    if (which_ == MergeResult::Merged) {
+        for (int r1 = first1; r1 < last1; ++r1) {
             __builtin_prefetch(placeOf(table1, ahead1(r1, kPlaceAhead)));
             __builtin_prefetch(placeOf(table2, partnerAhead(r1, kPlaceAhead)));
             const char* cells1 = cellsOf(table1, ahead1(r1, kCellsAhead));
@@ -680,34 +741,28 @@ void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const Merge
             const int r2 = plan.partnerOf[static_cast<size_t>(r1)];
             if (r2 != MergePlan::kUnmerged) {
                 row.clear();
-                row.addTicked(table1, r1, in.items1);
-                row.addTicked(table2, r2, in.items2);
+                row.addTicked(table1, r1, in_.items1);
+                row.addTicked(table2, r2, in_.items2);
                 out.write(row.cells());
             }
         }
-        out.finish();
         return;
     }
-    const bool first = which == MergeResult::Unmerged1;
-    const SortedRows& table = first ? table1 : table2;
-    const int count = first ? plan.summary.unmergedRows1 : plan.summary.unmergedRows2;
-    // A table without rows keeps its single column: nothing is written.
-    CsvRowWriter out(sink, count > 0 ? table.colCount() : 1);
+    const SortedRows& table = this->table();
     const int columns = table.colCount();
     auto writeRow = [&](int r) {
         row.clear();
         row.add(table, r, 1, columns);
         out.write(row.cells());
     };
-    writeRow(0);
-    if (first) {
+    if (which_ == MergeResult::Unmerged1) {
         auto unmergedAhead = [&](int r1, int distance) {
             const int ahead = ahead1(r1, distance);
             return ahead > 0 && plan.partnerOf[static_cast<size_t>(ahead)] == MergePlan::kUnmerged
                        ? ahead
                        : 0;
         };
-        for (int r1 = 1; r1 < rows1; ++r1) {
+        for (int r1 = first1; r1 < last1; ++r1) {
             __builtin_prefetch(placeOf(table1, unmergedAhead(r1, kPlaceAhead)));
             const char* cells = cellsOf(table1, unmergedAhead(r1, kCellsAhead));
             __builtin_prefetch(cells);
@@ -716,20 +771,61 @@ void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const Merge
                 writeRow(r1);
             }
         }
-    } else {
-        const std::vector<int>& rows2 = plan.leftovers2;
-        auto leftoverAhead = [&](size_t i, size_t distance) {
-            return i + distance < rows2.size() ? rows2[i + distance] : 0;
-        };
-        for (size_t i = 0; i < rows2.size(); ++i) {
-            __builtin_prefetch(placeOf(table2, leftoverAhead(i, kPlaceAhead)));
-            const char* cells = cellsOf(table2, leftoverAhead(i, kCellsAhead));
-            __builtin_prefetch(cells);
-            __builtin_prefetch(cells + 64);
-            writeRow(rows2[i]);
-        }
+        return;
     }
-    out.finish();
+    const std::vector<int>& rows2 = plan.leftovers2;
+    auto leftoverAhead = [&](size_t i, size_t distance) {
+        return i + distance < to ? rows2[i + distance] : 0;
+    };
+    for (size_t i = from; i < to; ++i) {
+        __builtin_prefetch(placeOf(table2, leftoverAhead(i, kPlaceAhead)));
+        const char* cells = cellsOf(table2, leftoverAhead(i, kCellsAhead));
+        __builtin_prefetch(cells);
+        __builtin_prefetch(cells + 64);
+        writeRow(rows2[i]);
+    }
+}
+
+/// Steps of a result's walk formatted in one stretch: about a megabyte of text, few enough
+/// stretches to keep the threads' hand-overs rare.
+constexpr size_t kStretchSteps = 8192;
+
+} // namespace
+
+void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& in,
+                           const SortOrders& orders, ByteSink& sink, int threads) {
+    ResultRows header(which, plan, in, orders);
+    const int columns = header.columns();
+    const size_t steps = header.walkLength();
+    {
+        CsvRowWriter out(sink, columns);
+        header.writeHeader(out);
+        if (threads <= 1) {
+            header.writeStretch(0, steps, out);
+        }
+        out.finish();
+    }
+    if (threads <= 1) {
+        return;
+    }
+    // Each thread formats stretches with rows of its own; the calling thread writes them in
+    // turn, so the bytes are those of one walk down the result.
+    const size_t stretches = (steps + kStretchSteps - 1) / kStretchSteps;
+    MakeInOrderOnThreads<std::string>(
+        stretches, static_cast<size_t>(threads), 4 * static_cast<size_t>(threads),
+        [&](size_t k, std::string& text) {
+            ResultRows rows(which, plan, in, orders);
+            text.clear();
+            AppendingSink appending(text);
+            CsvRowWriter out(appending, columns);
+            rows.writeStretch(k * kStretchSteps, std::min(steps, (k + 1) * kStretchSteps), out);
+            out.finish();
+        },
+        [&](const std::string& text) {
+            if (!text.empty()) {
+                sink.write(text);
+            }
+        });
 }
 
 void FillMergeResults(const MergePlan& plan, const MergeInputs& inputs, const MergeResults& results,

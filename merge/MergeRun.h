@@ -117,9 +117,10 @@ enum class MergeResult { Merged, Unmerged1, Unmerged2 };
 /// Writes one result table in the semicolon-separated form straight from the inputs, read
 /// through the orders, as filling it after sorting both tables and saving it would: a table
 /// that is only saved is never laid out. The plan must come from PlanMerge over these inputs
-/// and orders.
+/// and orders. With several threads, stretches of rows are formatted side by side and written
+/// in turn by the calling thread: the same bytes.
 void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& inputs,
-                           const SortOrders& orders, ByteSink& sink);
+                           const SortOrders& orders, ByteSink& sink, int threads = 1);
 
 /// Empties the three result tables and fills them as the plan says (fixed headers, header
 /// copies, fitted widths), copying every row: the input tables are left as they were. The plan

@@ -4,8 +4,11 @@
 // its own results.
 #pragma once
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -43,5 +46,112 @@ template <typename RunPart> void RunPartsOnThreads(size_t parts, const RunPart& 
         if (failure) {
             std::rethrow_exception(failure);
         }
+    }
+}
+
+/// Pieces made side by side and used in their order: make(k, piece) fills piece k of `count`
+/// on whichever thread is free, use(piece) takes the pieces on the calling thread, 0, 1, 2...
+/// At most `ahead` pieces are made and not yet used, so the room stays bounded; each of them
+/// keeps its room from one piece to the next. The calling thread makes pieces too while the
+/// next one to use is not ready. Where no thread can be started, it makes them all. A failure
+/// of make or use stops the work; it is thrown once every thread has ended, the first one seen.
+template <typename Piece, typename Make, typename Use>
+void MakeInOrderOnThreads(size_t count, size_t threads, size_t ahead, const Make& make,
+                          const Use& use) {
+    ahead = std::max<size_t>(ahead, 1);
+    std::vector<Piece> pieces(std::min(ahead, std::max<size_t>(count, 1)));
+    ahead = pieces.size();
+    std::vector<char> ready(ahead, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t nextToMake = 0;
+    size_t nextToUse = 0;
+    bool stopped = false;
+    std::exception_ptr failure;
+    const auto fail = [&](std::exception_ptr cause) {
+        const std::lock_guard lock(mutex);
+        if (!failure) {
+            failure = std::move(cause);
+        }
+        stopped = true;
+        changed.notify_all();
+    };
+    // Makes piece k into its place; false once the work has failed.
+    const auto makeOne = [&](size_t k) {
+        try {
+            make(k, pieces[k % ahead]);
+        } catch (...) {
+            fail(std::current_exception());
+            return false;
+        }
+        const std::lock_guard lock(mutex);
+        ready[k % ahead] = 1;
+        changed.notify_all();
+        return true;
+    };
+    const auto maker = [&] {
+        for (;;) {
+            size_t k = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] {
+                    return stopped || nextToMake >= count || nextToMake < nextToUse + ahead;
+                });
+                if (stopped || nextToMake >= count) {
+                    return;
+                }
+                k = nextToMake++;
+            }
+            if (!makeOne(k)) {
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> started;
+    for (size_t t = 1; t < threads && t < count; ++t) {
+        try {
+            started.emplace_back(maker);
+        } catch (const std::system_error&) {
+            break; // the calling thread makes what the others do not
+        }
+    }
+    for (;;) {
+        std::unique_lock lock(mutex);
+        if (stopped || nextToUse >= count) {
+            break;
+        }
+        if (ready[nextToUse % ahead] != 0) {
+            const size_t k = nextToUse;
+            lock.unlock();
+            try {
+                use(pieces[k % ahead]);
+            } catch (...) {
+                fail(std::current_exception());
+                break;
+            }
+            lock.lock();
+            ready[k % ahead] = 0;
+            ++nextToUse;
+            changed.notify_all();
+        } else if (nextToMake < count && nextToMake < nextToUse + ahead) {
+            const size_t k = nextToMake++;
+            lock.unlock();
+            if (!makeOne(k)) {
+                break;
+            }
+        } else {
+            changed.wait(lock);
+        }
+    }
+    {
+        const std::lock_guard lock(mutex);
+        stopped = true;
+        changed.notify_all();
+    }
+    for (auto& thread : started) {
+        thread.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
