@@ -19,6 +19,7 @@
 #include <charconv>
 #include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -27,7 +28,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <mutex>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -461,23 +464,48 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     if (!merge.suggestions && !merge.acceptSuggestions) {
         // Only saved: each result is written straight from the tables, read in their sorted
         // order where they lie, so neither the tables nor the results are ever laid out anew.
-        // Table 2's keys are grouped on its core right after its order, while table 1 is still
-        // being sorted.
+        // Table 2's keys are grouped on one core while the other sorts both tables; then both
+        // look table 1's keys up in those groups, which needs no order either.
         std::vector<int> order1;
         std::vector<int> order2;
-        std::optional<Table2Groups> groups2;
-        runSideBySide([&] { order1 = SortOrderOfRows(table1, slots.table1Fields[0]); },
-                      [&] {
-                          order2 = SortOrderOfRows(table2, slots.table2Fields[0]);
-                          groups2.emplace(inputs);
-                      })
+        std::optional<MergeLookups> lookups;
+        std::mutex groupsMutex;
+        std::condition_variable groupsChanged;
+        bool groupsDone = false;
+        const auto groupsOver = [&] {
+            const std::lock_guard lock(groupsMutex);
+            groupsDone = true;
+            groupsChanged.notify_all();
+        };
+        // The grouping comes first: where the two cannot run side by side, it is all done
+        // before the sorts, which then find nothing left to look up.
+        runSideBySide(
+            [&] {
+                try {
+                    lookups.emplace(inputs, Table2Groups(inputs));
+                } catch (...) {
+                    groupsOver();
+                    throw;
+                }
+                groupsOver();
+                lookups->help();
+            },
+            [&] {
+                order1 = SortOrderOfRows(table1, slots.table1Fields[0]);
+                order2 = SortOrderOfRows(table2, slots.table2Fields[0]);
+                std::unique_lock lock(groupsMutex);
+                groupsChanged.wait(lock, [&] { return groupsDone; });
+                lock.unlock();
+                if (lookups) {
+                    lookups->help();
+                }
+            })
             .rethrow();
         // What the two loads and sorts freed goes back before the plan asks for more.
         givePeakMemoryBack();
         phases.lap("sort");
         const SortOrders orders{order1, order2};
-        // Table 1's keys are looked up on both cores: the same plan as on one.
-        const MergePlan plan = PlanMerge(inputs, resolve, orders, std::move(*groups2), 2);
+        const MergePlan plan = PlanMerge(inputs, resolve, orders, std::move(*lookups));
         phases.lap("plan");
         for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
                                             {MergeResult::Unmerged1, merge.unmerged1},

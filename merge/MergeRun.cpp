@@ -7,6 +7,7 @@
 #include "table/StringIds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <charconv>
 #include <cstring>
@@ -483,52 +484,87 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
 
 namespace {
 
-/// Runs work(first, last) over the rows 1..rows-1 cut into `threads` consecutive parts, each on
-/// a thread of its own but the first; where no thread can be started, the parts run one after
-/// the other. Each part writes only its own rows, so the outcome does not depend on the thread
-/// count; the first part's failure is thrown before a later one's.
-template <typename Work> void overRowsInParts(int rows, int threads, const Work& work) {
-    const int count = std::max(rows - 1, 0);
-    const int parts = std::clamp(threads, 1, std::max(count / kKeySlice, 1));
-    RunPartsOnThreads(static_cast<size_t>(parts), [&](size_t part) {
-        const auto p = static_cast<int64_t>(part);
-        work(1 + static_cast<int>(int64_t{count} * p / parts),
-             1 + static_cast<int>(int64_t{count} * (p + 1) / parts));
-    });
-}
-
 /// The keys of table 2, where its rows are stored.
 RowKeys table2Keys(const SortedRows& table2, const JoinedKeys& keysOf2) {
     return RowKeys(table2, keysOf2);
 }
 
-/// index: built from table 2's keys (CandidateIndex(table2Keys(table2, ...))).
-MergePlan planMerge(const MergeInputs& in, const SortedRows& table1, const SortedRows& table2,
-                    CandidateIndex& index, const ResolveAmbiguity& resolve, int threads) {
+} // namespace
+
+/// What table 1's lookups share: the keys of both tables where their rows are stored, table 2's
+/// index, and the group found for each table-1 row, a slice of rows at a time.
+struct MergeLookups::Work {
+    /// throughOrders: the tables will be read through sort orders (their cells read as sorted),
+    /// rather than as they are stored.
+    Work(const MergeInputs& in, bool throughOrders, std::unique_ptr<CandidateIndex> groups)
+        : keysOf1(in.table1Fields, in.table2Fields, in.options),
+          keysOf2(in.table2Fields, in.table1Fields, in.options),
+          keys1(throughOrders ? SortedRows::storedAsIfSorted(in.table1) : SortedRows(in.table1),
+                keysOf1),
+          keys2(throughOrders ? SortedRows::storedAsIfSorted(in.table2) : SortedRows(in.table2),
+                keysOf2),
+          index(std::move(groups)), rows1(in.table1.rowCount()),
+          slices((std::max(rows1 - 1, 0) + kKeySlice - 1) / kKeySlice) {
+        groupOfRow1.assign(static_cast<size_t>(std::max(rows1, 1)), CandidateIndex::kNoGroup);
+    }
+
+    const JoinedKeys keysOf1;
+    const JoinedKeys keysOf2;
+    const RowKeys keys1;
+    const RowKeys keys2;
+    std::unique_ptr<CandidateIndex> index;
+    const int rows1;
+    const int slices;
+    // Only the group numbers of the keys are kept, by stored table-1 row: each key is built a
+    // slice at a time, hashed, and rebuilt from its row only to be told apart from another key
+    // with the same hash.
+    std::vector<uint32_t> groupOfRow1;
+    std::atomic<int> nextSlice{0};
+    std::atomic<int> slicesDone{0};
+};
+
+MergeLookups::MergeLookups(const MergeInputs& inputs, Table2Groups table2Groups)
+    : work_(std::make_unique<Work>(inputs, true, std::move(table2Groups.index_))) {}
+MergeLookups::MergeLookups(std::unique_ptr<Work> work) : work_(std::move(work)) {}
+MergeLookups::MergeLookups(MergeLookups&&) noexcept = default;
+MergeLookups& MergeLookups::operator=(MergeLookups&&) noexcept = default;
+MergeLookups::~MergeLookups() = default;
+
+void MergeLookups::help() {
+    Work& work = *work_;
+    KeyList slice;
+    std::string scratch;
+    for (;;) {
+        const int next = work.nextSlice.fetch_add(1, std::memory_order_relaxed);
+        if (next >= work.slices) {
+            return;
+        }
+        const int first = 1 + next * kKeySlice;
+        const int last = std::min(work.rows1, first + kKeySlice);
+        slice.build(work.keys1.rows(), work.keysOf1, first, last);
+        work.index->lookUpGroups(slice, work.keys2, &work.groupOfRow1[static_cast<size_t>(first)],
+                                 scratch);
+        work.slicesDone.fetch_add(1, std::memory_order_release);
+    }
+}
+
+namespace {
+
+/// The plan once every table-1 row is looked up. table1 and table2 are the inputs' tables as
+/// the plan reads them.
+MergePlan planMerge(const SortedRows& table1, const SortedRows& table2, MergeLookups::Work& work,
+                    const ResolveAmbiguity& resolve) {
+    if (work.slicesDone.load(std::memory_order_acquire) != work.slices) {
+        // A lookup failed; its failure was told to whoever asked for it.
+        throw std::logic_error("merge planned before its lookups");
+    }
     const int rows1 = table1.rowCount();
     const int rows2 = table2.rowCount();
-    // Only the group numbers of the keys are kept: each key is built a slice at a time, hashed,
-    // and rebuilt from its row only to be told apart from another key with the same hash.
-    std::vector<uint32_t> groupOfRow1(static_cast<size_t>(std::max(rows1, 1)),
-                                      CandidateIndex::kNoGroup);
-    {
-        const JoinedKeys keysOf2(in.table2Fields, in.table1Fields, in.options);
-        const RowKeys keys2 = table2Keys(table2, keysOf2);
-        const JoinedKeys keysOf1(in.table1Fields, in.table2Fields, in.options);
-        const RowKeys keys1(table1, keysOf1);
-        overRowsInParts(rows1, threads, [&](int from, int to) {
-            KeyList slice;
-            std::string scratch;
-            for (int first = from; first < to; first += kKeySlice) {
-                const int last = std::min(to, first + kKeySlice);
-                slice.build(keys1.rows(), keysOf1, first, last);
-                index.lookUpGroups(slice, keys2, &groupOfRow1[static_cast<size_t>(first)], scratch);
-            }
-        });
-        index.layOutGroups(table2.order());
-        if (table1.order() != nullptr) {
-            reorderByRow(groupOfRow1, *table1.order());
-        }
+    CandidateIndex& index = *work.index;
+    index.layOutGroups(table2.order());
+    std::vector<uint32_t> groupOfRow1 = std::move(work.groupOfRow1);
+    if (table1.order() != nullptr) {
+        reorderByRow(groupOfRow1, *table1.order());
     }
 
     MergePlan plan;
@@ -608,8 +644,11 @@ int tickedCount(const std::vector<FieldItem>& items) {
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve) {
     const SortedRows table2(in.table2);
     const JoinedKeys keysOf2(in.table2Fields, in.table1Fields, in.options);
-    CandidateIndex index(table2Keys(table2, keysOf2), table2.rowCount());
-    return planMerge(in, SortedRows(in.table1), table2, index, resolve, 1);
+    MergeLookups lookups(std::make_unique<MergeLookups::Work>(
+        in, false,
+        std::make_unique<CandidateIndex>(table2Keys(table2, keysOf2), table2.rowCount())));
+    lookups.help();
+    return planMerge(SortedRows(in.table1), table2, *lookups.work_, resolve);
 }
 
 Table2Groups::Table2Groups(const MergeInputs& in) {
@@ -622,12 +661,21 @@ Table2Groups& Table2Groups::operator=(Table2Groups&&) noexcept = default;
 Table2Groups::~Table2Groups() = default;
 
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve,
-                    const SortOrders& orders, Table2Groups table2Groups, int threads) {
+                    const SortOrders& orders, MergeLookups lookups) {
     assert(orders.table1.size() == static_cast<size_t>(std::max(in.table1.rowCount() - 1, 0)));
     assert(orders.table2.size() == static_cast<size_t>(std::max(in.table2.rowCount() - 1, 0)));
-    assert(table2Groups.index_ != nullptr);
-    return planMerge(in, SortedRows(in.table1, &orders.table1),
-                     SortedRows(in.table2, &orders.table2), *table2Groups.index_, resolve, threads);
+    // Slices nobody helped with are looked up here.
+    lookups.help();
+    return planMerge(SortedRows(in.table1, &orders.table1), SortedRows(in.table2, &orders.table2),
+                     *lookups.work_, resolve);
+}
+
+MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve,
+                    const SortOrders& orders, Table2Groups table2Groups, int threads) {
+    MergeLookups lookups(in, std::move(table2Groups));
+    RunPartsOnThreads(static_cast<size_t>(std::max(threads, 1)),
+                      [&](size_t /*part*/) { lookups.help(); });
+    return PlanMerge(in, resolve, orders, std::move(lookups));
 }
 
 MergePlan PlanMerge(const MergeInputs& in, const ResolveAmbiguity& resolve,

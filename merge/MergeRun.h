@@ -83,6 +83,7 @@ struct SortOrders {
 };
 
 class CandidateIndex;
+class MergeLookups;
 
 /// Table 2's rows grouped by key, for PlanMerge through sort orders: the part of a plan that
 /// needs neither table's order, so that it can be built while the tables are still being
@@ -95,9 +96,34 @@ public:
     ~Table2Groups();
 
 private:
-    friend MergePlan PlanMerge(const MergeInputs&, const ResolveAmbiguity&, const SortOrders&,
-                               Table2Groups, int);
+    friend class MergeLookups;
     std::unique_ptr<CandidateIndex> index_;
+};
+
+/// Table 1's rows looked up in table 2's groups, for PlanMerge through sort orders: like the
+/// groups, this needs neither table's order, so the threads that sort can help once they are
+/// done. The lookups are cut into slices that whichever thread calls help() takes in turn; each
+/// slice writes only its own rows, so the plan is the same whoever helped. The inputs must stay
+/// unchanged until planned (a sort only reads them).
+class MergeLookups {
+public:
+    MergeLookups(const MergeInputs& inputs, Table2Groups table2Groups);
+    MergeLookups(MergeLookups&&) noexcept;
+    MergeLookups& operator=(MergeLookups&&) noexcept;
+    ~MergeLookups();
+    /// Looks up slices nobody has taken yet until none is left; any number of threads may help
+    /// at once. A failure is thrown to the helper it happened to, and the plan then refuses to
+    /// be made.
+    void help();
+
+    struct Work;
+
+private:
+    explicit MergeLookups(std::unique_ptr<Work> work);
+    friend MergePlan PlanMerge(const MergeInputs&, const ResolveAmbiguity&);
+    friend MergePlan PlanMerge(const MergeInputs&, const ResolveAmbiguity&, const SortOrders&,
+                               MergeLookups);
+    std::unique_ptr<Work> work_;
 };
 
 /// PlanMerge over the tables as their sort would lay them out: the same plan, row numbers
@@ -106,10 +132,13 @@ private:
 /// their number, the questions asked on the calling thread.
 [[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
                                   const SortOrders& orders, int threads = 1);
-
 /// The same plan from table 2's groups built beforehand from these inputs.
 [[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
                                   const SortOrders& orders, Table2Groups table2Groups, int threads);
+/// The same plan from lookups made beforehand from these inputs, by whichever threads helped;
+/// the slices left are looked up on the calling thread.
+[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
+                                  const SortOrders& orders, MergeLookups lookups);
 
 /// One of the three tables a run fills.
 enum class MergeResult { Merged, Unmerged1, Unmerged2 };

@@ -88,7 +88,7 @@ Outcome mergeThroughOrders(const MergeInputs& in, Answers answers, unsigned seed
                                       {MergeResult::Unmerged1, &outcome.unmerged1},
                                       {MergeResult::Unmerged2, &outcome.unmerged2}}) {
         StringSink sink;
-        WriteMergeResultAsCsv(which, outcome.plan, in, orders, sink);
+        WriteMergeResultAsCsv(which, outcome.plan, in, orders, sink, threads);
         *text = sink.text;
     }
     return outcome;
@@ -186,9 +186,10 @@ TEST(SortedOrderMerge, SameBytesAsSortingTheTablesFirst) {
     }
 }
 
-/// Tables large enough for table 1's keys to be looked up in several parts, one per thread:
-/// rows at the edges of the parts, keys that differ only in case or accents, and many questions.
-/// The plan, the questions in their order and the saved bytes are those of one thread.
+/// Tables large enough for table 1's keys to be looked up in several slices, and for each result
+/// to be formatted in several stretches, on several threads: rows at the edges of the slices and
+/// stretches, keys that differ only in case or accents, and many questions. The plan, the
+/// questions in their order and the saved bytes are those of one thread.
 TEST(SortedOrderMerge, KeysLookedUpInPartsMergeAsOnOneThread) {
     std::mt19937 random(5);
     const auto table = [&](int rows) {
@@ -215,6 +216,17 @@ TEST(SortedOrderMerge, KeysLookedUpInPartsMergeAsOnOneThread) {
     ASSERT_GT(expected.questions.size(), 1000U);
     ASSERT_GT(expected.plan.summary.mergedRows, 10000);
     ASSERT_GT(expected.plan.summary.unmergedRows1, 1000);
+    // Table 2's leftovers in several stretches too: a small table 1 leaves most of them.
+    const TableGrid few = table(500);
+    const MergeInputs leavingMost{
+        few, table2, {1, 2, 0, 0}, {1, 2, 0, 0}, items1, items2, KeyOptions{true, false, false}};
+    const Outcome mostLeft = mergeThroughOrders(leavingMost, Answers::First, 3);
+    ASSERT_GT(mostLeft.plan.leftovers2.size(), 20000U);
+    for (const int threads : {2, 3}) {
+        const Outcome actual = mergeThroughOrders(leavingMost, Answers::First, 3, threads);
+        EXPECT_EQ(actual.unmerged2, mostLeft.unmerged2) << threads << " threads";
+        EXPECT_EQ(actual.merged, mostLeft.merged) << threads << " threads";
+    }
     for (const int threads : {2, 3}) {
         const Outcome actual = mergeThroughOrders(in, Answers::Drawn, 11, threads);
         ASSERT_EQ(actual.questions, expected.questions) << threads << " threads";
