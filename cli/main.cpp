@@ -274,19 +274,17 @@ TableGrid suggestionTable(const std::vector<SuggestedPair>& suggestions, const C
     return table;
 }
 
-/// After the exact merge: writes the suggestions for its leftovers, then merges those the
-/// command accepts, as merges by hand. The exact merge's own rows are left as they are.
-/// Returns the number of pairs accepted.
-int runSuggestions(const MergeCommand& merge, const CompareSlots& slots, const MergeInputs& inputs,
-                   const MergeResults& results) {
+/// The suggestions for the exact merge's leftovers, those the command lists written to its
+/// file: every one down to the listed score, or down to the accepted score when that is lower.
+std::vector<SuggestedPair> suggestAndList(const MergeCommand& merge, const CompareSlots& slots,
+                                          const TableGrid& unmerged1, const TableGrid& unmerged2) {
     constexpr int kListedFrom = 50;
     // Two threads: the same suggestions as on one, in about half the time.
     SuggestRequest request{slots.table1Fields, slots.table2Fields, kListedFrom, 3, 2};
     if (merge.acceptSuggestions) {
         request.minScore = std::min(kListedFrom, *merge.acceptSuggestions);
     }
-    std::vector<SuggestedPair> suggestions =
-        SuggestPairs(results.unmerged1, results.unmerged2, request);
+    std::vector<SuggestedPair> suggestions = SuggestPairs(unmerged1, unmerged2, request);
     if (merge.suggestions) {
         std::vector<SuggestedPair> listed;
         for (const auto& pair : suggestions) {
@@ -294,9 +292,19 @@ int runSuggestions(const MergeCommand& merge, const CompareSlots& slots, const M
                 listed.push_back(pair);
             }
         }
-        writeTable(suggestionTable(listed, slots, results.unmerged1, results.unmerged2),
-                   merge.suggestions, false, merge.outputEncoding);
+        writeTable(suggestionTable(listed, slots, unmerged1, unmerged2), merge.suggestions, false,
+                   merge.outputEncoding);
     }
+    return suggestions;
+}
+
+/// After the exact merge: writes the suggestions for its leftovers, then merges those the
+/// command accepts, as merges by hand. The exact merge's own rows are left as they are.
+/// Returns the number of pairs accepted.
+int runSuggestions(const MergeCommand& merge, const CompareSlots& slots, const MergeInputs& inputs,
+                   const MergeResults& results) {
+    std::vector<SuggestedPair> suggestions =
+        suggestAndList(merge, slots, results.unmerged1, results.unmerged2);
     if (!merge.acceptSuggestions) {
         return 0;
     }
@@ -458,11 +466,12 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
                        fieldItems(table1, merge.add1, 1),
                        fieldItems(table2, merge.add2, 2),
                        merge.options};
-    if (!merge.suggestions && !merge.acceptSuggestions) {
+    if (!merge.acceptSuggestions) {
         // Only saved: each result is written straight from the tables, read in their sorted
         // order where they lie, so neither the tables nor the results are ever laid out anew.
         // Table 2's keys are grouped on its core right after its order, while table 1 is still
-        // being sorted.
+        // being sorted. Suggestions only listed change none of the results: they need the two
+        // unmerged tables alone, laid out for them.
         std::vector<int> order1;
         std::vector<int> order2;
         std::optional<Table2Groups> groups2;
@@ -479,6 +488,14 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         // Table 1's keys are looked up on both cores: the same plan as on one.
         const MergePlan plan = PlanMerge(inputs, resolve, orders, std::move(*groups2), 2);
         phases.lap("plan");
+        if (merge.suggestions) {
+            TableGrid unmerged1;
+            TableGrid unmerged2;
+            FillUnmergedResults(plan, inputs, orders, unmerged1, unmerged2, kNoScreen);
+            phases.lap("fill");
+            (void)suggestAndList(merge, slots, unmerged1, unmerged2);
+            phases.lap("suggestions");
+        }
         for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
                                             {MergeResult::Unmerged1, merge.unmerged1},
                                             {MergeResult::Unmerged2, merge.unmerged2}}) {
@@ -494,6 +511,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         std::cerr << MergeSummaryText(plan.summary) << '\n';
         exitKeepingTables();
     }
+    // Accepted suggestions join the results as merges by hand: the results are laid out whole.
     // The first pair sorts each table by its field, as the first double-clicks do.
     // A failure ends the command: the rows may go as they are copied.
     constexpr auto kDropped = TableGrid::FormerRows::Dropped;
@@ -513,11 +531,9 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
                                MergeResults{merged, unmerged1, unmerged2}, kNoScreen);
     phases.lap("fill");
     const MergeSummary& summary = plan.summary;
-    int accepted = 0;
-    if (merge.suggestions || merge.acceptSuggestions) {
-        accepted = runSuggestions(merge, slots, inputs, MergeResults{merged, unmerged1, unmerged2});
-        phases.lap("suggestions");
-    }
+    const int accepted =
+        runSuggestions(merge, slots, inputs, MergeResults{merged, unmerged1, unmerged2});
+    phases.lap("suggestions");
     for (const auto& [grid, output] : {std::pair{&merged, merge.merged},
                                        {&unmerged1, merge.unmerged1},
                                        {&unmerged2, merge.unmerged2}}) {
@@ -527,9 +543,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     }
     phases.lap("write");
     std::cerr << MergeSummaryText(summary) << '\n';
-    if (merge.acceptSuggestions) {
-        std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';
-    }
+    std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';
     exitKeepingTables();
 }
 

@@ -121,6 +121,15 @@ enum class MergeResult { Merged, Unmerged1, Unmerged2 };
 void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& inputs,
                            const SortOrders& orders, ByteSink& sink);
 
+/// Empties the two unmerged tables and fills them as FillMergeResults would after sorting both
+/// tables and planning on the sorted tables, read here through the orders instead: each row its
+/// number in the sorted table, every empty cell of its extent a single space, the header row
+/// copied, the fixed row and the widths as the fill sets them. The merged table is not laid out,
+/// and the inputs are left as they are. The plan must come from PlanMerge over these inputs and
+/// orders.
+void FillUnmergedResults(const MergePlan& plan, const MergeInputs& inputs, const SortOrders& orders,
+                         TableGrid& unmerged1, TableGrid& unmerged2, const TextMeasure& measure);
+
 /// Empties the three result tables and fills them as the plan says (fixed headers, header
 /// copies, fitted widths), copying every row: the input tables are left as they were. The plan
 /// must come from PlanMerge over these same inputs.

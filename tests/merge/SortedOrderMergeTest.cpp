@@ -1,5 +1,6 @@
 // A merge read through the tables' sort orders must be the merge of the sorted tables, byte for
-// byte: the plan with its questions, and the three saved results.
+// byte: the plan with its questions, the three saved results, and the two unmerged tables laid
+// out for the suggestions.
 #include "files/TableExport.h"
 #include "merge/MergeRun.h"
 #include "support/TestFiles.h"
@@ -54,7 +55,39 @@ struct Outcome {
     std::string merged;
     std::string unmerged1;
     std::string unmerged2;
+    TableGrid unmergedGrid1;
+    TableGrid unmergedGrid2;
 };
+
+/// Two tables alike in every cell stored (outside the extent included), extent, fixed rows and
+/// column, and width.
+testing::AssertionResult sameGrid(const TableGrid& actual, const TableGrid& expected) {
+    if (actual.rowCount() != expected.rowCount() || actual.colCount() != expected.colCount() ||
+        actual.fixedRows() != expected.fixedRows() || actual.fixedCols() != expected.fixedCols()) {
+        return testing::AssertionFailure()
+               << "extent " << actual.colCount() << "x" << actual.rowCount() << " fixed "
+               << actual.fixedCols() << "," << actual.fixedRows() << ", wanted "
+               << expected.colCount() << "x" << expected.rowCount() << " fixed "
+               << expected.fixedCols() << "," << expected.fixedRows();
+    }
+    for (int r = 0; r < expected.rowCount(); ++r) {
+        const size_t stored = std::max(actual.row(r).size(), expected.row(r).size());
+        for (size_t c = 0; c <= stored; ++c) {
+            const auto column = static_cast<int>(c);
+            if (actual.cell(column, r) != expected.cell(column, r)) {
+                return testing::AssertionFailure()
+                       << "cell (" << c << ", " << r << ") '" << actual.cell(column, r)
+                       << "', wanted '" << expected.cell(column, r) << "'";
+            }
+        }
+    }
+    for (int c = 0; c < expected.colCount(); ++c) {
+        if (actual.colWidth(c) != expected.colWidth(c)) {
+            return testing::AssertionFailure() << "width of column " << c;
+        }
+    }
+    return testing::AssertionSuccess();
+}
 
 /// Today's window path: both tables sorted in place, then planned, filled and saved.
 Outcome sortThenMerge(const MergeInputs& in, Answers answers, unsigned seed) {
@@ -74,6 +107,8 @@ Outcome sortThenMerge(const MergeInputs& in, Answers answers, unsigned seed) {
     outcome.merged = FormatGridAsCsv(merged);
     outcome.unmerged1 = FormatGridAsCsv(unmerged1);
     outcome.unmerged2 = FormatGridAsCsv(unmerged2);
+    outcome.unmergedGrid1 = std::move(unmerged1);
+    outcome.unmergedGrid2 = std::move(unmerged2);
     return outcome;
 }
 
@@ -91,6 +126,14 @@ Outcome mergeThroughOrders(const MergeInputs& in, Answers answers, unsigned seed
         WriteMergeResultAsCsv(which, outcome.plan, in, orders, sink);
         *text = sink.text;
     }
+    // Laid into tables that held something else: nothing of it may be left.
+    const Rows former{{"x", "y", "z"}, {"1", "a", "b", "c"}, {"2"}};
+    outcome.unmergedGrid1 = GridOf(former);
+    outcome.unmergedGrid1.setFixedRows(1);
+    outcome.unmergedGrid2 = GridOf(former);
+    outcome.unmergedGrid2.setColCount(7);
+    FillUnmergedResults(outcome.plan, in, orders, outcome.unmergedGrid1, outcome.unmergedGrid2,
+                        OnePixelPerByte);
     return outcome;
 }
 
@@ -127,7 +170,7 @@ TableGrid randomTable(std::mt19937& random) {
     }
     TableGrid grid = GridOf(cells);
     grid.setColCount(columns);
-    for (int r = 1; r <= rows; ++r) {
+    for (int r = 0; r <= rows; ++r) {
         if (random() % 6 == 0) {
             grid.setCell(columns + static_cast<int>(random() % 2), r, "outside");
         }
@@ -182,6 +225,8 @@ TEST(SortedOrderMerge, SameBytesAsSortingTheTablesFirst) {
             ASSERT_EQ(actual.merged, expected.merged) << what;
             ASSERT_EQ(actual.unmerged1, expected.unmerged1) << what;
             ASSERT_EQ(actual.unmerged2, expected.unmerged2) << what;
+            ASSERT_TRUE(sameGrid(actual.unmergedGrid1, expected.unmergedGrid1)) << what;
+            ASSERT_TRUE(sameGrid(actual.unmergedGrid2, expected.unmergedGrid2)) << what;
         }
     }
 }
@@ -228,6 +273,8 @@ TEST(SortedOrderMerge, KeysLookedUpInPartsMergeAsOnOneThread) {
     const Outcome sorted = sortThenMerge(in, Answers::Drawn, 11);
     EXPECT_EQ(expected.questions, sorted.questions);
     EXPECT_EQ(expected.merged, sorted.merged);
+    EXPECT_TRUE(sameGrid(expected.unmergedGrid1, sorted.unmergedGrid1));
+    EXPECT_TRUE(sameGrid(expected.unmergedGrid2, sorted.unmergedGrid2));
 }
 
 /// The writer given rows one at a time gives a grid's bytes: short rows padded, a row wider
