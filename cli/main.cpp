@@ -489,9 +489,18 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         const MergePlan plan = PlanMerge(inputs, resolve, orders, std::move(*groups2), 2);
         phases.lap("plan");
         if (merge.suggestions) {
+            // The suggestions read only the compared fields of the leftovers: the unmerged
+            // tables are laid out with those alone.
+            UnmergedColumns compared;
+            for (size_t k = 0; k < 4; ++k) {
+                if (slots.table1Fields[k] != 0 && slots.table2Fields[k] != 0) {
+                    compared.table1.push_back(slots.table1Fields[k]);
+                    compared.table2.push_back(slots.table2Fields[k]);
+                }
+            }
             TableGrid unmerged1;
             TableGrid unmerged2;
-            FillUnmergedResults(plan, inputs, orders, unmerged1, unmerged2, kNoScreen);
+            FillUnmergedResults(plan, inputs, orders, unmerged1, unmerged2, kNoScreen, &compared);
             phases.lap("fill");
             (void)suggestAndList(merge, slots, unmerged1, unmerged2);
             phases.lap("suggestions");

@@ -735,11 +735,21 @@ void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const Merge
 namespace {
 
 /// Lays out one unmerged table from the rows listed (data rows of the sorted table, in order):
-/// each in the form the sort writes it back in, numbered as the sorted table numbers it.
+/// each in the form the sort writes it back in, numbered as the sorted table numbers it. With
+/// `only`, the data rows hold the cells of those columns alone.
 void fillUnmerged(TableGrid& out, const SortedRows& table, const std::vector<int>& rows,
-                  const TextMeasure& measure) {
+                  const TextMeasure& measure, const std::vector<int>* only) {
     resetResultGrid(out);
     const int columns = table.colCount();
+    // Columns laid out: all of the extent, or those asked for (the others left empty).
+    std::vector<bool> kept;
+    if (only != nullptr) {
+        for (const int c : *only) {
+            assert(c >= 1);
+            kept.resize(std::max(kept.size(), static_cast<size_t>(c) + 1), false);
+            kept[static_cast<size_t>(c)] = true;
+        }
+    }
     if (!rows.empty()) {
         out.setColCount(columns);
         out.reserveRows(rows.size() + 1);
@@ -756,6 +766,14 @@ void fillUnmerged(TableGrid& out, const SortedRows& table, const std::vector<int
         const RowCells& source = table.source(r);
         builder.clear();
         builder.add(decimal(buffer, r));
+        if (only != nullptr) {
+            for (size_t c = 1; c < kept.size(); ++c) {
+                builder.add(kept[c] ? table.cell(source, static_cast<int>(c), r)
+                                    : std::string_view());
+            }
+            out.setRow(static_cast<int>(i) + 1, builder);
+            continue;
+        }
         // Runs of filled cells are copied whole; an empty cell reads as the sort writes it.
         for (int c = 1; c < columns;) {
             int filled = c;
@@ -781,7 +799,8 @@ void fillUnmerged(TableGrid& out, const SortedRows& table, const std::vector<int
 } // namespace
 
 void FillUnmergedResults(const MergePlan& plan, const MergeInputs& inputs, const SortOrders& orders,
-                         TableGrid& unmerged1, TableGrid& unmerged2, const TextMeasure& measure) {
+                         TableGrid& unmerged1, TableGrid& unmerged2, const TextMeasure& measure,
+                         const UnmergedColumns* only) {
     assert(&unmerged1 != &unmerged2);
     assert(&unmerged1 != &inputs.table1 && &unmerged1 != &inputs.table2);
     assert(&unmerged2 != &inputs.table1 && &unmerged2 != &inputs.table2);
@@ -792,8 +811,10 @@ void FillUnmergedResults(const MergePlan& plan, const MergeInputs& inputs, const
             rows1.push_back(static_cast<int>(r1));
         }
     }
-    fillUnmerged(unmerged1, SortedRows(inputs.table1, &orders.table1), rows1, measure);
-    fillUnmerged(unmerged2, SortedRows(inputs.table2, &orders.table2), plan.leftovers2, measure);
+    fillUnmerged(unmerged1, SortedRows(inputs.table1, &orders.table1), rows1, measure,
+                 only != nullptr ? &only->table1 : nullptr);
+    fillUnmerged(unmerged2, SortedRows(inputs.table2, &orders.table2), plan.leftovers2, measure,
+                 only != nullptr ? &only->table2 : nullptr);
 }
 
 void FillMergeResults(const MergePlan& plan, const MergeInputs& inputs, const MergeResults& results,

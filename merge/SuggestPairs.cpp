@@ -236,6 +236,8 @@ public:
         return std::span<const int>(rows_).subspan(rowsFrom_[profile],
                                                    rowsFrom_[profile + 1] - rowsFrom_[profile]);
     }
+    /// Fetches the fields of a profile ahead of their use.
+    void prefetch(uint32_t profile) const { __builtin_prefetch(&fields_[profile * slotCount_]); }
     [[nodiscard]] FieldView field(uint32_t profile, size_t k) const {
         const FieldRef& f = fields_[profile * slotCount_ + k];
         const char* base = text_.data();
@@ -735,7 +737,13 @@ public:
         mask_ = 15;
         size_t distinct = 0;
         for (const KeyList& list : lists) {
-            for (const uint64_t key : list.keys) {
+            const size_t count = list.keys.size();
+            for (size_t i = 0; i < count; ++i) {
+                // Keys land anywhere in the slots: each one's slot is fetched well ahead.
+                if (i + kAhead < count) {
+                    prefetchSlot(list.keys[i + kAhead]);
+                }
+                const uint64_t key = list.keys[i];
                 const size_t at = probe(key);
                 distinct += keys_[at] == 0 ? 1 : 0;
                 keys_[at] = key;
@@ -757,6 +765,9 @@ public:
                 const uint32_t profile = list->firstProfile + static_cast<uint32_t>(i);
                 const uint32_t from = i == 0 ? 0 : list->ends[i - 1];
                 for (uint32_t k = list->ends[i]; k-- > from;) {
+                    if (k >= kAhead) {
+                        prefetchSlot(list->keys[k - kAhead]);
+                    }
                     profiles_[--starts_[probe(list->keys[k])]] = profile;
                 }
             }
@@ -774,8 +785,17 @@ public:
         }
     }
     [[nodiscard]] uint32_t profileAt(size_t entry) const { return profiles_[entry]; }
+    /// Fetches where a key would be found, ahead of its find().
+    void prefetchSlot(uint64_t key) const {
+        __builtin_prefetch(&keys_[key & mask_]);
+        __builtin_prefetch(&starts_[key & mask_]);
+    }
+    /// Fetches the first entries of a run, ahead of their profileAt().
+    void prefetchEntry(size_t entry) const { __builtin_prefetch(&profiles_[entry]); }
 
 private:
+    static constexpr size_t kAhead = 16;
+
     /// The slot holding a key, or the empty one where it would go (no key is 0).
     [[nodiscard]] size_t probe(uint64_t key) const {
         size_t at = key & mask_;
@@ -1007,28 +1027,53 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
     std::vector<Found> foundByPart(static_cast<size_t>(threads));
     inParts(profiles1, threads, [&](size_t part, size_t begin, size_t end) {
         Found& out = foundByPart[part];
-        std::vector<uint32_t> seenBy(profiles2, std::numeric_limits<uint32_t>::max());
-        std::vector<uint16_t> sharedKeys(profiles2, 0);
+        // For each profile of table 2, the last profile of table 1 that met it and the keys
+        // they share, side by side: one fetch for both.
+        struct Met {
+            uint32_t by = std::numeric_limits<uint32_t>::max();
+            uint16_t shared = 0;
+        };
+        std::vector<Met> met(profiles2);
         std::vector<uint32_t> found;
         std::vector<std::pair<size_t, size_t>> crowded;
+        std::vector<std::pair<size_t, size_t>> runs;
+        // The keys of the next profile are worked out while the slots of this one's arrive.
         std::vector<uint64_t> keys;
+        std::vector<uint64_t> nextKeys;
+        const auto prepare = [&](uint32_t p1) {
+            keysOf(side1, p1, hash, nextKeys);
+            for (const uint64_t key : nextKeys) {
+                byKey.prefetchSlot(key);
+            }
+        };
+        if (begin < end) {
+            prepare(static_cast<uint32_t>(begin));
+        }
         for (auto p1 = static_cast<uint32_t>(begin); p1 < end; ++p1) {
-            keysOf(side1, p1, hash, keys);
+            keys.swap(nextKeys);
+            if (p1 + 1 < end) {
+                prepare(p1 + 1);
+            }
             found.clear();
             crowded.clear();
             const auto take = [&](size_t from, size_t to) {
                 for (size_t e = from; e < to; ++e) {
                     const uint32_t p2 = byKey.profileAt(e);
-                    if (seenBy[p2] != p1) {
-                        seenBy[p2] = p1;
-                        sharedKeys[p2] = 0;
+                    Met& m = met[p2];
+                    if (m.by != p1) {
+                        m.by = p1;
+                        m.shared = 0;
                         found.push_back(p2);
                     }
-                    ++sharedKeys[p2];
+                    ++m.shared;
                 }
             };
+            runs.clear();
             for (const uint64_t key : keys) {
-                const auto [from, count] = byKey.find(key);
+                runs.push_back(byKey.find(key));
+                byKey.prefetchEntry(runs.back().first);
+            }
+            for (const auto& [from, count] : runs) {
                 if (count <= kEntryCap) {
                     take(from, from + count);
                 } else {
@@ -1046,21 +1091,24 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             // by its head or tail, both words alone); a row met through one key only is scored
             // when nothing better was met.
             const bool someShareSeveral = std::any_of(found.begin(), found.end(), [&](uint32_t p2) {
-                return sharedKeys[p2] >= kSharedKeysWanted;
+                return met[p2].shared >= kSharedKeysWanted;
             });
             if (someShareSeveral) {
                 std::erase_if(found,
-                              [&](uint32_t p2) { return sharedKeys[p2] < kSharedKeysWanted; });
+                              [&](uint32_t p2) { return met[p2].shared < kSharedKeysWanted; });
             }
             // Those sharing the most keys first; the scoring, the costly part, stops at a bound.
             if (found.size() > kScoredPerRow) {
                 std::nth_element(found.begin(), found.begin() + kScoredPerRow, found.end(),
                                  [&](uint32_t a, uint32_t b) {
-                                     return sharedKeys[a] != sharedKeys[b]
-                                                ? sharedKeys[a] > sharedKeys[b]
+                                     return met[a].shared != met[b].shared
+                                                ? met[a].shared > met[b].shared
                                                 : a < b;
                                  });
                 found.resize(kScoredPerRow);
+            }
+            for (const uint32_t p2 : found) {
+                side2.prefetch(p2);
             }
             for (const uint32_t p2 : found) {
                 const int score = scorePair(side1, p1, side2, p2, keepFrom).score;

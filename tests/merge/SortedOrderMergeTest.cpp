@@ -6,6 +6,7 @@
 #include "support/TestFiles.h"
 #include "table/SortGridByColumn.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -57,6 +58,9 @@ struct Outcome {
     std::string unmerged2;
     TableGrid unmergedGrid1;
     TableGrid unmergedGrid2;
+    // Laid out with the compared fields only.
+    TableGrid comparedGrid1;
+    TableGrid comparedGrid2;
 };
 
 /// Two tables alike in every cell stored (outside the extent included), extent, fixed rows and
@@ -134,6 +138,15 @@ Outcome mergeThroughOrders(const MergeInputs& in, Answers answers, unsigned seed
     outcome.unmergedGrid2.setColCount(7);
     FillUnmergedResults(outcome.plan, in, orders, outcome.unmergedGrid1, outcome.unmergedGrid2,
                         OnePixelPerByte);
+    UnmergedColumns compared;
+    for (size_t slot = 0; slot < 4; ++slot) {
+        if (in.table1Fields[slot] != 0) {
+            compared.table1.push_back(in.table1Fields[slot]);
+            compared.table2.push_back(in.table2Fields[slot]);
+        }
+    }
+    FillUnmergedResults(outcome.plan, in, orders, outcome.comparedGrid1, outcome.comparedGrid2,
+                        TextMeasure(), &compared);
     return outcome;
 }
 
@@ -176,6 +189,29 @@ TableGrid randomTable(std::mt19937& random) {
         }
     }
     return grid;
+}
+
+/// A table laid out with some columns only: the whole table's extent, header and row numbers,
+/// and in its data rows the cells of those columns, every other cell empty.
+testing::AssertionResult sameInColumns(const TableGrid& actual, const TableGrid& whole,
+                                       const std::vector<int>& columns) {
+    if (actual.rowCount() != whole.rowCount() || actual.colCount() != whole.colCount() ||
+        actual.fixedRows() != whole.fixedRows()) {
+        return testing::AssertionFailure() << "extent";
+    }
+    for (int r = 0; r < whole.rowCount(); ++r) {
+        const size_t stored = std::max(actual.row(r).size(), whole.row(r).size());
+        for (int c = 0; c <= static_cast<int>(stored); ++c) {
+            const bool kept = r == 0 || c == 0 || std::ranges::count(columns, c) > 0;
+            const std::string_view wanted = kept ? whole.cell(c, r) : std::string_view();
+            if (actual.cell(c, r) != wanted) {
+                return testing::AssertionFailure()
+                       << "cell (" << c << ", " << r << ") '" << actual.cell(c, r) << "', wanted '"
+                       << wanted << "'";
+            }
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 std::vector<FieldItem> randomItems(std::mt19937& random, const TableGrid& grid) {
@@ -227,6 +263,18 @@ TEST(SortedOrderMerge, SameBytesAsSortingTheTablesFirst) {
             ASSERT_EQ(actual.unmerged2, expected.unmerged2) << what;
             ASSERT_TRUE(sameGrid(actual.unmergedGrid1, expected.unmergedGrid1)) << what;
             ASSERT_TRUE(sameGrid(actual.unmergedGrid2, expected.unmergedGrid2)) << what;
+            std::vector<int> compared1;
+            std::vector<int> compared2;
+            for (size_t slot = 0; slot < 4; ++slot) {
+                if (fields1[slot] != 0) {
+                    compared1.push_back(fields1[slot]);
+                    compared2.push_back(fields2[slot]);
+                }
+            }
+            ASSERT_TRUE(sameInColumns(actual.comparedGrid1, expected.unmergedGrid1, compared1))
+                << what;
+            ASSERT_TRUE(sameInColumns(actual.comparedGrid2, expected.unmergedGrid2, compared2))
+                << what;
         }
     }
 }
