@@ -229,49 +229,53 @@ void writeTable(const TableGrid& grid, const std::optional<std::string>& path, b
     });
 }
 
-/// The suggested pairs as a table: score, reason, both rows' numbers in the unmerged tables,
-/// then the compared fields of table 1 and of table 2.
-TableGrid suggestionTable(const std::vector<SuggestedPair>& suggestions, const CompareSlots& slots,
-                          const TableGrid& unmerged1, const TableGrid& unmerged2) {
+/// Writes the suggested pairs scoring at least `listedFrom` as a table, a row at a time: score,
+/// reason, both rows' numbers in the unmerged tables, then the compared fields of table 1 and of
+/// table 2.
+void writeSuggestions(const std::vector<SuggestedPair>& suggestions, int listedFrom,
+                      const CompareSlots& slots, const TableGrid& unmerged1,
+                      const TableGrid& unmerged2, ByteSink& sink) {
     std::vector<std::pair<int, int>> columns; // used slots: column in table 1, in table 2
     for (size_t k = 0; k < 4; ++k) {
         if (slots.table1Fields[k] != 0 && slots.table2Fields[k] != 0) {
             columns.emplace_back(slots.table1Fields[k], slots.table2Fields[k]);
         }
     }
-    TableGrid table;
-    table.setColCount(5 + 2 * static_cast<int>(columns.size()));
-    RowBuilder row;
-    row.add("");
+    CsvRowWriter out(sink, 5 + 2 * static_cast<int>(columns.size()));
+    std::vector<std::string_view> row;
     for (const char* title : {"Score", "Raison", "Ligne1", "Ligne2"}) {
-        row.add(title);
+        row.emplace_back(title);
     }
     for (const auto& [column1, column2] : columns) {
-        row.add(unmerged1.cell(column1, 0));
+        row.push_back(unmerged1.cell(column1, 0));
     }
     for (const auto& [column1, column2] : columns) {
-        row.add(unmerged2.cell(column2, 0));
+        row.push_back(unmerged2.cell(column2, 0));
     }
-    table.setRow(0, row.build());
+    out.write(row);
+    char digits[3][16];
+    const auto decimal = [&](int which, int value) {
+        const auto end = std::to_chars(digits[which], digits[which] + sizeof digits[which], value);
+        return std::string_view(digits[which], static_cast<size_t>(end.ptr - digits[which]));
+    };
     for (const SuggestedPair& pair : suggestions) {
+        if (pair.score < listedFrom) {
+            continue;
+        }
         row.clear();
-        row.add("");
-        const std::string score = std::to_string(pair.score);
-        const std::string row1 = std::to_string(pair.row1);
-        const std::string row2 = std::to_string(pair.row2);
-        for (const std::string_view text : {std::string_view(score), std::string_view(pair.reason),
-                                            std::string_view(row1), std::string_view(row2)}) {
-            row.add(text);
+        row.push_back(decimal(0, pair.score));
+        row.emplace_back(pair.reason);
+        row.push_back(decimal(1, pair.row1));
+        row.push_back(decimal(2, pair.row2));
+        for (const auto& [column1, column2] : columns) {
+            row.push_back(unmerged1.cell(column1, pair.row1));
         }
         for (const auto& [column1, column2] : columns) {
-            row.add(unmerged1.cell(column1, pair.row1));
+            row.push_back(unmerged2.cell(column2, pair.row2));
         }
-        for (const auto& [column1, column2] : columns) {
-            row.add(unmerged2.cell(column2, pair.row2));
-        }
-        table.appendRow(row.build());
+        out.write(row);
     }
-    return table;
+    out.finish();
 }
 
 /// The suggestions for the exact merge's leftovers, those the command lists written to its
@@ -286,14 +290,10 @@ std::vector<SuggestedPair> suggestAndList(const MergeCommand& merge, const Compa
     }
     std::vector<SuggestedPair> suggestions = SuggestPairs(unmerged1, unmerged2, request);
     if (merge.suggestions) {
-        std::vector<SuggestedPair> listed;
-        for (const auto& pair : suggestions) {
-            if (pair.score >= kListedFrom) {
-                listed.push_back(pair);
-            }
-        }
-        writeTable(suggestionTable(listed, slots, unmerged1, unmerged2), merge.suggestions, false,
-                   merge.outputEncoding);
+        WriteOutput(*merge.suggestions, [&](ByteSink& sink) {
+            EncodingSink encoded(sink, merge.outputEncoding);
+            writeSuggestions(suggestions, kListedFrom, slots, unmerged1, unmerged2, encoded);
+        });
     }
     return suggestions;
 }

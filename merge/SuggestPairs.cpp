@@ -724,14 +724,13 @@ struct KeyList {
 /// A slot holds its key and where its run starts; the run ends where the next slot's starts.
 class KeyIndex {
 public:
-    /// `lists` in ascending profile order.
-    explicit KeyIndex(const std::vector<KeyList>& lists) {
+    /// The keys of `lists` (in ascending profile order) whose top bit is `half`: the two halves
+    /// of the keys can be indexed side by side.
+    KeyIndex(const std::vector<KeyList>& lists, uint64_t half) {
         // Counted, then laid out, then filled backwards from each run's end: no sort, and no
         // count kept beside the start.
+        const auto ours = [half](uint64_t key) { return key >> 63 == half; };
         size_t total = 0;
-        for (const KeyList& list : lists) {
-            total += list.keys.size();
-        }
         keys_.assign(16, 0);
         starts_.assign(17, 0);
         mask_ = 15;
@@ -744,6 +743,10 @@ public:
                     prefetchSlot(list.keys[i + kAhead]);
                 }
                 const uint64_t key = list.keys[i];
+                if (!ours(key)) {
+                    continue;
+                }
+                ++total;
                 const size_t at = probe(key);
                 distinct += keys_[at] == 0 ? 1 : 0;
                 keys_[at] = key;
@@ -765,33 +768,33 @@ public:
                 const uint32_t profile = list->firstProfile + static_cast<uint32_t>(i);
                 const uint32_t from = i == 0 ? 0 : list->ends[i - 1];
                 for (uint32_t k = list->ends[i]; k-- > from;) {
-                    if (k >= kAhead) {
+                    if (k >= kAhead && ours(list->keys[k - kAhead])) {
                         prefetchSlot(list->keys[k - kAhead]);
                     }
-                    profiles_[--starts_[probe(list->keys[k])]] = profile;
+                    if (ours(list->keys[k])) {
+                        profiles_[--starts_[probe(list->keys[k])]] = profile;
+                    }
                 }
             }
         }
     }
-    /// The run of entries holding a key: [from, from + count).
-    [[nodiscard]] std::pair<size_t, size_t> find(uint64_t key) const {
+    /// The profiles holding a key, ascending.
+    [[nodiscard]] std::span<const uint32_t> find(uint64_t key) const {
         for (size_t at = key & mask_;; at = (at + 1) & mask_) {
             if (keys_[at] == 0) {
-                return {0, 0};
+                return {};
             }
             if (keys_[at] == key) {
-                return {starts_[at], starts_[at + 1] - starts_[at]};
+                return std::span<const uint32_t>(profiles_).subspan(starts_[at],
+                                                                    starts_[at + 1] - starts_[at]);
             }
         }
     }
-    [[nodiscard]] uint32_t profileAt(size_t entry) const { return profiles_[entry]; }
     /// Fetches where a key would be found, ahead of its find().
     void prefetchSlot(uint64_t key) const {
         __builtin_prefetch(&keys_[key & mask_]);
         __builtin_prefetch(&starts_[key & mask_]);
     }
-    /// Fetches the first entries of a run, ahead of their profileAt().
-    void prefetchEntry(size_t entry) const { __builtin_prefetch(&profiles_[entry]); }
 
 private:
     static constexpr size_t kAhead = 16;
@@ -840,6 +843,25 @@ template <typename Work> void inParts(size_t count, int threads, const Work& wor
     RunPartsOnThreads(
         parts, [&](size_t part) { work(part, count * part / parts, count * (part + 1) / parts); });
 }
+
+/// The key index in two halves by the keys' top bit, built side by side on two threads.
+class SplitKeyIndex {
+public:
+    SplitKeyIndex(const std::vector<KeyList>& lists, int threads) {
+        inParts(2, threads, [&](size_t, size_t begin, size_t end) {
+            for (size_t half = begin; half < end; ++half) {
+                halves_[half].emplace(lists, half);
+            }
+        });
+    }
+    [[nodiscard]] std::span<const uint32_t> find(uint64_t key) const {
+        return halves_[key >> 63]->find(key);
+    }
+    void prefetchSlot(uint64_t key) const { halves_[key >> 63]->prefetchSlot(key); }
+
+private:
+    std::array<std::optional<KeyIndex>, 2> halves_;
+};
 
 // ---- Reasons ---------------------------------------------------------------------------------
 
@@ -994,7 +1016,7 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
 
     const KeyHasher hash;
     const int threads = std::max(1, request.threads);
-    std::optional<KeyIndex> built;
+    std::optional<SplitKeyIndex> built;
     {
         std::vector<KeyList> lists(static_cast<size_t>(threads));
         inParts(profiles2, threads, [&](size_t part, size_t begin, size_t end) {
@@ -1011,9 +1033,9 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
                 list.ends.push_back(static_cast<uint32_t>(list.keys.size()));
             }
         });
-        built.emplace(lists);
+        built.emplace(lists, threads);
     }
-    const KeyIndex& byKey = *built;
+    const SplitKeyIndex& byKey = *built;
 
     // Scores worth keeping: those that can reach the list,
     // and the close rivals that would make them ambiguous, and those that would keep a compound
@@ -1035,8 +1057,8 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
         };
         std::vector<Met> met(profiles2);
         std::vector<uint32_t> found;
-        std::vector<std::pair<size_t, size_t>> crowded;
-        std::vector<std::pair<size_t, size_t>> runs;
+        std::vector<std::span<const uint32_t>> crowded;
+        std::vector<std::span<const uint32_t>> runs;
         // The keys of the next profile are worked out while the slots of this one's arrive.
         std::vector<uint64_t> keys;
         std::vector<uint64_t> nextKeys;
@@ -1056,9 +1078,8 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             }
             found.clear();
             crowded.clear();
-            const auto take = [&](size_t from, size_t to) {
-                for (size_t e = from; e < to; ++e) {
-                    const uint32_t p2 = byKey.profileAt(e);
+            const auto take = [&](std::span<const uint32_t> run) {
+                for (const uint32_t p2 : run) {
                     Met& m = met[p2];
                     if (m.by != p1) {
                         m.by = p1;
@@ -1071,20 +1092,20 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             runs.clear();
             for (const uint64_t key : keys) {
                 runs.push_back(byKey.find(key));
-                byKey.prefetchEntry(runs.back().first);
+                __builtin_prefetch(runs.back().data());
             }
-            for (const auto& [from, count] : runs) {
-                if (count <= kEntryCap) {
-                    take(from, from + count);
+            for (const std::span<const uint32_t> run : runs) {
+                if (run.size() <= kEntryCap) {
+                    take(run);
                 } else {
-                    crowded.emplace_back(from, from + kEntryCap);
+                    crowded.push_back(run.first(kEntryCap));
                 }
             }
             if (found.empty()) {
                 // Only crowded entries: their first rows, so that even a table of one repeated
                 // name gets an answer in bounded time.
-                for (const auto& [from, to] : crowded) {
-                    take(from, to);
+                for (const std::span<const uint32_t> run : crowded) {
+                    take(run);
                 }
             }
             // The same person shares several keys even through a slip (a word whole, the other
