@@ -500,7 +500,8 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
             }
             TableGrid unmerged1;
             TableGrid unmerged2;
-            FillUnmergedResults(plan, inputs, orders, unmerged1, unmerged2, kNoScreen, &compared);
+            FillUnmergedResults(plan, inputs, orders, unmerged1, unmerged2, kNoScreen, &compared,
+                                2);
             phases.lap("fill");
             (void)suggestAndList(merge, slots, unmerged1, unmerged2);
             phases.lap("suggestions");

@@ -800,7 +800,7 @@ void fillUnmerged(TableGrid& out, const SortedRows& table, const std::vector<int
 
 void FillUnmergedResults(const MergePlan& plan, const MergeInputs& inputs, const SortOrders& orders,
                          TableGrid& unmerged1, TableGrid& unmerged2, const TextMeasure& measure,
-                         const UnmergedColumns* only) {
+                         const UnmergedColumns* only, int threads) {
     assert(&unmerged1 != &unmerged2);
     assert(&unmerged1 != &inputs.table1 && &unmerged1 != &inputs.table2);
     assert(&unmerged2 != &inputs.table1 && &unmerged2 != &inputs.table2);
@@ -811,10 +811,21 @@ void FillUnmergedResults(const MergePlan& plan, const MergeInputs& inputs, const
             rows1.push_back(static_cast<int>(r1));
         }
     }
-    fillUnmerged(unmerged1, SortedRows(inputs.table1, &orders.table1), rows1, measure,
-                 only != nullptr ? &only->table1 : nullptr);
-    fillUnmerged(unmerged2, SortedRows(inputs.table2, &orders.table2), plan.leftovers2, measure,
-                 only != nullptr ? &only->table2 : nullptr);
+    const auto fill = [&](size_t table) {
+        if (table == 0) {
+            fillUnmerged(unmerged1, SortedRows(inputs.table1, &orders.table1), rows1, measure,
+                         only != nullptr ? &only->table1 : nullptr);
+        } else {
+            fillUnmerged(unmerged2, SortedRows(inputs.table2, &orders.table2), plan.leftovers2,
+                         measure, only != nullptr ? &only->table2 : nullptr);
+        }
+    };
+    if (threads >= 2) {
+        RunPartsOnThreads(2, fill);
+    } else {
+        fill(0);
+        fill(1);
+    }
 }
 
 void FillMergeResults(const MergePlan& plan, const MergeInputs& inputs, const MergeResults& results,

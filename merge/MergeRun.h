@@ -134,11 +134,12 @@ struct UnmergedColumns {
 /// copied, the fixed row and the widths as the fill sets them. The merged table is not laid out,
 /// and the inputs are left as they are. With `only`, the data rows hold only the cells of those
 /// columns (and their numbers), every other cell read empty, and the widths are fitted to that;
-/// the extent and the header row are the same. The plan must come from PlanMerge over these
-/// inputs and orders.
+/// the extent and the header row are the same. With two threads or more, the two tables are
+/// laid out side by side (`measure` is then called from both). The plan must come from PlanMerge
+/// over these inputs and orders.
 void FillUnmergedResults(const MergePlan& plan, const MergeInputs& inputs, const SortOrders& orders,
                          TableGrid& unmerged1, TableGrid& unmerged2, const TextMeasure& measure,
-                         const UnmergedColumns* only = nullptr);
+                         const UnmergedColumns* only = nullptr, int threads = 1);
 
 /// Empties the three result tables and fills them as the plan says (fixed headers, header
 /// copies, fitted widths), copying every row: the input tables are left as they were. The plan

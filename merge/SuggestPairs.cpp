@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -167,7 +169,9 @@ public:
         while (size < 2 * rowCount) {
             size *= 2;
         }
-        std::vector<uint32_t> table(size, 0);
+        // A slot holds the high half of the row's hash beside the profile: rows that merely
+        // share a slot are told apart without reading their cells.
+        std::vector<uint64_t> table(size, 0);
         // Reserved to the most the rows can need, so that no buffer is copied as it grows: a
         // field's four forms take at most four times its folded letters, which fold to at most
         // two letters a byte (oe, ss) and are cut past kLongestField.
@@ -198,17 +202,20 @@ public:
             }
             h ^= h >> 29;
             size_t at = h & (size - 1);
+            const uint64_t tag = h & 0xFFFFFFFF00000000ULL;
             uint32_t profile = 0;
             for (; table[at] != 0; at = (at + 1) & (size - 1)) {
-                if (sameCells(r, firstRow[table[at] - 1])) {
-                    profile = table[at];
+                const auto held = static_cast<uint32_t>(table[at]);
+                if ((table[at] & 0xFFFFFFFF00000000ULL) == tag &&
+                    sameCells(r, firstRow[held - 1])) {
+                    profile = held;
                     break;
                 }
             }
             if (profile == 0) {
                 firstRow.push_back(r);
                 profile = static_cast<uint32_t>(firstRow.size());
-                table[at] = profile;
+                table[at] = tag | profile;
                 for (size_t k = 0; k < slotCount_; ++k) {
                     addField(grid.cell(column(k), r));
                 }
@@ -731,9 +738,16 @@ public:
         // count kept beside the start.
         const auto ours = [half](uint64_t key) { return key >> 63 == half; };
         size_t total = 0;
-        keys_.assign(16, 0);
-        starts_.assign(17, 0);
-        mask_ = 15;
+        // Slots for the keys the lists are reckoned to hold, so that they seldom have to grow
+        // (growing holds the old slots and the new at once).
+        size_t slots = 16;
+        const size_t reckoned = reckonDistinct(lists, half);
+        while (slots < 2 * (reckoned + reckoned / 32)) {
+            slots *= 2;
+        }
+        keys_.assign(slots, 0);
+        starts_.assign(slots + 1, 0);
+        mask_ = slots - 1;
         size_t distinct = 0;
         for (const KeyList& list : lists) {
             const size_t count = list.keys.size();
@@ -798,6 +812,32 @@ public:
 
 private:
     static constexpr size_t kAhead = 16;
+
+    /// About how many distinct keys of one half the lists hold, from the share of a bitmap of
+    /// their hashes left unset (linear counting, within a few percent up to millions of keys);
+    /// 0 when too many keys fill it to tell.
+    static size_t reckonDistinct(const std::vector<KeyList>& lists, uint64_t half) {
+        constexpr size_t kBits = size_t{1} << 23;
+        std::vector<uint64_t> bitmap(kBits / 64, 0);
+        for (const KeyList& list : lists) {
+            for (const uint64_t key : list.keys) {
+                if (key >> 63 == half) {
+                    const uint64_t bit = (key >> 40) & (kBits - 1);
+                    bitmap[bit / 64] |= uint64_t{1} << (bit % 64);
+                }
+            }
+        }
+        size_t set = 0;
+        for (const uint64_t word : bitmap) {
+            set += static_cast<size_t>(std::popcount(word));
+        }
+        const size_t unset = kBits - set;
+        if (unset < kBits / 64) {
+            return 0;
+        }
+        const double share = static_cast<double>(unset) / static_cast<double>(kBits);
+        return static_cast<size_t>(-static_cast<double>(kBits) * std::log(share));
+    }
 
     /// The slot holding a key, or the empty one where it would go (no key is 0).
     [[nodiscard]] size_t probe(uint64_t key) const {
@@ -1140,6 +1180,8 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             out.ends.push_back(static_cast<uint32_t>(out.list.size()));
         }
     });
+    // Nothing is looked up by key from here on: its room goes back before the lists are made.
+    built.reset();
     // Every profile's candidates, in profile order: candidates[from[p1], from[p1 + 1]).
     std::vector<Candidate> candidates;
     std::vector<uint32_t> from{0};
@@ -1248,10 +1290,18 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             profileOfRow[static_cast<size_t>(r)] = p1;
         }
     }
-    std::vector<SuggestedPair> suggestions;
+    size_t pairs = 0;
     for (int r1 = 1; r1 < unmerged1.rowCount(); ++r1) {
-        for (const SuggestedPair& pair : perProfile[profileOfRow[static_cast<size_t>(r1)]]) {
-            suggestions.push_back(pair);
+        pairs += perProfile[profileOfRow[static_cast<size_t>(r1)]].size();
+    }
+    std::vector<SuggestedPair> suggestions;
+    suggestions.reserve(pairs);
+    for (int r1 = 1; r1 < unmerged1.rowCount(); ++r1) {
+        const uint32_t p1 = profileOfRow[static_cast<size_t>(r1)];
+        // A profile's pairs are copied for each of its rows but the last, which takes them.
+        const bool lastRow = side1.rows(p1).back() == r1;
+        for (SuggestedPair& pair : perProfile[p1]) {
+            suggestions.push_back(lastRow ? std::move(pair) : pair);
             suggestions.back().row1 = r1;
         }
     }
