@@ -487,8 +487,6 @@ Verdict scorePair(const Side& side1, uint32_t a, const Side& side2, uint32_t b, 
     bool evidence = false;
     bool dateSame = false;
     bool dateDiffers = false;
-    std::array<FieldView, 4> fieldsA;
-    std::array<FieldView, 4> fieldsB;
     std::array<int, 4> textSlots{};
     int textCount = 0;
     for (size_t k = 0; k < slotCount; ++k) {
@@ -500,8 +498,6 @@ Verdict scorePair(const Side& side1, uint32_t a, const Side& side2, uint32_t b, 
         } else if ((fa.date != 0 && fb.folded.empty()) || (fb.date != 0 && fa.folded.empty())) {
             // A birth date missing on one side says nothing either way.
         } else {
-            fieldsA[static_cast<size_t>(textCount)] = fa;
-            fieldsB[static_cast<size_t>(textCount)] = fb;
             textSlots[static_cast<size_t>(textCount++)] = static_cast<int>(k);
             evidence = evidence || (!fa.folded.empty() && !fb.folded.empty());
         }
@@ -509,6 +505,13 @@ Verdict scorePair(const Side& side1, uint32_t a, const Side& side2, uint32_t b, 
     if (!evidence || (dateDiffers && wanted > kDateDifferCap)) {
         return verdict;
     }
+    // The i-th compared text field of each row, read from the profile when it is compared.
+    const auto fieldA = [&](int i) {
+        return side1.field(a, static_cast<size_t>(textSlots[static_cast<size_t>(i)]));
+    };
+    const auto fieldB = [&](int i) {
+        return side2.field(b, static_cast<size_t>(textSlots[static_cast<size_t>(i)]));
+    };
     // The most the names may cost for the pair to reach `wanted`, an agreeing date's boost
     // counted.
     const int wantedFromNames = dateSame && !dateDiffers && wanted > kDateBoostFloor
@@ -520,22 +523,22 @@ Verdict scorePair(const Side& side1, uint32_t a, const Side& side2, uint32_t b, 
     std::array<std::array<FieldOutcome, 4>, 4> outcomes{};
     int straightCost = 0;
     for (int i = 0; i < textCount; ++i) {
-        outcomes[i][i] = compareField(fieldsA[i], fieldsB[i]);
+        outcomes[i][i] = compareField(fieldA(i), fieldB(i));
         straightCost += outcomes[i][i].cost;
     }
     const bool trySwaps = textCount > 1 && straightCost > kSwappedCost;
     if (trySwaps && textCount == 2) {
         // The usual Nom and Prénom: the swap is given up as soon as half of it costs too much.
-        outcomes[0][1] = compareField(fieldsA[0], fieldsB[1]);
+        outcomes[0][1] = compareField(fieldA(0), fieldB(1));
         if (straightCost > affordable && outcomes[0][1].cost + kSwappedCost > affordable) {
             return verdict;
         }
-        outcomes[1][0] = compareField(fieldsA[1], fieldsB[0]);
+        outcomes[1][0] = compareField(fieldA(1), fieldB(0));
     } else {
         for (int i = 0; trySwaps && i < textCount; ++i) {
             for (int j = 0; j < textCount; ++j) {
                 if (i != j) {
-                    outcomes[i][j] = compareField(fieldsA[i], fieldsB[j]);
+                    outcomes[i][j] = compareField(fieldA(i), fieldB(j));
                 }
             }
         }
@@ -1134,7 +1137,14 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
                 runs.push_back(byKey.find(key));
                 __builtin_prefetch(runs.back().data());
             }
-            for (const std::span<const uint32_t> run : runs) {
+            for (size_t i = 0; i < runs.size(); ++i) {
+                // The rows met by the next key are fetched while this key's are counted.
+                if (i + 1 < runs.size() && runs[i + 1].size() <= kEntryCap) {
+                    for (const uint32_t p2 : runs[i + 1]) {
+                        __builtin_prefetch(&met[p2]);
+                    }
+                }
+                const std::span<const uint32_t> run = runs[i];
                 if (run.size() <= kEntryCap) {
                     take(run);
                 } else {
