@@ -126,15 +126,19 @@ struct WordRef {
 
 /// One compared field of a profile: its folded words (one space between them), the same joined
 /// without the spaces, and joined with doubled letters written once, one after the other in the
-/// side's text; then its words.
+/// side's text, a form the same as the one before it not written again (most names are one word
+/// without a doubled letter); then its words.
 struct FieldRef {
+    static constexpr uint8_t kJoinedIsFolded = 1;
+    static constexpr uint8_t kSqueezedIsJoined = 2;
     uint32_t at = 0;
     uint32_t firstWord = 0;
     uint16_t foldedLength = 0;
     uint16_t joinedLength = 0;
     uint16_t squeezedLength = 0;
-    uint16_t wordCount = 0;
-    int date = 0; // the calendar day it names, 0 when it names none
+    uint8_t wordCount = 0;
+    uint8_t sameForms = 0; // kJoinedIsFolded, kSqueezedIsJoined
+    int date = 0;          // the calendar day it names, 0 when it names none
 };
 
 struct FieldView {
@@ -248,9 +252,17 @@ public:
     [[nodiscard]] FieldView field(uint32_t profile, size_t k) const {
         const FieldRef& f = fields_[profile * slotCount_ + k];
         const char* base = text_.data();
+        size_t next = f.at + f.foldedLength;
+        size_t joinedAt = f.at;
+        if ((f.sameForms & FieldRef::kJoinedIsFolded) == 0) {
+            joinedAt = next;
+            next += f.joinedLength;
+        }
+        const size_t squeezedAt =
+            (f.sameForms & FieldRef::kSqueezedIsJoined) != 0 ? joinedAt : next;
         return {{base + f.at, f.foldedLength},
-                {base + f.at + f.foldedLength, f.joinedLength},
-                {base + f.at + f.foldedLength + f.joinedLength, f.squeezedLength},
+                {base + joinedAt, f.joinedLength},
+                {base + squeezedAt, f.squeezedLength},
                 base,
                 words_.data() + f.firstWord,
                 f.wordCount,
@@ -304,9 +316,20 @@ private:
                 joined_.push_back(c);
             }
         }
-        text_ += joined_;
+        // Without blanks, the joined form is the folded one.
+        if (joined_.size() == folded.size()) {
+            field.sameForms |= FieldRef::kJoinedIsFolded;
+        } else {
+            text_ += joined_;
+        }
         field.joinedLength = static_cast<uint16_t>(joined_.size());
+        const size_t beforeSqueezed = text_.size();
         field.squeezedLength = static_cast<uint16_t>(appendSqueezed(joined_));
+        // Without a doubled letter, nothing was squeezed out.
+        if (field.squeezedLength == joined_.size()) {
+            text_.resize(beforeSqueezed);
+            field.sameForms |= FieldRef::kSqueezedIsJoined;
+        }
         // Words split at the blanks; the last one holds the rest of a field of many words.
         size_t start = 0;
         while (start < folded.size() && field.wordCount < kMaxWords) {
@@ -314,8 +337,12 @@ private:
             if (end == std::string_view::npos || field.wordCount == kMaxWords - 1) {
                 end = folded.size();
             }
-            const auto plainAt = static_cast<uint32_t>(text_.size());
+            auto plainAt = static_cast<uint32_t>(text_.size());
             const size_t plainLength = appendSqueezed(folded.substr(start, end - start));
+            if (plainLength == end - start) {
+                text_.resize(plainAt);
+                plainAt = static_cast<uint32_t>(field.at + start);
+            }
             words_.push_back({static_cast<uint32_t>(field.at + start), plainAt,
                               static_cast<uint16_t>(end - start),
                               static_cast<uint16_t>(plainLength)});
@@ -1092,13 +1119,11 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
     std::vector<Found> foundByPart(static_cast<size_t>(threads));
     inParts(profiles1, threads, [&](size_t part, size_t begin, size_t end) {
         Found& out = foundByPart[part];
-        // For each profile of table 2, the last profile of table 1 that met it and the keys
-        // they share, side by side: one fetch for both.
-        struct Met {
-            uint32_t by = std::numeric_limits<uint32_t>::max();
-            uint16_t shared = 0;
-        };
-        std::vector<Met> met(profiles2);
+        // For each profile of table 2, the keys it shares with the profile of table 1 at hand:
+        // two bytes each, so that the counts stay in the processor's cache. Those met are
+        // listed, their counts set back to 0 before the next profile.
+        std::vector<uint16_t> shared(profiles2, 0);
+        std::vector<uint32_t> met;
         std::vector<uint32_t> found;
         std::vector<std::span<const uint32_t>> crowded;
         std::vector<std::span<const uint32_t>> runs;
@@ -1121,15 +1146,12 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             }
             found.clear();
             crowded.clear();
+            met.clear();
             const auto take = [&](std::span<const uint32_t> run) {
                 for (const uint32_t p2 : run) {
-                    Met& m = met[p2];
-                    if (m.by != p1) {
-                        m.by = p1;
-                        m.shared = 0;
-                        found.push_back(p2);
+                    if (shared[p2]++ == 0) {
+                        met.push_back(p2);
                     }
-                    ++m.shared;
                 }
             };
             runs.clear();
@@ -1141,7 +1163,7 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
                 // The rows met by the next key are fetched while this key's are counted.
                 if (i + 1 < runs.size() && runs[i + 1].size() <= kEntryCap) {
                     for (const uint32_t p2 : runs[i + 1]) {
-                        __builtin_prefetch(&met[p2]);
+                        __builtin_prefetch(&shared[p2]);
                     }
                 }
                 const std::span<const uint32_t> run = runs[i];
@@ -1151,7 +1173,7 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
                     crowded.push_back(run.first(kEntryCap));
                 }
             }
-            if (found.empty()) {
+            if (met.empty()) {
                 // Only crowded entries: their first rows, so that even a table of one repeated
                 // name gets an answer in bounded time.
                 for (const std::span<const uint32_t> run : crowded) {
@@ -1161,22 +1183,23 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             // The same person shares several keys even through a slip (a word whole, the other
             // by its head or tail, both words alone); a row met through one key only is scored
             // when nothing better was met.
+            found.assign(met.begin(), met.end());
             const bool someShareSeveral = std::any_of(found.begin(), found.end(), [&](uint32_t p2) {
-                return met[p2].shared >= kSharedKeysWanted;
+                return shared[p2] >= kSharedKeysWanted;
             });
             if (someShareSeveral) {
-                std::erase_if(found,
-                              [&](uint32_t p2) { return met[p2].shared < kSharedKeysWanted; });
+                std::erase_if(found, [&](uint32_t p2) { return shared[p2] < kSharedKeysWanted; });
             }
             // Those sharing the most keys first; the scoring, the costly part, stops at a bound.
             if (found.size() > kScoredPerRow) {
                 std::nth_element(found.begin(), found.begin() + kScoredPerRow, found.end(),
                                  [&](uint32_t a, uint32_t b) {
-                                     return met[a].shared != met[b].shared
-                                                ? met[a].shared > met[b].shared
-                                                : a < b;
+                                     return shared[a] != shared[b] ? shared[a] > shared[b] : a < b;
                                  });
                 found.resize(kScoredPerRow);
+            }
+            for (const uint32_t p2 : met) {
+                shared[p2] = 0;
             }
             for (const uint32_t p2 : found) {
                 side2.prefetch(p2);
