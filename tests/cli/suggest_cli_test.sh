@@ -119,6 +119,15 @@ expect_status "missing folder" 1 "$cli" merge "$table1" "$table2" "${keys[@]}" \
     --suggestions "$work/none/s.csv"
 grep -qxF "jumelix-cli: $work/none/s.csv : Nom de fichier incorrect." "$work/err" ||
     fail "missing folder: $(cat "$work/err")"
+# A full disk stops the merge at the suggestions, which are written before the results.
+if [ -w /dev/full ]; then
+    rm -f "$work/late.csv"
+    expect_status "full disk" 1 "$cli" merge "$table1" "$table2" "${keys[@]}" \
+        --suggestions /dev/full --merged "$work/late.csv"
+    grep -q "^jumelix-cli: /dev/full : " "$work/err" || fail "full disk: $(cat "$work/err")"
+    grep -q "fusionn" "$work/err" && fail "full disk: summary printed"
+    [ -e "$work/late.csv" ] && fail "full disk: a result written after the suggestions failed"
+fi
 "$cli" --help >"$work/help"
 grep -q -- '--suggestions SORTIE' "$work/help" || fail "help lacks --suggestions"
 grep -q -- '--accept-suggestions SCORE' "$work/help" || fail "help lacks --accept-suggestions"
