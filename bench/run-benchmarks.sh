@@ -71,6 +71,13 @@ peak_kb bash -c "$duckdb" >results/duckdb.rss
 peak_kb $pandas >results/pandas.rss
 wc -l m.csv u1.csv u2.csv dm.csv du1.csv du2.csv pm.csv pu1.csv pu2.csv
 
+echo "== suggestions for the leftovers against the merge alone (the same run's peer)"
+hyperfine --shell bash --runs "$merge_runs" --export-json results/suggestions.json \
+    -n merge "$merge" -n suggestions "$merge --suggestions s.csv"
+peak_kb $merge --suggestions s.csv >results/suggestions.rss
+env JUMELIX_PHASES=1 $merge --suggestions s.csv 2>results/suggestions-phases.txt
+cat results/suggestions-phases.txt
+
 echo "== ENT export: every filter pass against reading alone"
 hyperfine --warmup 1 --runs "$runs" --export-json results/ent.json \
     -n read "$cli show $ent --ent-cancel -o ent-read.csv" \

@@ -232,49 +232,73 @@ void writeTable(const TableGrid& grid, const std::optional<std::string>& path, b
     });
 }
 
-/// The suggested pairs as a table: score, reason, both rows' numbers in the unmerged tables,
-/// then the compared fields of table 1 and of table 2.
-TableGrid suggestionTable(const std::vector<SuggestedPair>& suggestions, const CompareSlots& slots,
-                          const TableGrid& unmerged1, const TableGrid& unmerged2) {
+/// Writes the suggested pairs scoring at least `listedFrom` as a table, a row at a time: score,
+/// reason, both rows' numbers in the unmerged tables, then the compared fields of table 1 and of
+/// table 2.
+void writeSuggestions(const std::vector<SuggestedPair>& suggestions, int listedFrom,
+                      const CompareSlots& slots, const TableGrid& unmerged1,
+                      const TableGrid& unmerged2, ByteSink& sink) {
     std::vector<std::pair<int, int>> columns; // used slots: column in table 1, in table 2
     for (size_t k = 0; k < 4; ++k) {
         if (slots.table1Fields[k] != 0 && slots.table2Fields[k] != 0) {
             columns.emplace_back(slots.table1Fields[k], slots.table2Fields[k]);
         }
     }
-    TableGrid table;
-    table.setColCount(5 + 2 * static_cast<int>(columns.size()));
-    RowBuilder row;
-    row.add("");
+    CsvRowWriter out(sink, 5 + 2 * static_cast<int>(columns.size()));
+    std::vector<std::string_view> row;
     for (const char* title : {"Score", "Raison", "Ligne1", "Ligne2"}) {
-        row.add(title);
+        row.emplace_back(title);
     }
     for (const auto& [column1, column2] : columns) {
-        row.add(unmerged1.cell(column1, 0));
+        row.push_back(unmerged1.cell(column1, 0));
     }
     for (const auto& [column1, column2] : columns) {
-        row.add(unmerged2.cell(column2, 0));
+        row.push_back(unmerged2.cell(column2, 0));
     }
-    table.setRow(0, row.build());
+    out.write(row);
+    char digits[3][16];
+    const auto decimal = [&](int which, int value) {
+        const auto end = std::to_chars(digits[which], digits[which] + sizeof digits[which], value);
+        return std::string_view(digits[which], static_cast<size_t>(end.ptr - digits[which]));
+    };
     for (const SuggestedPair& pair : suggestions) {
+        if (pair.score < listedFrom) {
+            continue;
+        }
         row.clear();
-        row.add("");
-        const std::string score = std::to_string(pair.score);
-        const std::string row1 = std::to_string(pair.row1);
-        const std::string row2 = std::to_string(pair.row2);
-        for (const std::string_view text : {std::string_view(score), std::string_view(pair.reason),
-                                            std::string_view(row1), std::string_view(row2)}) {
-            row.add(text);
+        row.push_back(decimal(0, pair.score));
+        row.emplace_back(pair.reason);
+        row.push_back(decimal(1, pair.row1));
+        row.push_back(decimal(2, pair.row2));
+        for (const auto& [column1, column2] : columns) {
+            row.push_back(unmerged1.cell(column1, pair.row1));
         }
         for (const auto& [column1, column2] : columns) {
-            row.add(unmerged1.cell(column1, pair.row1));
+            row.push_back(unmerged2.cell(column2, pair.row2));
         }
-        for (const auto& [column1, column2] : columns) {
-            row.add(unmerged2.cell(column2, pair.row2));
-        }
-        table.appendRow(row.build());
+        out.write(row);
     }
-    return table;
+    out.finish();
+}
+
+/// The suggestions for the exact merge's leftovers, those the command lists written to its
+/// file: every one down to the listed score, or down to the accepted score when that is lower.
+std::vector<SuggestedPair> suggestAndList(const MergeCommand& merge, const CompareSlots& slots,
+                                          const TableGrid& unmerged1, const TableGrid& unmerged2) {
+    constexpr int kListedFrom = 50;
+    // Two threads: the same suggestions as on one, in about half the time.
+    SuggestRequest request{slots.table1Fields, slots.table2Fields, kListedFrom, 3, 2};
+    if (merge.acceptSuggestions) {
+        request.minScore = std::min(kListedFrom, *merge.acceptSuggestions);
+    }
+    std::vector<SuggestedPair> suggestions = SuggestPairs(unmerged1, unmerged2, request);
+    if (merge.suggestions) {
+        WriteOutput(*merge.suggestions, [&](ByteSink& sink) {
+            EncodingSink encoded(sink, merge.outputEncoding);
+            writeSuggestions(suggestions, kListedFrom, slots, unmerged1, unmerged2, encoded);
+        });
+    }
+    return suggestions;
 }
 
 /// After the exact merge: writes the suggestions for its leftovers, then merges those the
@@ -282,24 +306,8 @@ TableGrid suggestionTable(const std::vector<SuggestedPair>& suggestions, const C
 /// Returns the number of pairs accepted.
 int runSuggestions(const MergeCommand& merge, const CompareSlots& slots, const MergeInputs& inputs,
                    const MergeResults& results) {
-    constexpr int kListedFrom = 50;
-    // Two threads: the same suggestions as on one, in about half the time.
-    SuggestRequest request{slots.table1Fields, slots.table2Fields, kListedFrom, 3, 2};
-    if (merge.acceptSuggestions) {
-        request.minScore = std::min(kListedFrom, *merge.acceptSuggestions);
-    }
     std::vector<SuggestedPair> suggestions =
-        SuggestPairs(results.unmerged1, results.unmerged2, request);
-    if (merge.suggestions) {
-        std::vector<SuggestedPair> listed;
-        for (const auto& pair : suggestions) {
-            if (pair.score >= kListedFrom) {
-                listed.push_back(pair);
-            }
-        }
-        writeTable(suggestionTable(listed, slots, results.unmerged1, results.unmerged2),
-                   merge.suggestions, false, merge.outputEncoding);
-    }
+        suggestAndList(merge, slots, results.unmerged1, results.unmerged2);
     if (!merge.acceptSuggestions) {
         return 0;
     }
@@ -461,11 +469,13 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
                        fieldItems(table1, merge.add1, 1),
                        fieldItems(table2, merge.add2, 2),
                        merge.options};
-    if (!merge.suggestions && !merge.acceptSuggestions) {
+    if (!merge.acceptSuggestions) {
         // Only saved: each result is written straight from the tables, read in their sorted
         // order where they lie, so neither the tables nor the results are ever laid out anew.
         // Table 2's keys are grouped on one core while the other sorts both tables; then both
-        // look table 1's keys up in those groups, which needs no order either.
+        // look table 1's keys up in those groups, which needs no order either. Suggestions only
+        // listed change none of the results: they need the two unmerged tables alone, laid out
+        // for them.
         std::vector<int> order1;
         std::vector<int> order2;
         std::optional<MergeLookups> lookups;
@@ -507,6 +517,24 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         const SortOrders orders{order1, order2};
         const MergePlan plan = PlanMerge(inputs, resolve, orders, std::move(*lookups));
         phases.lap("plan");
+        if (merge.suggestions) {
+            // The suggestions read only the compared fields of the leftovers: the unmerged
+            // tables are laid out with those alone.
+            UnmergedColumns compared;
+            for (size_t k = 0; k < 4; ++k) {
+                if (slots.table1Fields[k] != 0 && slots.table2Fields[k] != 0) {
+                    compared.table1.push_back(slots.table1Fields[k]);
+                    compared.table2.push_back(slots.table2Fields[k]);
+                }
+            }
+            TableGrid unmerged1;
+            TableGrid unmerged2;
+            FillUnmergedResults(plan, inputs, orders, unmerged1, unmerged2, kNoScreen, &compared,
+                                2);
+            phases.lap("fill");
+            (void)suggestAndList(merge, slots, unmerged1, unmerged2);
+            phases.lap("suggestions");
+        }
         for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
                                             {MergeResult::Unmerged1, merge.unmerged1},
                                             {MergeResult::Unmerged2, merge.unmerged2}}) {
@@ -522,6 +550,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         std::cerr << MergeSummaryText(plan.summary) << '\n';
         exitKeepingTables();
     }
+    // Accepted suggestions join the results as merges by hand: the results are laid out whole.
     // The first pair sorts each table by its field, as the first double-clicks do.
     // A failure ends the command: the rows may go as they are copied.
     constexpr auto kDropped = TableGrid::FormerRows::Dropped;
@@ -541,11 +570,9 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
                                MergeResults{merged, unmerged1, unmerged2}, kNoScreen);
     phases.lap("fill");
     const MergeSummary& summary = plan.summary;
-    int accepted = 0;
-    if (merge.suggestions || merge.acceptSuggestions) {
-        accepted = runSuggestions(merge, slots, inputs, MergeResults{merged, unmerged1, unmerged2});
-        phases.lap("suggestions");
-    }
+    const int accepted =
+        runSuggestions(merge, slots, inputs, MergeResults{merged, unmerged1, unmerged2});
+    phases.lap("suggestions");
     for (const auto& [grid, output] : {std::pair{&merged, merge.merged},
                                        {&unmerged1, merge.unmerged1},
                                        {&unmerged2, merge.unmerged2}}) {
@@ -555,9 +582,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     }
     phases.lap("write");
     std::cerr << MergeSummaryText(summary) << '\n';
-    if (merge.acceptSuggestions) {
-        std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';
-    }
+    std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';
     exitKeepingTables();
 }
 

@@ -876,6 +876,102 @@ void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const Merge
         });
 }
 
+namespace {
+
+/// Lays out one unmerged table from the rows listed (data rows of the sorted table, in order):
+/// each in the form the sort writes it back in, numbered as the sorted table numbers it. With
+/// `only`, the data rows hold the cells of those columns alone.
+void fillUnmerged(TableGrid& out, const SortedRows& table, const std::vector<int>& rows,
+                  const TextMeasure& measure, const std::vector<int>* only) {
+    resetResultGrid(out);
+    const int columns = table.colCount();
+    // Columns laid out: all of the extent, or those asked for (the others left empty).
+    std::vector<bool> kept;
+    if (only != nullptr) {
+        for (const int c : *only) {
+            assert(c >= 1);
+            kept.resize(std::max(kept.size(), static_cast<size_t>(c) + 1), false);
+            kept[static_cast<size_t>(c)] = true;
+        }
+    }
+    if (!rows.empty()) {
+        out.setColCount(columns);
+        out.reserveRows(rows.size() + 1);
+        out.setRowCount(static_cast<int>(rows.size()) + 1);
+    }
+    RowBuilder builder;
+    char buffer[16];
+    constexpr size_t kAhead = 8; // rows lie wherever they were read into
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + kAhead < rows.size()) {
+            __builtin_prefetch(table.source(rows[i + kAhead]).storage());
+        }
+        const int r = rows[i];
+        const RowCells& source = table.source(r);
+        builder.clear();
+        builder.add(decimal(buffer, r));
+        if (only != nullptr) {
+            for (size_t c = 1; c < kept.size(); ++c) {
+                builder.add(kept[c] ? table.cell(source, static_cast<int>(c), r)
+                                    : std::string_view());
+            }
+            out.setRow(static_cast<int>(i) + 1, builder);
+            continue;
+        }
+        // Runs of filled cells are copied whole; an empty cell reads as the sort writes it.
+        for (int c = 1; c < columns;) {
+            int filled = c;
+            while (filled < columns && !source.cell(static_cast<size_t>(filled)).empty()) {
+                ++filled;
+            }
+            builder.addCells(source, static_cast<size_t>(c), static_cast<size_t>(filled));
+            if (filled < columns) {
+                builder.add(table.cell(source, filled, r));
+                ++filled;
+            }
+            c = filled;
+        }
+        out.setRow(static_cast<int>(i) + 1, builder);
+    }
+    if (out.rowCount() >= 2) {
+        out.setFixedRows(1);
+    }
+    CopyGridRow(out, 0, table.grid(), 0);
+    FitColumnWidths(out, measure);
+}
+
+} // namespace
+
+void FillUnmergedResults(const MergePlan& plan, const MergeInputs& inputs, const SortOrders& orders,
+                         TableGrid& unmerged1, TableGrid& unmerged2, const TextMeasure& measure,
+                         const UnmergedColumns* only, int threads) {
+    assert(&unmerged1 != &unmerged2);
+    assert(&unmerged1 != &inputs.table1 && &unmerged1 != &inputs.table2);
+    assert(&unmerged2 != &inputs.table1 && &unmerged2 != &inputs.table2);
+    std::vector<int> rows1;
+    rows1.reserve(static_cast<size_t>(plan.summary.unmergedRows1));
+    for (size_t r1 = 1; r1 < plan.partnerOf.size(); ++r1) {
+        if (plan.partnerOf[r1] == MergePlan::kUnmerged) {
+            rows1.push_back(static_cast<int>(r1));
+        }
+    }
+    const auto fill = [&](size_t table) {
+        if (table == 0) {
+            fillUnmerged(unmerged1, SortedRows(inputs.table1, &orders.table1), rows1, measure,
+                         only != nullptr ? &only->table1 : nullptr);
+        } else {
+            fillUnmerged(unmerged2, SortedRows(inputs.table2, &orders.table2), plan.leftovers2,
+                         measure, only != nullptr ? &only->table2 : nullptr);
+        }
+    };
+    if (threads >= 2) {
+        RunPartsOnThreads(2, fill);
+    } else {
+        fill(0);
+        fill(1);
+    }
+}
+
 void FillMergeResults(const MergePlan& plan, const MergeInputs& inputs, const MergeResults& results,
                       const TextMeasure& measure) {
     fillResults(plan, inputs.table1, inputs.table2, inputs.items1, inputs.items2, results, measure);

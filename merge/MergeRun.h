@@ -151,6 +151,26 @@ enum class MergeResult { Merged, Unmerged1, Unmerged2 };
 void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& inputs,
                            const SortOrders& orders, ByteSink& sink, int threads = 1);
 
+/// The columns of each table an unmerged table is laid out with, for work that reads no other
+/// (each from 1; one past a table's last column reads empty).
+struct UnmergedColumns {
+    std::vector<int> table1;
+    std::vector<int> table2;
+};
+
+/// Empties the two unmerged tables and fills them as FillMergeResults would after sorting both
+/// tables and planning on the sorted tables, read here through the orders instead: each row its
+/// number in the sorted table, every empty cell of its extent a single space, the header row
+/// copied, the fixed row and the widths as the fill sets them. The merged table is not laid out,
+/// and the inputs are left as they are. With `only`, the data rows hold only the cells of those
+/// columns (and their numbers), every other cell read empty, and the widths are fitted to that;
+/// the extent and the header row are the same. With two threads or more, the two tables are
+/// laid out side by side (`measure` is then called from both). The plan must come from PlanMerge
+/// over these inputs and orders.
+void FillUnmergedResults(const MergePlan& plan, const MergeInputs& inputs, const SortOrders& orders,
+                         TableGrid& unmerged1, TableGrid& unmerged2, const TextMeasure& measure,
+                         const UnmergedColumns* only = nullptr, int threads = 1);
+
 /// Empties the three result tables and fills them as the plan says (fixed headers, header
 /// copies, fitted widths), copying every row: the input tables are left as they were. The plan
 /// must come from PlanMerge over these same inputs.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -124,15 +126,19 @@ struct WordRef {
 
 /// One compared field of a profile: its folded words (one space between them), the same joined
 /// without the spaces, and joined with doubled letters written once, one after the other in the
-/// side's text; then its words.
+/// side's text, a form the same as the one before it not written again (most names are one word
+/// without a doubled letter); then its words.
 struct FieldRef {
+    static constexpr uint8_t kJoinedIsFolded = 1;
+    static constexpr uint8_t kSqueezedIsJoined = 2;
     uint32_t at = 0;
     uint32_t firstWord = 0;
     uint16_t foldedLength = 0;
     uint16_t joinedLength = 0;
     uint16_t squeezedLength = 0;
-    uint16_t wordCount = 0;
-    int date = 0; // the calendar day it names, 0 when it names none
+    uint8_t wordCount = 0;
+    uint8_t sameForms = 0; // kJoinedIsFolded, kSqueezedIsJoined
+    int date = 0;          // the calendar day it names, 0 when it names none
 };
 
 struct FieldView {
@@ -167,7 +173,9 @@ public:
         while (size < 2 * rowCount) {
             size *= 2;
         }
-        std::vector<uint32_t> table(size, 0);
+        // A slot holds the high half of the row's hash beside the profile: rows that merely
+        // share a slot are told apart without reading their cells.
+        std::vector<uint64_t> table(size, 0);
         // Reserved to the most the rows can need, so that no buffer is copied as it grows: a
         // field's four forms take at most four times its folded letters, which fold to at most
         // two letters a byte (oe, ss) and are cut past kLongestField.
@@ -198,17 +206,20 @@ public:
             }
             h ^= h >> 29;
             size_t at = h & (size - 1);
+            const uint64_t tag = h & 0xFFFFFFFF00000000ULL;
             uint32_t profile = 0;
             for (; table[at] != 0; at = (at + 1) & (size - 1)) {
-                if (sameCells(r, firstRow[table[at] - 1])) {
-                    profile = table[at];
+                const auto held = static_cast<uint32_t>(table[at]);
+                if ((table[at] & 0xFFFFFFFF00000000ULL) == tag &&
+                    sameCells(r, firstRow[held - 1])) {
+                    profile = held;
                     break;
                 }
             }
             if (profile == 0) {
                 firstRow.push_back(r);
                 profile = static_cast<uint32_t>(firstRow.size());
-                table[at] = profile;
+                table[at] = tag | profile;
                 for (size_t k = 0; k < slotCount_; ++k) {
                     addField(grid.cell(column(k), r));
                 }
@@ -236,12 +247,22 @@ public:
         return std::span<const int>(rows_).subspan(rowsFrom_[profile],
                                                    rowsFrom_[profile + 1] - rowsFrom_[profile]);
     }
+    /// Fetches the fields of a profile ahead of their use.
+    void prefetch(uint32_t profile) const { __builtin_prefetch(&fields_[profile * slotCount_]); }
     [[nodiscard]] FieldView field(uint32_t profile, size_t k) const {
         const FieldRef& f = fields_[profile * slotCount_ + k];
         const char* base = text_.data();
+        size_t next = f.at + f.foldedLength;
+        size_t joinedAt = f.at;
+        if ((f.sameForms & FieldRef::kJoinedIsFolded) == 0) {
+            joinedAt = next;
+            next += f.joinedLength;
+        }
+        const size_t squeezedAt =
+            (f.sameForms & FieldRef::kSqueezedIsJoined) != 0 ? joinedAt : next;
         return {{base + f.at, f.foldedLength},
-                {base + f.at + f.foldedLength, f.joinedLength},
-                {base + f.at + f.foldedLength + f.joinedLength, f.squeezedLength},
+                {base + joinedAt, f.joinedLength},
+                {base + squeezedAt, f.squeezedLength},
                 base,
                 words_.data() + f.firstWord,
                 f.wordCount,
@@ -295,9 +316,20 @@ private:
                 joined_.push_back(c);
             }
         }
-        text_ += joined_;
+        // Without blanks, the joined form is the folded one.
+        if (joined_.size() == folded.size()) {
+            field.sameForms |= FieldRef::kJoinedIsFolded;
+        } else {
+            text_ += joined_;
+        }
         field.joinedLength = static_cast<uint16_t>(joined_.size());
+        const size_t beforeSqueezed = text_.size();
         field.squeezedLength = static_cast<uint16_t>(appendSqueezed(joined_));
+        // Without a doubled letter, nothing was squeezed out.
+        if (field.squeezedLength == joined_.size()) {
+            text_.resize(beforeSqueezed);
+            field.sameForms |= FieldRef::kSqueezedIsJoined;
+        }
         // Words split at the blanks; the last one holds the rest of a field of many words.
         size_t start = 0;
         while (start < folded.size() && field.wordCount < kMaxWords) {
@@ -305,8 +337,12 @@ private:
             if (end == std::string_view::npos || field.wordCount == kMaxWords - 1) {
                 end = folded.size();
             }
-            const auto plainAt = static_cast<uint32_t>(text_.size());
+            auto plainAt = static_cast<uint32_t>(text_.size());
             const size_t plainLength = appendSqueezed(folded.substr(start, end - start));
+            if (plainLength == end - start) {
+                text_.resize(plainAt);
+                plainAt = static_cast<uint32_t>(field.at + start);
+            }
             words_.push_back({static_cast<uint32_t>(field.at + start), plainAt,
                               static_cast<uint16_t>(end - start),
                               static_cast<uint16_t>(plainLength)});
@@ -478,8 +514,6 @@ Verdict scorePair(const Side& side1, uint32_t a, const Side& side2, uint32_t b, 
     bool evidence = false;
     bool dateSame = false;
     bool dateDiffers = false;
-    std::array<FieldView, 4> fieldsA;
-    std::array<FieldView, 4> fieldsB;
     std::array<int, 4> textSlots{};
     int textCount = 0;
     for (size_t k = 0; k < slotCount; ++k) {
@@ -491,8 +525,6 @@ Verdict scorePair(const Side& side1, uint32_t a, const Side& side2, uint32_t b, 
         } else if ((fa.date != 0 && fb.folded.empty()) || (fb.date != 0 && fa.folded.empty())) {
             // A birth date missing on one side says nothing either way.
         } else {
-            fieldsA[static_cast<size_t>(textCount)] = fa;
-            fieldsB[static_cast<size_t>(textCount)] = fb;
             textSlots[static_cast<size_t>(textCount++)] = static_cast<int>(k);
             evidence = evidence || (!fa.folded.empty() && !fb.folded.empty());
         }
@@ -500,6 +532,13 @@ Verdict scorePair(const Side& side1, uint32_t a, const Side& side2, uint32_t b, 
     if (!evidence || (dateDiffers && wanted > kDateDifferCap)) {
         return verdict;
     }
+    // The i-th compared text field of each row, read from the profile when it is compared.
+    const auto fieldA = [&](int i) {
+        return side1.field(a, static_cast<size_t>(textSlots[static_cast<size_t>(i)]));
+    };
+    const auto fieldB = [&](int i) {
+        return side2.field(b, static_cast<size_t>(textSlots[static_cast<size_t>(i)]));
+    };
     // The most the names may cost for the pair to reach `wanted`, an agreeing date's boost
     // counted.
     const int wantedFromNames = dateSame && !dateDiffers && wanted > kDateBoostFloor
@@ -511,22 +550,22 @@ Verdict scorePair(const Side& side1, uint32_t a, const Side& side2, uint32_t b, 
     std::array<std::array<FieldOutcome, 4>, 4> outcomes{};
     int straightCost = 0;
     for (int i = 0; i < textCount; ++i) {
-        outcomes[i][i] = compareField(fieldsA[i], fieldsB[i]);
+        outcomes[i][i] = compareField(fieldA(i), fieldB(i));
         straightCost += outcomes[i][i].cost;
     }
     const bool trySwaps = textCount > 1 && straightCost > kSwappedCost;
     if (trySwaps && textCount == 2) {
         // The usual Nom and Prénom: the swap is given up as soon as half of it costs too much.
-        outcomes[0][1] = compareField(fieldsA[0], fieldsB[1]);
+        outcomes[0][1] = compareField(fieldA(0), fieldB(1));
         if (straightCost > affordable && outcomes[0][1].cost + kSwappedCost > affordable) {
             return verdict;
         }
-        outcomes[1][0] = compareField(fieldsA[1], fieldsB[0]);
+        outcomes[1][0] = compareField(fieldA(1), fieldB(0));
     } else {
         for (int i = 0; trySwaps && i < textCount; ++i) {
             for (int j = 0; j < textCount; ++j) {
                 if (i != j) {
-                    outcomes[i][j] = compareField(fieldsA[i], fieldsB[j]);
+                    outcomes[i][j] = compareField(fieldA(i), fieldB(j));
                 }
             }
         }
@@ -722,20 +761,36 @@ struct KeyList {
 /// A slot holds its key and where its run starts; the run ends where the next slot's starts.
 class KeyIndex {
 public:
-    /// `lists` in ascending profile order.
-    explicit KeyIndex(const std::vector<KeyList>& lists) {
+    /// The keys of `lists` (in ascending profile order) whose top bit is `half`: the two halves
+    /// of the keys can be indexed side by side.
+    KeyIndex(const std::vector<KeyList>& lists, uint64_t half) {
         // Counted, then laid out, then filled backwards from each run's end: no sort, and no
         // count kept beside the start.
+        const auto ours = [half](uint64_t key) { return key >> 63 == half; };
         size_t total = 0;
-        for (const KeyList& list : lists) {
-            total += list.keys.size();
+        // Slots for the keys the lists are reckoned to hold, so that they seldom have to grow
+        // (growing holds the old slots and the new at once).
+        size_t slots = 16;
+        const size_t reckoned = reckonDistinct(lists, half);
+        while (slots < 2 * (reckoned + reckoned / 32)) {
+            slots *= 2;
         }
-        keys_.assign(16, 0);
-        starts_.assign(17, 0);
-        mask_ = 15;
+        keys_.assign(slots, 0);
+        starts_.assign(slots + 1, 0);
+        mask_ = slots - 1;
         size_t distinct = 0;
         for (const KeyList& list : lists) {
-            for (const uint64_t key : list.keys) {
+            const size_t count = list.keys.size();
+            for (size_t i = 0; i < count; ++i) {
+                // Keys land anywhere in the slots: each one's slot is fetched well ahead.
+                if (i + kAhead < count) {
+                    prefetchSlot(list.keys[i + kAhead]);
+                }
+                const uint64_t key = list.keys[i];
+                if (!ours(key)) {
+                    continue;
+                }
+                ++total;
                 const size_t at = probe(key);
                 distinct += keys_[at] == 0 ? 1 : 0;
                 keys_[at] = key;
@@ -757,25 +812,63 @@ public:
                 const uint32_t profile = list->firstProfile + static_cast<uint32_t>(i);
                 const uint32_t from = i == 0 ? 0 : list->ends[i - 1];
                 for (uint32_t k = list->ends[i]; k-- > from;) {
-                    profiles_[--starts_[probe(list->keys[k])]] = profile;
+                    if (k >= kAhead && ours(list->keys[k - kAhead])) {
+                        prefetchSlot(list->keys[k - kAhead]);
+                    }
+                    if (ours(list->keys[k])) {
+                        profiles_[--starts_[probe(list->keys[k])]] = profile;
+                    }
                 }
             }
         }
     }
-    /// The run of entries holding a key: [from, from + count).
-    [[nodiscard]] std::pair<size_t, size_t> find(uint64_t key) const {
+    /// The profiles holding a key, ascending.
+    [[nodiscard]] std::span<const uint32_t> find(uint64_t key) const {
         for (size_t at = key & mask_;; at = (at + 1) & mask_) {
             if (keys_[at] == 0) {
-                return {0, 0};
+                return {};
             }
             if (keys_[at] == key) {
-                return {starts_[at], starts_[at + 1] - starts_[at]};
+                return std::span<const uint32_t>(profiles_).subspan(starts_[at],
+                                                                    starts_[at + 1] - starts_[at]);
             }
         }
     }
-    [[nodiscard]] uint32_t profileAt(size_t entry) const { return profiles_[entry]; }
+    /// Fetches where a key would be found, ahead of its find().
+    void prefetchSlot(uint64_t key) const {
+        __builtin_prefetch(&keys_[key & mask_]);
+        __builtin_prefetch(&starts_[key & mask_]);
+    }
 
 private:
+    static constexpr size_t kAhead = 16;
+
+    /// About how many distinct keys of one half the lists hold, from the share of a bitmap of
+    /// their hashes left unset (linear counting, within a few percent up to millions of keys);
+    /// 0 when too many keys fill it to tell.
+    static size_t reckonDistinct(const std::vector<KeyList>& lists, uint64_t half) {
+        constexpr size_t kBits = size_t{1} << 23;
+        std::vector<uint64_t> bitmap(kBits / 64, 0);
+        for (const KeyList& list : lists) {
+            for (const uint64_t key : list.keys) {
+                if (key >> 63 == half) {
+                    const uint64_t bit = (key >> 40) & (kBits - 1);
+                    bitmap[bit / 64] |= uint64_t{1} << (bit % 64);
+                }
+            }
+        }
+        size_t set = 0;
+        for (const uint64_t word : bitmap) {
+            set += static_cast<size_t>(std::popcount(word));
+        }
+        const size_t unset = kBits - set;
+        if (unset < kBits / 64) {
+            return 0;
+        }
+        const double share = static_cast<double>(unset) / static_cast<double>(kBits);
+        return static_cast<size_t>(-static_cast<double>(kBits) * std::log(share));
+    }
+
     /// The slot holding a key, or the empty one where it would go (no key is 0).
     [[nodiscard]] size_t probe(uint64_t key) const {
         size_t at = key & mask_;
@@ -820,6 +913,25 @@ template <typename Work> void inParts(size_t count, int threads, const Work& wor
     RunPartsOnThreads(
         parts, [&](size_t part) { work(part, count * part / parts, count * (part + 1) / parts); });
 }
+
+/// The key index in two halves by the keys' top bit, built side by side on two threads.
+class SplitKeyIndex {
+public:
+    SplitKeyIndex(const std::vector<KeyList>& lists, int threads) {
+        inParts(2, threads, [&](size_t, size_t begin, size_t end) {
+            for (size_t half = begin; half < end; ++half) {
+                halves_[half].emplace(lists, half);
+            }
+        });
+    }
+    [[nodiscard]] std::span<const uint32_t> find(uint64_t key) const {
+        return halves_[key >> 63]->find(key);
+    }
+    void prefetchSlot(uint64_t key) const { halves_[key >> 63]->prefetchSlot(key); }
+
+private:
+    std::array<std::optional<KeyIndex>, 2> halves_;
+};
 
 // ---- Reasons ---------------------------------------------------------------------------------
 
@@ -974,7 +1086,7 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
 
     const KeyHasher hash;
     const int threads = std::max(1, request.threads);
-    std::optional<KeyIndex> built;
+    std::optional<SplitKeyIndex> built;
     {
         std::vector<KeyList> lists(static_cast<size_t>(threads));
         inParts(profiles2, threads, [&](size_t part, size_t begin, size_t end) {
@@ -991,9 +1103,9 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
                 list.ends.push_back(static_cast<uint32_t>(list.keys.size()));
             }
         });
-        built.emplace(lists);
+        built.emplace(lists, threads);
     }
-    const KeyIndex& byKey = *built;
+    const SplitKeyIndex& byKey = *built;
 
     // Scores worth keeping: those that can reach the list,
     // and the close rivals that would make them ambiguous, and those that would keep a compound
@@ -1007,60 +1119,90 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
     std::vector<Found> foundByPart(static_cast<size_t>(threads));
     inParts(profiles1, threads, [&](size_t part, size_t begin, size_t end) {
         Found& out = foundByPart[part];
-        std::vector<uint32_t> seenBy(profiles2, std::numeric_limits<uint32_t>::max());
-        std::vector<uint16_t> sharedKeys(profiles2, 0);
+        // For each profile of table 2, the keys it shares with the profile of table 1 at hand:
+        // two bytes each, so that the counts stay in the processor's cache. Those met are
+        // listed, their counts set back to 0 before the next profile.
+        std::vector<uint16_t> shared(profiles2, 0);
+        std::vector<uint32_t> met;
         std::vector<uint32_t> found;
-        std::vector<std::pair<size_t, size_t>> crowded;
+        std::vector<std::span<const uint32_t>> crowded;
+        std::vector<std::span<const uint32_t>> runs;
+        // The keys of the next profile are worked out while the slots of this one's arrive.
         std::vector<uint64_t> keys;
+        std::vector<uint64_t> nextKeys;
+        const auto prepare = [&](uint32_t p1) {
+            keysOf(side1, p1, hash, nextKeys);
+            for (const uint64_t key : nextKeys) {
+                byKey.prefetchSlot(key);
+            }
+        };
+        if (begin < end) {
+            prepare(static_cast<uint32_t>(begin));
+        }
         for (auto p1 = static_cast<uint32_t>(begin); p1 < end; ++p1) {
-            keysOf(side1, p1, hash, keys);
+            keys.swap(nextKeys);
+            if (p1 + 1 < end) {
+                prepare(p1 + 1);
+            }
             found.clear();
             crowded.clear();
-            const auto take = [&](size_t from, size_t to) {
-                for (size_t e = from; e < to; ++e) {
-                    const uint32_t p2 = byKey.profileAt(e);
-                    if (seenBy[p2] != p1) {
-                        seenBy[p2] = p1;
-                        sharedKeys[p2] = 0;
-                        found.push_back(p2);
+            met.clear();
+            const auto take = [&](std::span<const uint32_t> run) {
+                for (const uint32_t p2 : run) {
+                    if (shared[p2]++ == 0) {
+                        met.push_back(p2);
                     }
-                    ++sharedKeys[p2];
                 }
             };
+            runs.clear();
             for (const uint64_t key : keys) {
-                const auto [from, count] = byKey.find(key);
-                if (count <= kEntryCap) {
-                    take(from, from + count);
+                runs.push_back(byKey.find(key));
+                __builtin_prefetch(runs.back().data());
+            }
+            for (size_t i = 0; i < runs.size(); ++i) {
+                // The rows met by the next key are fetched while this key's are counted.
+                if (i + 1 < runs.size() && runs[i + 1].size() <= kEntryCap) {
+                    for (const uint32_t p2 : runs[i + 1]) {
+                        __builtin_prefetch(&shared[p2]);
+                    }
+                }
+                const std::span<const uint32_t> run = runs[i];
+                if (run.size() <= kEntryCap) {
+                    take(run);
                 } else {
-                    crowded.emplace_back(from, from + kEntryCap);
+                    crowded.push_back(run.first(kEntryCap));
                 }
             }
-            if (found.empty()) {
+            if (met.empty()) {
                 // Only crowded entries: their first rows, so that even a table of one repeated
                 // name gets an answer in bounded time.
-                for (const auto& [from, to] : crowded) {
-                    take(from, to);
+                for (const std::span<const uint32_t> run : crowded) {
+                    take(run);
                 }
             }
             // The same person shares several keys even through a slip (a word whole, the other
             // by its head or tail, both words alone); a row met through one key only is scored
             // when nothing better was met.
+            found.assign(met.begin(), met.end());
             const bool someShareSeveral = std::any_of(found.begin(), found.end(), [&](uint32_t p2) {
-                return sharedKeys[p2] >= kSharedKeysWanted;
+                return shared[p2] >= kSharedKeysWanted;
             });
             if (someShareSeveral) {
-                std::erase_if(found,
-                              [&](uint32_t p2) { return sharedKeys[p2] < kSharedKeysWanted; });
+                std::erase_if(found, [&](uint32_t p2) { return shared[p2] < kSharedKeysWanted; });
             }
             // Those sharing the most keys first; the scoring, the costly part, stops at a bound.
             if (found.size() > kScoredPerRow) {
                 std::nth_element(found.begin(), found.begin() + kScoredPerRow, found.end(),
                                  [&](uint32_t a, uint32_t b) {
-                                     return sharedKeys[a] != sharedKeys[b]
-                                                ? sharedKeys[a] > sharedKeys[b]
-                                                : a < b;
+                                     return shared[a] != shared[b] ? shared[a] > shared[b] : a < b;
                                  });
                 found.resize(kScoredPerRow);
+            }
+            for (const uint32_t p2 : met) {
+                shared[p2] = 0;
+            }
+            for (const uint32_t p2 : found) {
+                side2.prefetch(p2);
             }
             for (const uint32_t p2 : found) {
                 const int score = scorePair(side1, p1, side2, p2, keepFrom).score;
@@ -1071,6 +1213,8 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             out.ends.push_back(static_cast<uint32_t>(out.list.size()));
         }
     });
+    // Nothing is looked up by key from here on: its room goes back before the lists are made.
+    built.reset();
     // Every profile's candidates, in profile order: candidates[from[p1], from[p1 + 1]).
     std::vector<Candidate> candidates;
     std::vector<uint32_t> from{0};
@@ -1179,10 +1323,18 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             profileOfRow[static_cast<size_t>(r)] = p1;
         }
     }
-    std::vector<SuggestedPair> suggestions;
+    size_t pairs = 0;
     for (int r1 = 1; r1 < unmerged1.rowCount(); ++r1) {
-        for (const SuggestedPair& pair : perProfile[profileOfRow[static_cast<size_t>(r1)]]) {
-            suggestions.push_back(pair);
+        pairs += perProfile[profileOfRow[static_cast<size_t>(r1)]].size();
+    }
+    std::vector<SuggestedPair> suggestions;
+    suggestions.reserve(pairs);
+    for (int r1 = 1; r1 < unmerged1.rowCount(); ++r1) {
+        const uint32_t p1 = profileOfRow[static_cast<size_t>(r1)];
+        // A profile's pairs are copied for each of its rows but the last, which takes them.
+        const bool lastRow = side1.rows(p1).back() == r1;
+        for (SuggestedPair& pair : perProfile[p1]) {
+            suggestions.push_back(lastRow ? std::move(pair) : pair);
             suggestions.back().row1 = r1;
         }
     }

@@ -37,6 +37,34 @@ cmp -s "$work/u1.csv" "$here/expected/unmerged1.csv" || fail "unmerged 1 changed
 cmp -s "$work/u2.csv" "$here/expected/unmerged2.csv" || fail "unmerged 2 changed by listing"
 grep -q 'accept' "$work/err" && fail "nothing accepted without --accept-suggestions"
 
+# Suggestions only listed are worked out from the unmerged tables laid out on their own; accepted
+# ones go through the whole results. Both ways must give the same four files, here on rows short
+# of the header and past it, empty cells, equal sort keys and a pair left for each kind of slip.
+# No pair scores 100, so accepting from 100 takes nothing and only changes the way.
+printf 'Nom;Pr\xe9nom;Classe;Ville\r\nDupont;Jean;6A;Lyon\r\nMartin;L\xe9a;;Paris\r\n' >"$work/r1.csv"
+printf 'Bernard;Mathieu\r\nDurand;Sophie;5B;Nice;en trop\r\nPetit;Camille;4C;Brest\r\n' >>"$work/r1.csv"
+printf 'Petit;Camille;4D;\r\nMoreau;Lucas;3A;Metz\r\nLef\xe8vre;H\xe9l\xe8ne;;\r\n' >>"$work/r1.csv"
+printf 'Garcia;Marie-Claire;6B;Tours\r\nRoux;Emma;;;\r\n' >>"$work/r1.csv"
+printf 'NOM;PRENOM;DIV\r\nDupont;Jean;6A\r\nBERNARD;MATHEIU\r\nDURAND;SOFIE;5B;x;y\r\n' >"$work/r2.csv"
+printf 'PETIT;CAMILE;\r\nPETIT;CAMILE;4D\r\nLUCAS;MOREAU;3A\r\nLEFEVRE;HELENE MARIE;\r\n' >>"$work/r2.csv"
+printf 'GARCIA;MARIE CLAIRE;6B\r\n;;\r\nROBERT;;X\r\nROUX;EMA\r\n' >>"$work/r2.csv"
+for way in listed accepted; do
+    more=()
+    [ "$way" = accepted ] && more=(--accept-suggestions 100)
+    expect_status "ragged $way" 0 "$cli" merge "$work/r1.csv" "$work/r2.csv" "${keys[@]}" \
+        "${more[@]}" --suggestions "$work/$way-s.csv" --merged "$work/$way-m.csv" \
+        --unmerged1 "$work/$way-u1.csv" --unmerged2 "$work/$way-u2.csv"
+done
+grep -qx 'suggestions accept.*es : 0' "$work/err" || fail "ragged: accepted $(cat "$work/err")"
+for file in s m u1 u2; do
+    cmp -s "$work/listed-$file.csv" "$work/accepted-$file.csv" ||
+        fail "ragged: $file differs: $(cat "$work/listed-$file.csv")"
+done
+[ "$(grep -ac 'plusieurs candidats' "$work/listed-s.csv")" -eq 4 ] ||
+    fail "ragged: suggestions $(cat "$work/listed-s.csv")"
+LC_ALL=C grep -aq $'^96;lettre doubl\xe9e;8;9;Roux;Emma;ROUX;EMA\r$' "$work/listed-s.csv" ||
+    fail "ragged: row numbers $(cat "$work/listed-s.csv")"
+
 # Accepting at 90: Durand Élodie joins DURAND ELODIE at the end of the merged table, both rows
 # leave their unmerged tables; the two undecided pairs stay where they were.
 expect_status "suggestions accepted" 0 "$cli" merge "$table1" "$table2" "${keys[@]}" \
@@ -91,6 +119,15 @@ expect_status "missing folder" 1 "$cli" merge "$table1" "$table2" "${keys[@]}" \
     --suggestions "$work/none/s.csv"
 grep -qxF "jumelix-cli: $work/none/s.csv : Nom de fichier incorrect." "$work/err" ||
     fail "missing folder: $(cat "$work/err")"
+# A full disk stops the merge at the suggestions, which are written before the results.
+if [ -w /dev/full ]; then
+    rm -f "$work/late.csv"
+    expect_status "full disk" 1 "$cli" merge "$table1" "$table2" "${keys[@]}" \
+        --suggestions /dev/full --merged "$work/late.csv"
+    grep -q "^jumelix-cli: /dev/full : " "$work/err" || fail "full disk: $(cat "$work/err")"
+    grep -q "fusionn" "$work/err" && fail "full disk: summary printed"
+    [ -e "$work/late.csv" ] && fail "full disk: a result written after the suggestions failed"
+fi
 "$cli" --help >"$work/help"
 grep -q -- '--suggestions SORTIE' "$work/help" || fail "help lacks --suggestions"
 grep -q -- '--accept-suggestions SCORE' "$work/help" || fail "help lacks --accept-suggestions"

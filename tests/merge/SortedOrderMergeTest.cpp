@@ -1,10 +1,12 @@
 // A merge read through the tables' sort orders must be the merge of the sorted tables, byte for
-// byte: the plan with its questions, and the three saved results.
+// byte: the plan with its questions, the three saved results, and the two unmerged tables laid
+// out for the suggestions.
 #include "files/TableExport.h"
 #include "merge/MergeRun.h"
 #include "support/TestFiles.h"
 #include "table/SortGridByColumn.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -54,7 +56,42 @@ struct Outcome {
     std::string merged;
     std::string unmerged1;
     std::string unmerged2;
+    TableGrid unmergedGrid1;
+    TableGrid unmergedGrid2;
+    // Laid out with the compared fields only.
+    TableGrid comparedGrid1;
+    TableGrid comparedGrid2;
 };
+
+/// Two tables alike in every cell stored (outside the extent included), extent, fixed rows and
+/// column, and width.
+testing::AssertionResult sameGrid(const TableGrid& actual, const TableGrid& expected) {
+    if (actual.rowCount() != expected.rowCount() || actual.colCount() != expected.colCount() ||
+        actual.fixedRows() != expected.fixedRows() || actual.fixedCols() != expected.fixedCols()) {
+        return testing::AssertionFailure()
+               << "extent " << actual.colCount() << "x" << actual.rowCount() << " fixed "
+               << actual.fixedCols() << "," << actual.fixedRows() << ", wanted "
+               << expected.colCount() << "x" << expected.rowCount() << " fixed "
+               << expected.fixedCols() << "," << expected.fixedRows();
+    }
+    for (int r = 0; r < expected.rowCount(); ++r) {
+        const size_t stored = std::max(actual.row(r).size(), expected.row(r).size());
+        for (size_t c = 0; c <= stored; ++c) {
+            const auto column = static_cast<int>(c);
+            if (actual.cell(column, r) != expected.cell(column, r)) {
+                return testing::AssertionFailure()
+                       << "cell (" << c << ", " << r << ") '" << actual.cell(column, r)
+                       << "', wanted '" << expected.cell(column, r) << "'";
+            }
+        }
+    }
+    for (int c = 0; c < expected.colCount(); ++c) {
+        if (actual.colWidth(c) != expected.colWidth(c)) {
+            return testing::AssertionFailure() << "width of column " << c;
+        }
+    }
+    return testing::AssertionSuccess();
+}
 
 /// Today's window path: both tables sorted in place, then planned, filled and saved.
 Outcome sortThenMerge(const MergeInputs& in, Answers answers, unsigned seed) {
@@ -74,6 +111,8 @@ Outcome sortThenMerge(const MergeInputs& in, Answers answers, unsigned seed) {
     outcome.merged = FormatGridAsCsv(merged);
     outcome.unmerged1 = FormatGridAsCsv(unmerged1);
     outcome.unmerged2 = FormatGridAsCsv(unmerged2);
+    outcome.unmergedGrid1 = std::move(unmerged1);
+    outcome.unmergedGrid2 = std::move(unmerged2);
     return outcome;
 }
 
@@ -91,6 +130,23 @@ Outcome mergeThroughOrders(const MergeInputs& in, Answers answers, unsigned seed
         WriteMergeResultAsCsv(which, outcome.plan, in, orders, sink, threads);
         *text = sink.text;
     }
+    // Laid into tables that held something else: nothing of it may be left.
+    const Rows former{{"x", "y", "z"}, {"1", "a", "b", "c"}, {"2"}};
+    outcome.unmergedGrid1 = GridOf(former);
+    outcome.unmergedGrid1.setFixedRows(1);
+    outcome.unmergedGrid2 = GridOf(former);
+    outcome.unmergedGrid2.setColCount(7);
+    FillUnmergedResults(outcome.plan, in, orders, outcome.unmergedGrid1, outcome.unmergedGrid2,
+                        OnePixelPerByte);
+    UnmergedColumns compared;
+    for (size_t slot = 0; slot < 4; ++slot) {
+        if (in.table1Fields[slot] != 0) {
+            compared.table1.push_back(in.table1Fields[slot]);
+            compared.table2.push_back(in.table2Fields[slot]);
+        }
+    }
+    FillUnmergedResults(outcome.plan, in, orders, outcome.comparedGrid1, outcome.comparedGrid2,
+                        TextMeasure(), &compared);
     return outcome;
 }
 
@@ -127,12 +183,35 @@ TableGrid randomTable(std::mt19937& random) {
     }
     TableGrid grid = GridOf(cells);
     grid.setColCount(columns);
-    for (int r = 1; r <= rows; ++r) {
+    for (int r = 0; r <= rows; ++r) {
         if (random() % 6 == 0) {
             grid.setCell(columns + static_cast<int>(random() % 2), r, "outside");
         }
     }
     return grid;
+}
+
+/// A table laid out with some columns only: the whole table's extent, header and row numbers,
+/// and in its data rows the cells of those columns, every other cell empty.
+testing::AssertionResult sameInColumns(const TableGrid& actual, const TableGrid& whole,
+                                       const std::vector<int>& columns) {
+    if (actual.rowCount() != whole.rowCount() || actual.colCount() != whole.colCount() ||
+        actual.fixedRows() != whole.fixedRows()) {
+        return testing::AssertionFailure() << "extent";
+    }
+    for (int r = 0; r < whole.rowCount(); ++r) {
+        const size_t stored = std::max(actual.row(r).size(), whole.row(r).size());
+        for (int c = 0; c <= static_cast<int>(stored); ++c) {
+            const bool kept = r == 0 || c == 0 || std::ranges::count(columns, c) > 0;
+            const std::string_view wanted = kept ? whole.cell(c, r) : std::string_view();
+            if (actual.cell(c, r) != wanted) {
+                return testing::AssertionFailure()
+                       << "cell (" << c << ", " << r << ") '" << actual.cell(c, r) << "', wanted '"
+                       << wanted << "'";
+            }
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 std::vector<FieldItem> randomItems(std::mt19937& random, const TableGrid& grid) {
@@ -182,6 +261,20 @@ TEST(SortedOrderMerge, SameBytesAsSortingTheTablesFirst) {
             ASSERT_EQ(actual.merged, expected.merged) << what;
             ASSERT_EQ(actual.unmerged1, expected.unmerged1) << what;
             ASSERT_EQ(actual.unmerged2, expected.unmerged2) << what;
+            ASSERT_TRUE(sameGrid(actual.unmergedGrid1, expected.unmergedGrid1)) << what;
+            ASSERT_TRUE(sameGrid(actual.unmergedGrid2, expected.unmergedGrid2)) << what;
+            std::vector<int> compared1;
+            std::vector<int> compared2;
+            for (size_t slot = 0; slot < 4; ++slot) {
+                if (fields1[slot] != 0) {
+                    compared1.push_back(fields1[slot]);
+                    compared2.push_back(fields2[slot]);
+                }
+            }
+            ASSERT_TRUE(sameInColumns(actual.comparedGrid1, expected.unmergedGrid1, compared1))
+                << what;
+            ASSERT_TRUE(sameInColumns(actual.comparedGrid2, expected.unmergedGrid2, compared2))
+                << what;
         }
     }
 }
@@ -240,6 +333,8 @@ TEST(SortedOrderMerge, KeysLookedUpInPartsMergeAsOnOneThread) {
     const Outcome sorted = sortThenMerge(in, Answers::Drawn, 11);
     EXPECT_EQ(expected.questions, sorted.questions);
     EXPECT_EQ(expected.merged, sorted.merged);
+    EXPECT_TRUE(sameGrid(expected.unmergedGrid1, sorted.unmergedGrid1));
+    EXPECT_TRUE(sameGrid(expected.unmergedGrid2, sorted.unmergedGrid2));
 }
 
 /// The writer given rows one at a time gives a grid's bytes: short rows padded, a row wider
