@@ -2,6 +2,7 @@
 
 #include "merge/DateReading.h"
 #include "merge/NameFolding.h"
+#include "table/LargePages.h"
 #include "table/PartsOnThreads.h"
 
 #include <algorithm>
@@ -175,7 +176,11 @@ public:
         }
         // A slot holds the high half of the row's hash beside the profile: rows that merely
         // share a slot are told apart without reading their cells.
-        std::vector<uint64_t> table(size, 0);
+        // Large pages here and below: the rows' forms and this table of megabytes are mapped in
+        // few faults rather than one per small page.
+        std::vector<uint64_t> table;
+        ReserveOnLargePages(table, size);
+        table.assign(size, 0);
         // Reserved to the most the rows can need, so that no buffer is copied as it grows: a
         // field's four forms take at most four times its folded letters, which fold to at most
         // two letters a byte (oe, ss) and are cut past kLongestField.
@@ -185,9 +190,9 @@ public:
                 textBound += 4 * std::min(2 * grid.cell(column(k), r).size(), kLongestField);
             }
         }
-        text_.reserve(textBound);
-        fields_.reserve(rowCount * slotCount_);
-        words_.reserve(rowCount * slotCount_ * 2);
+        ReserveOnLargePages(text_, textBound);
+        ReserveOnLargePages(fields_, rowCount * slotCount_);
+        ReserveOnLargePages(words_, rowCount * slotCount_ * 2);
         const auto sameCells = [&](int r, int other) {
             for (size_t k = 0; k < slotCount_; ++k) {
                 if (grid.cell(column(k), r) != grid.cell(column(k), other)) {
@@ -775,6 +780,10 @@ public:
         while (slots < 2 * (reckoned + reckoned / 32)) {
             slots *= 2;
         }
+        // Looked up at random for every profile of table 1: in large pages, a lookup seldom
+        // misses the processor's cache of page addresses, and the room is mapped in few faults.
+        ReserveOnLargePages(keys_, slots);
+        ReserveOnLargePages(starts_, slots + 1);
         keys_.assign(slots, 0);
         starts_.assign(slots + 1, 0);
         mask_ = slots - 1;
@@ -806,6 +815,7 @@ public:
             starts_[at] = end;
         }
         starts_.back() = end;
+        ReserveOnLargePages(profiles_, total);
         profiles_.resize(total);
         for (auto list = lists.rbegin(); list != lists.rend(); ++list) {
             for (size_t i = list->ends.size(); i-- > 0;) {
@@ -1095,7 +1105,7 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             list.ends.reserve(end - begin);
             // Address space for more keys than names usually give: only the pages written count,
             // and the list is never copied as it grows.
-            list.keys.reserve((end - begin) * 48);
+            ReserveOnLargePages(list.keys, (end - begin) * 48);
             std::vector<uint64_t> keys;
             for (auto p2 = static_cast<uint32_t>(begin); p2 < end; ++p2) {
                 keysOf(side2, p2, hash, keys);
