@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -369,6 +370,31 @@ private:
 
 // ---- Scoring ---------------------------------------------------------------------------------
 
+/// Whether two folded texts are the same. Names are a few letters: read eight at a time in
+/// place, without the call a general comparison costs for every pair of fields and of words.
+bool sameText(std::string_view a, std::string_view b) {
+    const size_t size = a.size();
+    if (size != b.size()) {
+        return false;
+    }
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) {
+            return false;
+        }
+    }
+    for (; i < size; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct FieldOutcome {
     int cost = 0;
     unsigned flags = 0;
@@ -395,10 +421,10 @@ bool onlyAVowelDiffers(std::string_view a, std::string_view b) {
 
 FieldOutcome wordCost(std::string_view a, std::string_view b, std::string_view plainA,
                       std::string_view plainB) {
-    if (a == b) {
+    if (sameText(a, b)) {
         return {};
     }
-    if (plainA == plainB) {
+    if (sameText(plainA, plainB)) {
         return {kDoubledLetterCost, kDoubled, 0};
     }
     // Louis/Louise, Jean/Jeanne, Daniel/Danielle: a final e makes another first name.
@@ -429,16 +455,16 @@ FieldOutcome wordCost(std::string_view a, std::string_view b, std::string_view p
 }
 
 FieldOutcome compareField(const FieldView& fieldA, const FieldView& fieldB) {
-    if (fieldA.folded == fieldB.folded) {
+    if (sameText(fieldA.folded, fieldB.folded)) {
         return {};
     }
     if (fieldA.folded.empty() || fieldB.folded.empty()) {
         return {kEmptyFieldCost, kEmpty, 0};
     }
-    if (fieldA.joined == fieldB.joined) {
+    if (sameText(fieldA.joined, fieldB.joined)) {
         return {kPunctuationCost, kPunctuation, 0};
     }
-    if (fieldA.squeezed == fieldB.squeezed) {
+    if (sameText(fieldA.squeezed, fieldB.squeezed)) {
         return {kDoubledLetterCost, kDoubled, 0};
     }
     const int countA = fieldA.wordCount;
