@@ -202,7 +202,7 @@ public:
             }
             return true;
         };
-        for (int r = 1; r < grid.rowCount(); ++r) {
+        const auto rowHash = [&](int r) {
             uint64_t h = 0xCBF29CE484222325ULL;
             for (size_t k = 0; k < slotCount_; ++k) {
                 for (const char c : grid.cell(column(k), r)) {
@@ -210,7 +210,24 @@ public:
                 }
                 h = (h ^ 0x1FF) * 0x100000001B3ULL;
             }
-            h ^= h >> 29;
+            return h ^ (h >> 29);
+        };
+        // Rows land anywhere in the table: the hashes of the rows a little further on are worked
+        // out ahead, and their slots fetched meanwhile.
+        constexpr int kAhead = 16;
+        std::array<uint64_t, kAhead> hashAhead{};
+        const auto hashAheadOf = [&](int r) {
+            hashAhead[static_cast<size_t>(r % kAhead)] = rowHash(r);
+            __builtin_prefetch(&table[hashAhead[static_cast<size_t>(r % kAhead)] & (size - 1)]);
+        };
+        for (int r = 1; r < grid.rowCount() && r <= kAhead; ++r) {
+            hashAheadOf(r);
+        }
+        for (int r = 1; r < grid.rowCount(); ++r) {
+            const uint64_t h = hashAhead[static_cast<size_t>(r % kAhead)];
+            if (r + kAhead < grid.rowCount()) {
+                hashAheadOf(r + kAhead);
+            }
             size_t at = h & (size - 1);
             const uint64_t tag = h & 0xFFFFFFFF00000000ULL;
             uint32_t profile = 0;
@@ -255,6 +272,14 @@ public:
     }
     /// Fetches the fields of a profile ahead of their use.
     void prefetch(uint32_t profile) const { __builtin_prefetch(&fields_[profile * slotCount_]); }
+    /// Fetches the letters and words of a profile's fields, once the fields are at hand.
+    void prefetchText(uint32_t profile) const {
+        for (size_t k = 0; k < slotCount_; ++k) {
+            const FieldRef& f = fields_[profile * slotCount_ + k];
+            __builtin_prefetch(text_.data() + f.at);
+            __builtin_prefetch(words_.data() + f.firstWord);
+        }
+    }
     [[nodiscard]] FieldView field(uint32_t profile, size_t k) const {
         const FieldRef& f = fields_[profile * slotCount_ + k];
         const char* base = text_.data();
@@ -1160,7 +1185,22 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
         // listed, their counts set back to 0 before the next profile.
         std::vector<uint16_t> shared(profiles2, 0);
         std::vector<uint32_t> met;
-        std::vector<uint32_t> found;
+        // The rows of table 2 found for the last three profiles. A profile's rows are scored two
+        // profiles later: the rows' fields are fetched while the next profile's keys are looked
+        // up, their letters while the one after's are, and the scoring then waits on neither.
+        std::array<std::vector<uint32_t>, 3> foundRing;
+        const auto foundBefore = [&](uint32_t p1, uint32_t back) -> std::vector<uint32_t>& {
+            return foundRing[(p1 - back) % 3];
+        };
+        const auto scoreFound = [&](uint32_t p1) {
+            for (const uint32_t p2 : foundBefore(p1, 0)) {
+                const int score = scorePair(side1, p1, side2, p2, keepFrom).score;
+                if (score >= keepFrom) {
+                    out.list.push_back({p2, score});
+                }
+            }
+            out.ends.push_back(static_cast<uint32_t>(out.list.size()));
+        };
         std::vector<std::span<const uint32_t>> crowded;
         std::vector<std::span<const uint32_t>> runs;
         // The keys of the next profile are worked out while the slots of this one's arrive.
@@ -1180,6 +1220,7 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             if (p1 + 1 < end) {
                 prepare(p1 + 1);
             }
+            std::vector<uint32_t>& found = foundBefore(p1, 0);
             found.clear();
             crowded.clear();
             met.clear();
@@ -1240,13 +1281,24 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             for (const uint32_t p2 : found) {
                 side2.prefetch(p2);
             }
-            for (const uint32_t p2 : found) {
-                const int score = scorePair(side1, p1, side2, p2, keepFrom).score;
-                if (score >= keepFrom) {
-                    out.list.push_back({p2, score});
+            if (p1 > begin) {
+                for (const uint32_t p2 : foundBefore(p1, 1)) {
+                    side2.prefetchText(p2);
                 }
             }
-            out.ends.push_back(static_cast<uint32_t>(out.list.size()));
+            if (p1 >= begin + 2) {
+                scoreFound(p1 - 2);
+            }
+        }
+        // The last two profiles' rows, fetched and scored.
+        if (end >= begin + 2) {
+            for (const uint32_t p2 : foundBefore(static_cast<uint32_t>(end), 1)) {
+                side2.prefetchText(p2);
+            }
+            scoreFound(static_cast<uint32_t>(end - 2));
+        }
+        if (end >= begin + 1) {
+            scoreFound(static_cast<uint32_t>(end - 1));
         }
     });
     // Nothing is looked up by key from here on: its room goes back before the lists are made.
