@@ -733,8 +733,12 @@ struct WordForms {
     uint64_t tail = 0;  // of its last three
 };
 
+/// Key lists longer than this are sorted to drop the keys met twice.
+constexpr size_t kKeysDroppedInPlace = 48;
+
 /// The keys a profile is found by: its words, each compound written as one word, and pairs of
-/// words found together even with a slip in one of them or in both.
+/// words found together even with a slip in one of them or in both; each key once, in no
+/// particular order.
 void keysOf(const Side& side, uint32_t profile, const KeyHasher& hash,
             std::vector<uint64_t>& keys) {
     keys.clear();
@@ -801,8 +805,24 @@ void keysOf(const Side& side, uint32_t profile, const KeyHasher& hash,
             add('e', u.tail, v.tail);
         }
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // Each key once; their order is of no use. The usual few are compared with those kept, with
+    // no branch the processor cannot foresee; a long list is sorted.
+    if (keys.size() > kKeysDroppedInPlace) {
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        return;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        bool seen = false;
+        for (size_t j = 0; j < kept; ++j) {
+            seen = seen || keys[j] == keys[i];
+        }
+        if (!seen) {
+            keys[kept++] = keys[i];
+        }
+    }
+    keys.resize(kept);
 }
 
 /// The keys of consecutive profiles of table 2, one profile's after the other's.
