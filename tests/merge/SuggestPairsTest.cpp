@@ -402,6 +402,43 @@ TEST(SuggestPairs, ThreadsChangeNothingInTheList) {
     }
 }
 
+TEST(SuggestPairs, EveryRowOfASmallPartKeepsItsOwnCandidates) {
+    // Parts of one, two or three rows of table 1 per thread: each row's candidates stay its own
+    // however the rows are cut, the last rows of a part included. Table 2 lists the partners in
+    // reverse, with a slipped one and a long compound one among them.
+    const std::vector<std::vector<std::string>> people{
+        {"Dupont", "Jean", ""},
+        {"Martinez", "Camille", ""},
+        {"Benali", "Yasmine", ""},
+        {"Girard", "H\xE9l\xE8ne", ""}, // Hélène
+        {"De La Fontaine Saint Martin", "Marie Claire Anne Sophie", ""},
+    };
+    const std::vector<std::vector<std::string>> partners{
+        {"DE LA FONTAINE SAINT MARTIN", "MARIE CLAIRE ANNE SOPHIE", ""},
+        {"GIRARD", "HELENE", ""},
+        {"BENALI", "YASMINE", ""},
+        {"MARTINNEZ", "CAMILLE", ""},
+        {"DUPONT", "JEAN", ""},
+    };
+    for (size_t rows = 1; rows <= people.size(); ++rows) {
+        const Rows people1(people.begin(), people.begin() + static_cast<long>(rows));
+        const Rows people2(partners.end() - static_cast<long>(rows), partners.end());
+        for (const int threads : {1, 2, 3, 4}) {
+            Leftovers leftovers(people1, people2);
+            leftovers.request.minScore = 50;
+            leftovers.request.threads = threads;
+            const auto suggestions = leftovers.suggest();
+            ASSERT_EQ(suggestions.size(), rows) << rows << " rows, " << threads << " threads";
+            for (size_t i = 0; i < rows; ++i) {
+                EXPECT_EQ(suggestions[i].row1, static_cast<int>(i + 1));
+                EXPECT_EQ(suggestions[i].row2, static_cast<int>(rows - i));
+                EXPECT_GE(suggestions[i].score, kDefaultAcceptScore)
+                    << rows << " rows, " << threads << " threads, row " << i + 1;
+            }
+        }
+    }
+}
+
 TEST(SuggestPairs, EveryByteValueIsReadWithoutHarm) {
     std::string allBytes;
     for (int byte = 1; byte < 256; ++byte) {
