@@ -176,9 +176,8 @@ public:
             size *= 2;
         }
         // A slot holds the high half of the row's hash beside the profile: rows that merely
-        // share a slot are told apart without reading their cells.
-        // Large pages here and below: the rows' forms and this table of megabytes are mapped in
-        // few faults rather than one per small page.
+        // share a slot are told apart without reading their cells. In large pages, as the rows'
+        // forms below: megabytes mapped in few faults rather than one per small page.
         std::vector<uint64_t> table;
         ReserveOnLargePages(table, size);
         table.assign(size, 0);
