@@ -302,15 +302,13 @@ std::vector<SuggestedPair> suggestAndList(const MergeCommand& merge, const Compa
 }
 
 /// After the exact merge: writes the suggestions for its leftovers, then merges those the
-/// command accepts, as merges by hand. The exact merge's own rows are left as they are.
+/// command accepts (the command must accept some), as merges by hand. The exact merge's own
+/// rows are left as they are.
 /// Returns the number of pairs accepted.
 int runSuggestions(const MergeCommand& merge, const CompareSlots& slots, const MergeInputs& inputs,
                    const MergeResults& results) {
     std::vector<SuggestedPair> suggestions =
         suggestAndList(merge, slots, results.unmerged1, results.unmerged2);
-    if (!merge.acceptSuggestions) {
-        return 0;
-    }
     const std::vector<SuggestedPair> chosen =
         ChooseOneToOne(std::move(suggestions), *merge.acceptSuggestions);
     return MergeSuggestedPairs(results.merged, results.unmerged1, results.unmerged2, chosen,

@@ -842,14 +842,14 @@ constexpr size_t kStretchSteps = 8192;
 
 void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const MergeInputs& in,
                            const SortOrders& orders, ByteSink& sink, int threads) {
-    ResultRows header(which, plan, in, orders);
-    const int columns = header.columns();
-    const size_t steps = header.walkLength();
+    ResultRows rows(which, plan, in, orders);
+    const int columns = rows.columns();
+    const size_t steps = rows.walkLength();
     {
         CsvRowWriter out(sink, columns);
-        header.writeHeader(out);
+        rows.writeHeader(out);
         if (threads <= 1) {
-            header.writeStretch(0, steps, out);
+            rows.writeStretch(0, steps, out);
         }
         out.finish();
     }
@@ -862,11 +862,11 @@ void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const Merge
     MakeInOrderOnThreads<std::string>(
         stretches, static_cast<size_t>(threads), 4 * static_cast<size_t>(threads),
         [&](size_t k, std::string& text) {
-            ResultRows rows(which, plan, in, orders);
+            ResultRows stretch(which, plan, in, orders);
             text.clear();
             AppendingSink appending(text);
             CsvRowWriter out(appending, columns);
-            rows.writeStretch(k * kStretchSteps, std::min(steps, (k + 1) * kStretchSteps), out);
+            stretch.writeStretch(k * kStretchSteps, std::min(steps, (k + 1) * kStretchSteps), out);
             out.finish();
         },
         [&](const std::string& text) {
