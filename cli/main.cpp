@@ -2,6 +2,7 @@
 // window does for the same choices, so a merge can run from a script or a scheduled job.
 #include "cli/Arguments.h"
 #include "cli/OutputPaths.h"
+#include "cli/OutputSet.h"
 #include "files/DelimitedReader.h"
 #include "files/OutputEncoding.h"
 #include "files/TableExport.h"
@@ -40,16 +41,49 @@ namespace {
 /// No screen shows the tables here, so their column widths are never measured.
 const TextMeasure kNoScreen;
 
-class ConsoleFeedback final : public LoadFeedback {
+/// A table whose first line holds no separator would come out as one column of whole lines: a
+/// script could not tell, so the command ends as soon as the text is known to hold lines,
+/// before any output is written (a text without any line fails as such).
+class CommandLineFeedback : public LoadFeedback {
 public:
-    void showMessage(const std::string& message) override { std::cerr << message << '\n'; }
+    void showMessage(const std::string& message) override {
+        if (message == kNoSeparatorMessage) {
+            noSeparator_ = true;
+            return;
+        }
+        tell(message);
+    }
+    void textSurveyed() override {
+        if (noSeparator_) {
+            throw JumelixError(std::string(kNoSeparatorMessage) +
+                               " (la premi\u00e8re ligne ne contient ni \u00ab ; \u00bb, ni "
+                               "\u00ab , \u00bb, ni \u00ab : \u00bb, ni tabulation)");
+        }
+    }
+
+protected:
+    virtual void tell(const std::string& message) = 0;
+
+private:
+    bool noSeparator_ = false;
 };
 
-/// Keeps a load's messages until they can be printed in the order of the tables.
-class HeldFeedback final : public LoadFeedback {
+class ConsoleFeedback final : public CommandLineFeedback {
+    void tell(const std::string& message) override { std::cerr << message << '\n'; }
+};
+
+/// Keeps a load's messages until they can be printed in the order of the tables, each naming
+/// the table it is about.
+class HeldFeedback final : public CommandLineFeedback {
 public:
-    void showMessage(const std::string& message) override { messages.push_back(message); }
+    explicit HeldFeedback(std::string path) : path_(std::move(path)) {}
     std::vector<std::string> messages;
+
+private:
+    void tell(const std::string& message) override {
+        messages.push_back("jumelix-cli: " + path_ + " : " + message);
+    }
+    std::string path_;
 };
 
 /// What each of two side-by-side works threw; empty for a work that finished.
@@ -281,39 +315,43 @@ void writeSuggestions(const std::vector<SuggestedPair>& suggestions, int listedF
     out.finish();
 }
 
-/// The suggestions for the exact merge's leftovers, those the command lists written to its
-/// file: every one down to the listed score, or down to the accepted score when that is lower.
-std::vector<SuggestedPair> suggestAndList(const MergeCommand& merge, const CompareSlots& slots,
-                                          const TableGrid& unmerged1, const TableGrid& unmerged2) {
-    constexpr int kListedFrom = 50;
+constexpr int kListedFrom = 50;
+
+/// The suggestions for the exact merge's leftovers that the command needs: every one down to the
+/// listed score, or down to the accepted score when that is lower.
+std::vector<SuggestedPair> suggestFor(const MergeCommand& merge, const CompareSlots& slots,
+                                      const TableGrid& unmerged1, const TableGrid& unmerged2) {
     // Two threads: the same suggestions as on one, in about half the time.
     SuggestRequest request{slots.table1Fields, slots.table2Fields, kListedFrom, 3, 2};
     if (merge.acceptSuggestions) {
         request.minScore = std::min(kListedFrom, *merge.acceptSuggestions);
     }
-    std::vector<SuggestedPair> suggestions = SuggestPairs(unmerged1, unmerged2, request);
-    if (merge.suggestions) {
-        WriteOutput(*merge.suggestions, [&](ByteSink& sink) {
-            EncodingSink encoded(sink, merge.outputEncoding);
-            writeSuggestions(suggestions, kListedFrom, slots, unmerged1, unmerged2, encoded);
-        });
-    }
-    return suggestions;
+    return SuggestPairs(unmerged1, unmerged2, request);
 }
 
-/// After the exact merge: writes the suggestions for its leftovers, then merges those the
-/// command accepts (the command must accept some), as merges by hand. The exact merge's own
-/// rows are left as they are.
-/// Returns the number of pairs accepted.
-int runSuggestions(const MergeCommand& merge, const CompareSlots& slots, const MergeInputs& inputs,
-                   const MergeResults& results) {
-    std::vector<SuggestedPair> suggestions =
-        suggestAndList(merge, slots, results.unmerged1, results.unmerged2);
-    const std::vector<SuggestedPair> chosen =
-        ChooseOneToOne(std::move(suggestions), *merge.acceptSuggestions);
-    return MergeSuggestedPairs(results.merged, results.unmerged1, results.unmerged2, chosen,
-                               inputs.items1, inputs.items2);
+/// The suggestion file's content, when the command asks for one.
+void addSuggestionsOutput(std::vector<OutputContent>& outputs, const MergeCommand& merge,
+                          const CompareSlots& slots, const std::vector<SuggestedPair>& suggestions,
+                          const TableGrid& unmerged1, const TableGrid& unmerged2) {
+    if (!merge.suggestions) {
+        return;
+    }
+    outputs.push_back({*merge.suggestions, [&](ByteSink& sink) {
+                           EncodingSink encoded(sink, merge.outputEncoding);
+                           writeSuggestions(suggestions, kListedFrom, slots, unmerged1, unmerged2,
+                                            encoded);
+                       }});
 }
+
+/// Keeps what is written in a string.
+class StringSink final : public ByteSink {
+public:
+    explicit StringSink(std::string& bytes) : bytes_(bytes) {}
+    void write(std::string_view bytes) override { bytes_.append(bytes); }
+
+private:
+    std::string& bytes_;
+};
 
 /// A sink that remembers whether the one behind it failed: a failure of a straight copy is then
 /// told as the output's, not the input's.
@@ -421,8 +459,8 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     PhaseTimer phases;
     TableGrid table1;
     TableGrid table2;
-    HeldFeedback feedback1;
-    HeldFeedback feedback2;
+    HeldFeedback feedback1(merge.table1);
+    HeldFeedback feedback2(merge.table2);
     const SideBySideFailures loadFailures = runSideBySide(
         [&] {
             table1 = loadTable(merge.table1, ent, merge.addHeader1, merge.encoding1, feedback1);
@@ -515,9 +553,12 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
         const SortOrders orders{order1, order2};
         const MergePlan plan = PlanMerge(inputs, resolve, orders, std::move(*lookups));
         phases.lap("plan");
+        // The suggestions read only the compared fields of the leftovers: the unmerged tables
+        // are laid out with those alone.
+        TableGrid unmerged1;
+        TableGrid unmerged2;
+        std::vector<SuggestedPair> suggestions;
         if (merge.suggestions) {
-            // The suggestions read only the compared fields of the leftovers: the unmerged
-            // tables are laid out with those alone.
             UnmergedColumns compared;
             for (size_t k = 0; k < 4; ++k) {
                 if (slots.table1Fields[k] != 0 && slots.table2Fields[k] != 0) {
@@ -525,25 +566,27 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
                     compared.table2.push_back(slots.table2Fields[k]);
                 }
             }
-            TableGrid unmerged1;
-            TableGrid unmerged2;
             FillUnmergedResults(plan, inputs, orders, unmerged1, unmerged2, kNoScreen, &compared,
                                 2);
             phases.lap("fill");
-            (void)suggestAndList(merge, slots, unmerged1, unmerged2);
+            suggestions = suggestFor(merge, slots, unmerged1, unmerged2);
             phases.lap("suggestions");
         }
+        std::vector<OutputContent> saves;
+        addSuggestionsOutput(saves, merge, slots, suggestions, unmerged1, unmerged2);
         for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
                                             {MergeResult::Unmerged1, merge.unmerged1},
                                             {MergeResult::Unmerged2, merge.unmerged2}}) {
             if (output) {
                 const MergeResult result = which; // clang 14 cannot capture a structured binding
-                WriteOutput(*output, [&](ByteSink& sink) {
-                    EncodingSink encoded(sink, merge.outputEncoding);
-                    WriteMergeResultAsCsv(result, plan, inputs, orders, encoded, 2);
-                });
+                saves.push_back({*output, [&, result](ByteSink& sink) {
+                                     EncodingSink encoded(sink, merge.outputEncoding);
+                                     WriteMergeResultAsCsv(result, plan, inputs, orders, encoded,
+                                                           2);
+                                 }});
             }
         }
+        WriteOutputs(saves);
         phases.lap("write");
         std::cerr << MergeSummaryText(plan.summary) << '\n';
         exitKeepingTables();
@@ -568,16 +611,37 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
                                MergeResults{merged, unmerged1, unmerged2}, kNoScreen);
     phases.lap("fill");
     const MergeSummary& summary = plan.summary;
+    // Accepted suggestions join the results as merges by hand; the exact merge's own rows stay.
+    std::vector<SuggestedPair> suggestions = suggestFor(merge, slots, unmerged1, unmerged2);
+    // The suggestion file numbers the rows of the unmerged tables before any pair leaves them:
+    // it is made now and written with the results.
+    std::string suggestionFile;
+    if (merge.suggestions) {
+        StringSink kept(suggestionFile);
+        EncodingSink encoded(kept, merge.outputEncoding);
+        writeSuggestions(suggestions, kListedFrom, slots, unmerged1, unmerged2, encoded);
+    }
+    std::vector<OutputContent> saves;
+    if (merge.suggestions) {
+        saves.push_back({*merge.suggestions, [&](ByteSink& sink) { sink.write(suggestionFile); }});
+    }
     const int accepted =
-        runSuggestions(merge, slots, inputs, MergeResults{merged, unmerged1, unmerged2});
+        MergeSuggestedPairs(merged, unmerged1, unmerged2,
+                            ChooseOneToOne(std::move(suggestions), *merge.acceptSuggestions),
+                            inputs.items1, inputs.items2);
     phases.lap("suggestions");
     for (const auto& [grid, output] : {std::pair{&merged, merge.merged},
                                        {&unmerged1, merge.unmerged1},
                                        {&unmerged2, merge.unmerged2}}) {
         if (output) {
-            writeTable(*grid, output, false, merge.outputEncoding);
+            const TableGrid* result = grid; // clang 14 cannot capture a structured binding
+            saves.push_back({*output, [&, result](ByteSink& sink) {
+                                 EncodingSink encoded(sink, merge.outputEncoding);
+                                 WriteGridAsCsv(*result, encoded);
+                             }});
         }
     }
+    WriteOutputs(saves);
     phases.lap("write");
     std::cerr << MergeSummaryText(summary) << '\n';
     std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';

@@ -270,6 +270,7 @@ void readText(ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback, Ho
          EstimateTableBytes(survey.shape) > AvailableMemoryBytes())) {
         throw JumelixError::tooLarge();
     }
+    feedback.textSurveyed();
     if (const std::string told = DescribeLoadNotes(survey.notes); !told.empty()) {
         feedback.showMessage(told);
     }

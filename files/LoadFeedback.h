@@ -10,6 +10,9 @@ public:
     virtual ~LoadFeedback() = default;
     /// Shows a message (UTF-8) and returns once the user has read it; the load goes on.
     virtual void showMessage(const std::string& message) { (void)message; }
+    /// Called once the text is known to hold lines and to fit in memory, before anything of it
+    /// is laid out or handed over; a receiver may throw to refuse the table there.
+    virtual void textSurveyed() {}
     virtual void progressShow() {}
     virtual void progressHide() {}
     virtual void progressMaximum(int maximum) { (void)maximum; }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
@@ -25,18 +26,25 @@ namespace {
 
 // ---- Signals ---------------------------------------------------------------------------------
 
-// What the signal handler needs to remove the temporary file: fixed storage, since a handler may
-// neither allocate nor lock. Filled only while the signals below are blocked.
-char g_temporaryName[NAME_MAX + 1];
-int g_temporaryFolder = -1;
-volatile sig_atomic_t g_temporaryArmed = 0;
+// What the signal handler needs to remove the files a save has made beside its targets (the
+// new contents and the backup copies): fixed storage, since a handler may neither allocate nor
+// lock. A slot is filled only while the signals below are blocked.
+struct ArmedFile {
+    char name[NAME_MAX + 1];
+    int folder;
+    volatile sig_atomic_t armed;
+};
+constexpr size_t kArmedFiles = 16;
+ArmedFile g_armedFiles[kArmedFiles];
 
 constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void removeTemporaryAndEnd(int signalNumber) {
-    if (g_temporaryArmed != 0) {
-        ::unlinkat(g_temporaryFolder, g_temporaryName, 0);
-        g_temporaryArmed = 0;
+    for (ArmedFile& file : g_armedFiles) {
+        if (file.armed != 0) {
+            ::unlinkat(file.folder, file.name, 0);
+            file.armed = 0;
+        }
     }
     // Die of the same signal, so whoever started us sees the usual status (130, 143, 129).
     ::signal(signalNumber, SIG_DFL);
@@ -253,37 +261,46 @@ Descriptor createBeside(int folder, const std::string& name, const char* suffix,
     return Descriptor();
 }
 
-/// The temporary file of a replacement: removed unless it became the target, even when a
-/// signal ends the process while it exists.
-class TemporaryFile {
+/// A file made beside a target (a new content, a backup copy): removed unless it became the
+/// target, even when a signal ends the process while it exists.
+class FileBeside {
 public:
-    TemporaryFile(int folder, const std::string& name, mode_t mode) : folder_(folder) {
+    FileBeside(int folder, const std::string& name, const char* suffix, mode_t mode)
+        : folder_(folder) {
         HeldSignals held;
-        fd_ = createBeside(folder, name, "", mode, name_);
-        if (fd_.valid() && name_.size() < sizeof g_temporaryName) {
-            std::memcpy(g_temporaryName, name_.c_str(), name_.size() + 1);
-            g_temporaryFolder = folder;
-            g_temporaryArmed = 1;
+        fd_ = createBeside(folder, name, suffix, mode, name_);
+        if (!fd_.valid()) {
+            return;
+        }
+        for (size_t i = 0; i < kArmedFiles; ++i) {
+            ArmedFile& file = g_armedFiles[i];
+            if (file.armed == 0 && name_.size() < sizeof file.name) {
+                std::memcpy(file.name, name_.c_str(), name_.size() + 1);
+                file.folder = folder;
+                file.armed = 1;
+                slot_ = static_cast<int>(i);
+                break;
+            }
         }
     }
-    ~TemporaryFile() {
+    ~FileBeside() {
         HeldSignals held;
-        g_temporaryArmed = 0;
+        disarm();
         fd_ = Descriptor();
         if (!name_.empty()) {
             ::unlinkat(folder_, name_.c_str(), 0);
         }
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
 
     [[nodiscard]] bool created() const { return fd_.valid(); }
     [[nodiscard]] int fd() const { return fd_.get(); }
+    [[nodiscard]] const std::string& name() const { return name_; }
     void close() { fd_.close(); }
     /// Renames the file over the target; afterwards there is nothing left to remove. Returns
-    /// the rename's errno, 0 on success.
+    /// the rename's errno, 0 on success. Called with the signals held.
     int renameOver(const std::string& target, bool mustNotExist) {
-        HeldSignals held;
         int result = 0;
         if (mustNotExist) {
             result = ::renameat2(folder_, name_.c_str(), folder_, target.c_str(), RENAME_NOREPLACE);
@@ -297,15 +314,30 @@ public:
         if (result != 0) {
             return errno;
         }
-        g_temporaryArmed = 0;
+        disarm();
         name_.clear();
         return 0;
     }
+    /// Leaves the file where it is when this object goes (a backup that could not be copied
+    /// back holds the only former bytes).
+    void keep() {
+        HeldSignals held;
+        disarm();
+        name_.clear();
+    }
 
 private:
+    void disarm() {
+        if (slot_ >= 0) {
+            g_armedFiles[static_cast<size_t>(slot_)].armed = 0;
+            slot_ = -1;
+        }
+    }
+
     int folder_;
     Descriptor fd_;
     std::string name_;
+    int slot_ = -1;
 };
 
 // ---- Rights and attributes -------------------------------------------------------------------
@@ -489,6 +521,22 @@ void writeInto(int fd, const SaveContent& content) {
     content(sink);
 }
 
+/// Keeps a whole content in memory, for a target that can only be written in place and has no
+/// folder of its own to stage it in.
+class MemorySink final : public ByteSink {
+public:
+    void write(std::string_view bytes) override { bytes_.append(bytes); }
+    [[nodiscard]] const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+[[nodiscard]] JumelixError changedMeanwhile() {
+    return JumelixError("Le fichier a \u00e9t\u00e9 remplac\u00e9 par un autre programme pendant "
+                        "l'enregistrement");
+}
+
 /// A device, a pipe or a socket is not ours to replace: it is opened by its path and written.
 void writeToOtherFile(const Destination& destination, const SaveContent& content) {
     if (S_ISDIR(destination.info.st_mode)) {
@@ -508,18 +556,20 @@ void writeToOtherFile(const Destination& destination, const SaveContent& content
     }
     struct stat opened {};
     if (::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode)) {
-        // A file reached through another process's descriptor: its content is ours to set.
+        // A file reached through another process's descriptor: its content is ours to set, but
+        // only once the whole new content is there.
+        MemorySink staged;
+        content(staged);
+        HeldSignals held;
         if (::ftruncate(fd.get(), 0) != 0) {
             throw JumelixError::fromErrno(errno);
         }
+        writeAll(fd.get(), staged.bytes().data(), staged.bytes().size());
+        fd.close();
+        return;
     }
     writeInto(fd.get(), content);
     fd.close();
-}
-
-[[nodiscard]] JumelixError changedMeanwhile() {
-    return JumelixError("Le fichier a \u00e9t\u00e9 remplac\u00e9 par un autre programme pendant "
-                        "l'enregistrement");
 }
 
 /// Fails when the name no longer holds the file the save started from.
@@ -530,62 +580,6 @@ void checkStillThere(int folder, const Destination& destination) {
     if (!present || !sameFile(now, destination.info)) {
         throw changedMeanwhile();
     }
-}
-
-/// Writes the file in place, its former bytes kept in a backup copy beside it until the new ones
-/// are on disk; on failure they are copied back. The file stays the same file: its links, owner,
-/// rights and attributes do not change.
-void writeInPlace(int folder, const Destination& destination, const SaveContent& content) {
-    Descriptor target(::openat(folder, destination.parts.name.c_str(),
-                               O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    if (!target.valid()) {
-        throw JumelixError::fromOpenErrno(errno, destination.path);
-    }
-    struct stat opened {};
-    if (::fstat(target.get(), &opened) != 0 || !sameFile(opened, destination.info)) {
-        throw changedMeanwhile();
-    }
-    std::string backupName;
-    Descriptor backup = createBeside(folder, destination.parts.name, "~", 0600, backupName);
-    if (!backup.valid()) {
-        // No backup, no write: a failure half-way would lose the table.
-        throw JumelixError::fromOpenErrno(errno, destination.path);
-    }
-    const auto removeBackup = [&] { ::unlinkat(folder, backupName.c_str(), 0); };
-    try {
-        copyFileBytes(target.get(), backup.get());
-        syncToDisk(backup.get());
-    } catch (...) {
-        removeBackup();
-        throw;
-    }
-    // From here the file is neither old nor new until the end: an interruption waits.
-    HeldSignals held;
-    try {
-        if (::ftruncate(target.get(), 0) != 0 || ::lseek(target.get(), 0, SEEK_SET) != 0) {
-            throw JumelixError::fromErrno(errno);
-        }
-        writeInto(target.get(), content);
-        syncToDisk(target.get());
-        target.close();
-    } catch (const std::exception& failure) {
-        const std::string message = failure.what();
-        try {
-            if (!target.valid() || ::ftruncate(target.get(), 0) != 0 ||
-                ::lseek(target.get(), 0, SEEK_SET) != 0) {
-                throw JumelixError::fromErrno(errno);
-            }
-            copyFileBytes(backup.get(), target.get());
-            syncToDisk(target.get());
-        } catch (...) {
-            throw JumelixError(message + " (l'ancien contenu est dans " +
-                               joinPath(destination.parts.folder, backupName) + ")");
-        }
-        removeBackup();
-        throw;
-    }
-    removeBackup();
-    syncToDisk(folder);
 }
 
 bool renameKeepsTheFile(const Destination& destination) {
@@ -599,84 +593,237 @@ bool renameKeepsTheFile(const Destination& destination) {
     return !secondLink && !ownerCannotBeGivenBack && !folderRefusesRename;
 }
 
-void saveRegular(const Destination& destination, const SaveContent& content) {
-    const bool exists = destination.kind == Destination::Kind::Regular;
-    if (exists) {
-        refuseAnotherUsersFileInSharedFolder(destination);
-        // A read-only table stays read-only, even where its folder would let it be replaced.
-        if (::faccessat(AT_FDCWD, destination.path.c_str(), W_OK, AT_EACCESS) != 0) {
-            throw JumelixError::fromErrno(errno);
+/// One output of a save: its whole new content is made beside it (staged) before any output is
+/// touched, then put in place (committed). A regular file is replaced by a rename, or written
+/// in place from the staged copy after a backup copy where a rename would not keep the file
+/// what it was. A stream (a device, a pipe, a descriptor) cannot wait: it is written when staged.
+class StagedOutput {
+public:
+    explicit StagedOutput(const SaveItem& item) : item_(item) {
+        if (item.descriptor >= 0) {
+            return;
+        }
+        destination_ = locate(item.path);
+        if (isFile()) {
+            exists_ = destination_.kind == Destination::Kind::Regular;
+            if (exists_) {
+                refuseAnotherUsersFileInSharedFolder(destination_);
+                // A read-only table stays read-only, even where its folder would let it be
+                // replaced.
+                if (::faccessat(AT_FDCWD, destination_.path.c_str(), W_OK, AT_EACCESS) != 0) {
+                    throw JumelixError::fromErrno(errno);
+                }
+            }
         }
     }
-    Descriptor folder(::open(destination.parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid()) {
-        throw JumelixError::fromOpenErrno(errno == ENOTDIR ? ENOENT : errno, destination.path);
+
+    /// Whether the output is a file that waits for the commit (not a stream).
+    [[nodiscard]] bool isFile() const {
+        return item_.descriptor < 0 && (destination_.kind == Destination::Kind::New ||
+                                        destination_.kind == Destination::Kind::Regular);
     }
-    if (exists && !renameKeepsTheFile(destination)) {
-        writeInPlace(folder.get(), destination, content);
-        return;
-    }
-    {
+
+    void stage() {
+        if (!isFile()) {
+            writeStream();
+            return;
+        }
+        folder_ = Descriptor(
+            ::open(destination_.parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder_.valid()) {
+            throw JumelixError::fromOpenErrno(errno == ENOTDIR ? ENOENT : errno, destination_.path);
+        }
+        inPlace_ = exists_ && !renameKeepsTheFile(destination_);
         // A new file gets what a plain creation gives it (the umask or the folder's default
         // access list); a replacement stays private until it has the former file's rights.
-        TemporaryFile temporary(folder.get(), destination.parts.name, exists ? 0600 : 0666);
-        if (!temporary.created()) {
+        staged_.emplace(folder_.get(), destination_.parts.name, "", exists_ ? 0600 : 0666);
+        if (!staged_->created()) {
             // A folder that takes no new file takes no backup copy either: refused.
-            throw JumelixError::fromOpenErrno(errno, destination.path);
+            throw JumelixError::fromOpenErrno(errno, destination_.path);
         }
-        writeInto(temporary.fd(), content);
-        const bool rightsKept =
-            !exists || takeOverRights(temporary.fd(), destination.path, destination.info);
-        if (rightsKept) {
-            syncToDisk(temporary.fd());
-            temporary.close();
-            if (exists) {
-                checkStillThere(folder.get(), destination);
+        writeInto(staged_->fd(), item_.content);
+        if (!inPlace_ && exists_ &&
+            !takeOverRights(staged_->fd(), destination_.path, destination_.info)) {
+            inPlace_ = true;
+        }
+        syncToDisk(staged_->fd());
+        if (inPlace_) {
+            prepareInPlace();
+        } else {
+            staged_->close();
+        }
+    }
+
+    /// Puts the staged content in place. Called with the signals held.
+    void commit() {
+        if (!inPlace_) {
+            if (exists_) {
+                checkStillThere(folder_.get(), destination_);
             }
-            const int failure = temporary.renameOver(destination.parts.name, !exists);
+            const int failure = staged_->renameOver(destination_.parts.name, !exists_);
             if (failure == 0) {
-                syncToDisk(folder.get());
+                syncToDisk(folder_.get());
                 return;
             }
             if (failure == EEXIST) {
                 throw changedMeanwhile();
             }
-            if (!exists || (failure != EPERM && failure != EACCES)) {
+            if (!exists_ || (failure != EPERM && failure != EACCES)) {
                 throw JumelixError::fromErrno(failure);
             }
+            // The folder refused the rename while the file itself may be written: in place.
+            Descriptor reopened(
+                ::openat(folder_.get(), staged_->name().c_str(), O_RDONLY | O_CLOEXEC));
+            if (!reopened.valid()) {
+                throw JumelixError::fromErrno(errno);
+            }
+            stagedBytes_ = std::move(reopened);
+            prepareInPlace();
         }
+        writeInPlace();
     }
-    // The folder refused the rename or the rights could not be given back, while the file
-    // itself may be written: write it in place.
-    writeInPlace(folder.get(), destination, content);
-}
 
-std::mutex g_oneSaveAtATime; // the signal handler knows of one temporary file
+private:
+    void writeStream() {
+        if (item_.descriptor >= 0) {
+            writeInto(item_.descriptor, item_.content);
+            return;
+        }
+        if (destination_.kind == Destination::Kind::OwnDescriptor) {
+            if (::fcntl(destination_.descriptor, F_GETFL) < 0) {
+                throw JumelixError::fromErrno(errno);
+            }
+            writeInto(destination_.descriptor, item_.content);
+            return;
+        }
+        writeToOtherFile(destination_, item_.content);
+    }
+
+    /// Opens the target and copies its former bytes into a backup beside it, kept until the new
+    /// bytes are on disk.
+    void prepareInPlace() {
+        target_ = Descriptor(::openat(folder_.get(), destination_.parts.name.c_str(),
+                                      O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        if (!target_.valid()) {
+            throw JumelixError::fromOpenErrno(errno, destination_.path);
+        }
+        struct stat opened {};
+        if (::fstat(target_.get(), &opened) != 0 || !sameFile(opened, destination_.info)) {
+            throw changedMeanwhile();
+        }
+        backup_.emplace(folder_.get(), destination_.parts.name, "~", 0600);
+        if (!backup_->created()) {
+            // No backup, no write: a failure half-way would lose the table.
+            throw JumelixError::fromOpenErrno(errno, destination_.path);
+        }
+        copyFileBytes(target_.get(), backup_->fd());
+        syncToDisk(backup_->fd());
+    }
+
+    /// From here the file is neither old nor new until the end; on failure the backup is copied
+    /// back. The file stays the same file: its links, owner, rights and attributes do not
+    /// change.
+    void writeInPlace() {
+        const int source = stagedBytes_.valid() ? stagedBytes_.get() : staged_->fd();
+        try {
+            if (::ftruncate(target_.get(), 0) != 0 || ::lseek(target_.get(), 0, SEEK_SET) != 0) {
+                throw JumelixError::fromErrno(errno);
+            }
+            copyFileBytes(source, target_.get());
+            syncToDisk(target_.get());
+            target_.close();
+        } catch (const std::exception& failure) {
+            const std::string message = failure.what();
+            try {
+                if (!target_.valid() || ::ftruncate(target_.get(), 0) != 0 ||
+                    ::lseek(target_.get(), 0, SEEK_SET) != 0) {
+                    throw JumelixError::fromErrno(errno);
+                }
+                copyFileBytes(backup_->fd(), target_.get());
+                syncToDisk(target_.get());
+            } catch (...) {
+                const std::string kept = joinPath(destination_.parts.folder, backup_->name());
+                backup_->keep();
+                throw JumelixError(message + " (l'ancien contenu est dans " + kept + ")");
+            }
+            throw;
+        }
+        syncToDisk(folder_.get());
+    }
+
+    const SaveItem& item_;
+    Destination destination_;
+    bool exists_ = false;
+    bool inPlace_ = false;
+    Descriptor folder_;
+    std::optional<FileBeside> staged_;
+    Descriptor stagedBytes_; // the staged file opened again after a refused rename
+    Descriptor target_;
+    std::optional<FileBeside> backup_;
+};
+
+std::mutex g_oneSaveAtATime; // the signal handler's table is shared
+
+/// Runs one step for one output, telling a failure as that output's.
+template <typename Step> void forOutput(size_t index, size_t count, Step&& step) {
+    try {
+        step();
+    } catch (const SaveSetError&) {
+        throw;
+    } catch (const JumelixError& error) {
+        throw SaveSetError(error.what(), index, count);
+    }
+}
 
 } // namespace
 
-void SaveSafely(const std::string& path, const SaveContent& content) {
+SaveSetError::SaveSetError(const std::string& message, size_t failedOutput, size_t outputs)
+    : JumelixError(message), failed(failedOutput), written(outputs, false) {}
+
+void SaveTogether(const std::vector<SaveItem>& items) {
     const std::lock_guard<std::mutex> lock(g_oneSaveAtATime);
     const SaveSignals signals;
-    const Destination destination = locate(path);
-    switch (destination.kind) {
-    case Destination::Kind::OwnDescriptor:
-        if (::fcntl(destination.descriptor, F_GETFL) < 0) {
-            throw JumelixError::fromErrno(errno);
+    std::vector<std::unique_ptr<StagedOutput>> outputs;
+    outputs.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        forOutput(i, items.size(),
+                  [&] { outputs.push_back(std::make_unique<StagedOutput>(items[i])); });
+    }
+    // Files first: a stream written cannot be taken back, so it waits until every file's new
+    // content is made.
+    for (const bool files : {true, false}) {
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            if (outputs[i]->isFile() == files) {
+                forOutput(i, items.size(), [&] { outputs[i]->stage(); });
+            }
         }
-        writeInto(destination.descriptor, content);
-        return;
-    case Destination::Kind::Other:
-        writeToOtherFile(destination, content);
-        return;
-    case Destination::Kind::New:
-    case Destination::Kind::Regular:
-        saveRegular(destination, content);
-        return;
+    }
+    std::vector<bool> written(items.size(), false);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        written[i] = !outputs[i]->isFile();
+    }
+    // Every new content is on disk: the files change one after the other, and an interruption
+    // waits until the last one has.
+    HeldSignals held;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (!outputs[i]->isFile()) {
+            continue;
+        }
+        try {
+            outputs[i]->commit();
+        } catch (const JumelixError& error) {
+            SaveSetError failure(error.what(), i, items.size());
+            failure.written = written;
+            throw failure;
+        }
+        written[i] = true;
     }
 }
 
+void SaveSafely(const std::string& path, const SaveContent& content) {
+    SaveTogether({SaveItem{path, -1, content}});
+}
+
 void WriteToDescriptor(int fd, const SaveContent& content) {
-    const SaveSignals signals;
-    writeInto(fd, content);
+    SaveTogether({SaveItem{{}, fd, content}});
 }

@@ -2,9 +2,12 @@
 // either its former bytes or the complete new ones, and keeps its rights, owner and links.
 #pragma once
 
+#include "table/JumelixError.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Where the bytes of a save go, piece by piece. A conversion (another character set) can sit
 /// in front of a sink as a sink of its own that passes its converted bytes on.
@@ -26,6 +29,29 @@ using SaveContent = std::function<void(ByteSink&)>;
 /// one of this process's open descriptors) is written directly. In a world-writable sticky
 /// folder a planted link or another user's file is refused. Throws JumelixError.
 void SaveSafely(const std::string& path, const SaveContent& content);
+
+/// One output of a save of several: a path, or an open descriptor (standard output) when
+/// `descriptor` is not -1.
+struct SaveItem {
+    std::string path;
+    int descriptor = -1;
+    SaveContent content;
+};
+
+/// A save of several outputs that failed at one of them; `written[i]` tells whether output i
+/// holds its new content (only a stream, or a file renamed before the failure).
+class SaveSetError : public JumelixError {
+public:
+    SaveSetError(const std::string& message, size_t failedOutput, size_t outputs);
+    size_t failed;
+    std::vector<bool> written;
+};
+
+/// Saves several outputs as one: every file's new content is made in full beside it first,
+/// then the streams are written, then, with Ctrl-C, TERM and HUP held, the files are put in
+/// place one after the other, each as SaveSafely would. A failure before that last step changes
+/// no file. Throws SaveSetError.
+void SaveTogether(const std::vector<SaveItem>& items);
 
 /// Writes the content to an open descriptor (standard output), at its offset or appending as it
 /// was opened. Throws JumelixError.

@@ -17,8 +17,54 @@ JumelixError JumelixError::fromErrno(int errorNumber) {
     case EROFS:
         return JumelixError("Acc\u00e8s au fichier refus\u00e9");
     default:
-        return JumelixError("Erreur E/S " + std::to_string(errorNumber));
+        break;
     }
+    // The number alone tells the user nothing: the cause follows it in words where it is one a
+    // file can meet.
+    std::string message = "Erreur E/S " + std::to_string(errorNumber);
+    if (const char* reason = ReasonOfErrno(errorNumber)) {
+        message += std::string(" : ") + reason;
+    }
+    return JumelixError(message);
+}
+
+const char* ReasonOfErrno(int errorNumber) {
+    struct Reason {
+        int errorNumber;
+        const char* text;
+    };
+    static constexpr Reason kReasons[] = {
+        {EINTR, "op\u00e9ration interrompue"},
+        {EIO, "erreur mat\u00e9rielle de lecture ou d'\u00e9criture"},
+        {ENXIO, "p\u00e9riph\u00e9rique absent ou tube sans lecteur"},
+        {EBADF, "fichier ferm\u00e9 ou ouvert sans ce droit"},
+        {EAGAIN, "ressource momentan\u00e9ment indisponible"},
+        {ENOMEM, "m\u00e9moire insuffisante"},
+        {EBUSY, "fichier ou p\u00e9riph\u00e9rique occup\u00e9"},
+        {EEXIST, "le fichier existe d\u00e9j\u00e0"},
+        {EXDEV, "les deux fichiers sont sur des disques diff\u00e9rents"},
+        {ENODEV, "p\u00e9riph\u00e9rique inexistant"},
+        {EISDIR, "c'est un dossier"},
+        {EINVAL, "op\u00e9ration impossible sur ce fichier"},
+        {ETXTBSY, "fichier en cours d'ex\u00e9cution"},
+        {EFBIG, "fichier trop grand pour la limite du syst\u00e8me ou de la session"},
+        {ENOSPC, "plus de place sur le disque"},
+        {ESPIPE, "fichier sans position (tube)"},
+        {EMLINK, "trop de liens"},
+        {EPIPE, "le programme qui lisait s'est arr\u00eat\u00e9"},
+        {ENAMETOOLONG, "nom de fichier trop long"},
+        {ENOTEMPTY, "dossier non vide"},
+        {ELOOP, "trop de liens symboliques"},
+        {EOVERFLOW, "fichier trop grand pour ce programme"},
+        {ESTALE, "fichier r\u00e9seau disparu"},
+        {EDQUOT, "quota de disque d\u00e9pass\u00e9"},
+    };
+    for (const Reason& reason : kReasons) {
+        if (reason.errorNumber == errorNumber) {
+            return reason.text;
+        }
+    }
+    return nullptr;
 }
 
 JumelixError JumelixError::fromOpenErrno(int errorNumber, const std::string& path) {

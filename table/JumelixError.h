@@ -23,6 +23,10 @@ public:
     [[nodiscard]] static JumelixError tooManyFixedCols();
 };
 
+/// The cause of a system error number in French words ("plus de place sur le disque"), or null
+/// for a number a file seldom meets.
+[[nodiscard]] const char* ReasonOfErrno(int errorNumber);
+
 /// The text of an error box: a full stop is added when the last character comes after "." in
 /// byte order, so "Fichier introuvable" reads "Fichier introuvable." while "(-1)" stays as it is.
 [[nodiscard]] std::string WithFinalFullStop(const std::string& message);

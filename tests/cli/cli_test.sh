@@ -70,11 +70,22 @@ expect_status "show --add-header" 0 "$cli" show "$work/t.csv" --add-header
 expect_bytes "show --add-header" "$work/out" \
     'champ_1;champ_2;champ_3\r\nNom;Pr\xe9nom;Classe\r\nDupont;;6A\r\nb;a;\r\n'
 
-# A file without separator: the warning on stderr, the load goes on.
+# A file without separator would lose its fields: the warning ends the command with status 1,
+# naming the file, and an existing output keeps its bytes (through the straight copy as well
+# as through a sort).
 printf 'Nom\r\nDupont\r\n' >"$work/one.csv"
-expect_status "one column" 0 "$cli" show "$work/one.csv"
-grep -q 'table csv  ?  , il faut :  ou ;' "$work/err" || fail "one column: no warning"
+expect_status "one column" 1 "$cli" show "$work/one.csv"
+grep -qF "jumelix-cli: $work/one.csv : table csv  ?  , il faut :  ou ;" "$work/err" ||
+    fail "one column: no warning naming the file ($(cat "$work/err"))"
 [ -s "$work/out" ] && fail "one column: output should be empty"
+printf 'precious;bytes\r\n' >"$work/precious.csv"
+for form in "" "--sort #1"; do
+    # shellcheck disable=SC2086
+    expect_status "one column over an output $form" 1 "$cli" show "$work/one.csv" $form \
+        -o "$work/precious.csv"
+    expect_bytes "one column over an output $form" "$work/precious.csv" 'precious;bytes\r\n'
+done
+[ "$(ls -A "$work" | grep -c '^\.precious')" -eq 0 ] || fail "one column: a stray file is left"
 
 # Failures: French message, status 1; usage errors: status 2.
 expect_status "missing file" 1 "$cli" show "$work/missing.csv"
@@ -144,10 +155,19 @@ grep -qF 'champ inconnu dans la table 1 : #40' "$work/err" ||
 
 # The two tables load side by side, yet messages and failures read as if one after the other:
 # table 1's warning, then table 2's failure; a failing table 1 silences table 2.
-expect_status "warning then failure" 1 "$cli" merge "$work/one.csv" "$work/missing.csv" --key '#1=#1'
-printf 'table csv  ?  , il faut :  ou ;\njumelix-cli: %s : Fichier introuvable.\n' \
-    "$work/missing.csv" >"$work/want"
-cmp -s "$work/err" "$work/want" || fail "warning then failure: $(cat "$work/err")"
+printf 'Nom;Classe\r\nC\xc5\x81ur;6A\r\n' >"$work/warns.csv"
+expect_status "warning then failure" 1 "$cli" merge "$work/warns.csv" "$work/missing.csv" --key '#1=#1'
+head -n 1 "$work/err" | grep -qF "jumelix-cli: $work/warns.csv : Fichier lu avec" ||
+    fail "warning then failure: the warning names no table ($(cat "$work/err"))"
+[ "$(tail -n 1 "$work/err")" = "jumelix-cli: $work/missing.csv : Fichier introuvable." ] ||
+    fail "warning then failure: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 2 ] || fail "warning then failure: $(cat "$work/err")"
+# A table without separator ends a merge too, before any output, naming the table.
+expect_status "merge of a table without separator" 1 "$cli" merge "$table1" "$work/one.csv" \
+    --key '#1=#1' --merged "$work/never-merged.csv"
+grep -qF "jumelix-cli: $work/one.csv : table csv  ?  , il faut :  ou ;" "$work/err" ||
+    fail "merge of a table without separator: $(cat "$work/err")"
+[ -e "$work/never-merged.csv" ] && fail "merge of a table without separator: an output was written"
 expect_status "failure first" 1 "$cli" merge "$work/missing.csv" "$work/one.csv" --key '#1=#1'
 printf 'jumelix-cli: %s : Fichier introuvable.\n' "$work/missing.csv" >"$work/want"
 cmp -s "$work/err" "$work/want" || fail "failure first: $(cat "$work/err")"
@@ -156,11 +176,13 @@ cmp -s "$work/err" "$work/want" || fail "failure first: $(cat "$work/err")"
 expect_status "both fail" 1 "$cli" merge "$work/missing.csv" "$work/missing2.csv" --key '#1=#1'
 printf 'jumelix-cli: %s : Fichier introuvable.\n' "$work/missing.csv" >"$work/want"
 cmp -s "$work/err" "$work/want" || fail "both fail: $(cat "$work/err")"
-printf 'Nom\r\nC\xc5\x81ur\r\n' >"$work/w1.csv"
-printf 'Nom\r\nA\r\nB\xc5\x81\r\n' >"$work/w2.csv"
+printf 'Nom;X\r\nC\xc5\x81ur;1\r\n' >"$work/w1.csv"
+printf 'Nom;X\r\nA;1\r\nB\xc5\x81;2\r\n' >"$work/w2.csv"
 expect_status "both warn" 0 "$cli" merge "$work/w1.csv" "$work/w2.csv" --key '#1=#1'
 [ "$(grep -o 'premier : ligne [0-9]*' "$work/err" | tr '\n' ,)" = \
     "premier : ligne 2,premier : ligne 3," ] || fail "both warn: $(cat "$work/err")"
+[ "$(head -n 2 "$work/err" | cut -d' ' -f2 | tr '\n' ,)" = "$work/w1.csv,$work/w2.csv," ] ||
+    fail "both warn: each warning names its table ($(cat "$work/err"))"
 
 # The same file on both sides merges every row with itself.
 expect_status "same file" 0 "$cli" merge "$table1" "$table1" --key Nom=Nom --key "Prénom=Prénom" \

@@ -373,7 +373,7 @@ TEST(DelimitedReaderErrors, FileErrorsNameTheirCause) {
         {dir.file("missing.csv"), "Fichier introuvable"},
         {dir.file("no-folder/table.csv"), "Nom de fichier incorrect"},
         {dir.file("plain.csv/table.csv"), "Nom de fichier incorrect"},
-        {dir.path(), "Erreur E/S 21"},
+        {dir.path(), "Erreur E/S 21 : c'est un dossier"},
     };
     for (const auto& c : cases) {
         TableGrid grid = GridOf({{"stale"}});

@@ -107,7 +107,8 @@ TEST(TableExportErrors, MissingFolderAndFullDevice) {
     EXPECT_EQ(saveError(GridOf({{"0", "a"}}), dir.file("missing/t.csv")),
               "Nom de fichier incorrect");
     if (FileExists("/dev/full")) {
-        EXPECT_EQ(saveError(GridOf({{"0", "a"}}), "/dev/full"), "Erreur E/S 28");
+        EXPECT_EQ(saveError(GridOf({{"0", "a"}}), "/dev/full"),
+                  "Erreur E/S 28 : plus de place sur le disque");
         struct stat info {};
         ASSERT_EQ(::stat("/dev/full", &info), 0);
         EXPECT_TRUE(S_ISCHR(info.st_mode));
@@ -135,7 +136,10 @@ TEST(TableExportErrors, AFailedSaveLeavesTheFormerFileWhole) {
         };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const std::string message = saveError(big, path);
-        ::_exit(message == "Erreur E/S 27" ? 0 : 1);
+        ::_exit(message == "Erreur E/S 27 : fichier trop grand pour la limite du syst\u00e8me ou "
+                           "de la session"
+                    ? 0
+                    : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

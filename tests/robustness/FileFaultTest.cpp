@@ -60,16 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FileUsedAsFolder", [](const TempDir& s) { return s.file("table.csv/table.csv"); },
                  "Nom de fichier incorrect"},
         ReadCase{"FolderGivenAsTheFile", [](const TempDir& s) { return s.path(); },
-                 "Erreur E/S 21"},
+                 "Erreur E/S 21 : c'est un dossier"},
         // The kernel answers EIO when a process reads its own memory at an unmapped address.
         ReadCase{"InputOutputError", [](const TempDir&) { return "/proc/self/mem"; },
-                 "Erreur E/S 5"},
+                 "Erreur E/S 5 : erreur mat\u00e9rielle de lecture ou d'\u00e9criture"},
         ReadCase{"LinkToItself",
                  [](const TempDir& s) {
                      ::symlink("loop.csv", s.file("loop.csv").c_str());
                      return s.file("loop.csv");
                  },
-                 "Erreur E/S 40"},
+                 "Erreur E/S 40 : trop de liens symboliques"},
         ReadCase{"PipeWithoutWriter",
                  [](const TempDir& s) {
                      const std::string fifo = s.file("pipe");
@@ -115,20 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  ::mkdir(s.file("folder").c_str(), 0755);
                                  return s.file("folder");
                              },
-                             "Erreur E/S 21"},
+                             "Erreur E/S 21 : c'est un dossier"},
                     SaveCase{"LinkToItself",
                              [](const TempDir& s) {
                                  ::symlink("loop.csv", s.file("loop.csv").c_str());
                                  return s.file("loop.csv");
                              },
-                             "Erreur E/S 40"},
+                             "Erreur E/S 40 : trop de liens symboliques"},
                     // A pipe nobody reads must fail at once (ENXIO) rather than wait for a reader.
                     SaveCase{"PipeWithoutReader",
                              [](const TempDir& s) {
                                  ::mkfifo(s.file("pipe").c_str(), 0644);
                                  return s.file("pipe");
                              },
-                             "Erreur E/S 6"}),
+                             "Erreur E/S 6 : p\u00e9riph\u00e9rique absent ou tube sans lecteur"}),
     [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 /// Lowers the open-file limit so that no further file can be opened.

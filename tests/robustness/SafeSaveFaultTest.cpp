@@ -43,7 +43,8 @@ TEST_P(FileSizeLimitAt, KeepsTheFormerFileWhole) {
         return SaveError(megabyteGrid(), target);
     });
     ASSERT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.text, "Erreur E/S 27");
+    EXPECT_EQ(outcome.text,
+              "Erreur E/S 27 : fichier trop grand pour la limite du syst\u00e8me ou de la session");
     EXPECT_EQ(ReadBytes(target), kFormer);
     EXPECT_EQ(FolderEntries(scratch.path()), std::vector<std::string>{"t.csv"});
 }
@@ -65,7 +66,7 @@ TEST_P(FullDiskWithRoom, KeepsTheFormerFileWhole) {
     const std::string target = scratch.file("disk/t.csv");
     WriteBytes(target, kFormer);
     disk.leaveFree(room);
-    EXPECT_EQ(SaveError(megabyteGrid(), target), "Erreur E/S 28");
+    EXPECT_EQ(SaveError(megabyteGrid(), target), "Erreur E/S 28 : plus de place sur le disque");
     EXPECT_EQ(ReadBytes(target), kFormer);
     EXPECT_EQ(FolderEntries(scratch.file("disk")), (std::vector<std::string>{"filler", "t.csv"}));
 }
@@ -118,7 +119,7 @@ TEST(FailedRename, KeepsTheFormerFileAndRemovesTheTemporaryOne) {
     }
     const std::string error = SaveError(megabyteGrid(), target);
     ::umount2(target.c_str(), MNT_DETACH);
-    EXPECT_EQ(error, "Erreur E/S 16");
+    EXPECT_EQ(error, "Erreur E/S 16 : fichier ou p\u00e9riph\u00e9rique occup\u00e9");
     EXPECT_EQ(ReadBytes(target), kFormer);
     EXPECT_EQ(ReadBytes(cover), kFormer);
     EXPECT_EQ(FolderEntries(scratch.path()), (std::vector<std::string>{"cover.csv", "t.csv"}));
@@ -198,7 +199,8 @@ TEST(SaveThroughLink, ToAFullDiskKeepsTheTargetWhole) {
     WriteBytes(scratch.file("disk/t.csv"), kFormer);
     ASSERT_EQ(::symlink("disk/t.csv", scratch.file("link.csv").c_str()), 0);
     disk.leaveFree(4096);
-    EXPECT_EQ(SaveError(megabyteGrid(), scratch.file("link.csv")), "Erreur E/S 28");
+    EXPECT_EQ(SaveError(megabyteGrid(), scratch.file("link.csv")),
+              "Erreur E/S 28 : plus de place sur le disque");
     EXPECT_EQ(ReadBytes(scratch.file("disk/t.csv")), kFormer);
     EXPECT_EQ(FolderEntries(scratch.file("disk")), (std::vector<std::string>{"filler", "t.csv"}));
     EXPECT_EQ(FolderEntries(scratch.path()), (std::vector<std::string>{"disk", "link.csv"}));

@@ -234,7 +234,7 @@ TEST(HardLinkedFile, OnAFullDiskGetsItsFormerBytesBack) {
     ASSERT_EQ(::link(target.c_str(), scratch.file("disk/twin.csv").c_str()), 0);
     // Room for the backup copy and as much again: far from the megabyte of the new table.
     disk.leaveFree(3 * 64 * 1024);
-    EXPECT_EQ(SaveError(megabyteGrid(), target), "Erreur E/S 28");
+    EXPECT_EQ(SaveError(megabyteGrid(), target), "Erreur E/S 28 : plus de place sur le disque");
     EXPECT_EQ(ReadBytes(scratch.file("disk/twin.csv")), former);
     EXPECT_EQ(FolderEntries(scratch.file("disk")),
               (std::vector<std::string>{"filler", "t.csv", "twin.csv"}));
@@ -258,7 +258,9 @@ TEST(HardLinkedFile, WhoseBytesCannotBeCopiedBackNamesTheBackup) {
         });
     });
     ASSERT_TRUE(outcome.exited);
-    const std::string prefix = "Erreur E/S 27 (l'ancien contenu est dans " + scratch.path() + "/";
+    const std::string prefix = "Erreur E/S 27 : fichier trop grand pour la limite du syst\u00e8me "
+                               "ou de la session (l'ancien contenu est dans " +
+                               scratch.path() + "/";
     ASSERT_EQ(outcome.text.substr(0, prefix.size()), prefix) << outcome.text;
     const std::string backup =
         outcome.text.substr(prefix.size(), outcome.text.size() - prefix.size() - 1);
@@ -478,7 +480,7 @@ TEST(NamedPipe, WithAReaderGetsTheWholeTableAndStaysAPipe) {
     std::string error;
     for (int attempt = 0; attempt < 500; ++attempt) {
         error = SaveError(megabyteGrid(), pipe);
-        if (error != "Erreur E/S 6") {
+        if (error != "Erreur E/S 6 : p\u00e9riph\u00e9rique absent ou tube sans lecteur") {
             break;
         }
         ::usleep(10000);
@@ -497,7 +499,7 @@ struct SignalCase {
     const char* name;
     friend void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
     int signal;
-    bool secondLink; // written in place: the signal waits for the end of the write
+    bool secondLink; // written in place after its new content is made beside it
 };
 
 class SignalDuringSave : public testing::TestWithParam<SignalCase> {};
@@ -521,20 +523,17 @@ TEST_P(SignalDuringSave, LeavesTheOldBytesOrTheNewOnesAndNoOtherFile) {
     });
     EXPECT_FALSE(outcome.exited) << outcome.text;
     EXPECT_EQ(outcome.signal, GetParam().signal);
-    EXPECT_EQ(ReadBytes(target),
-              GetParam().secondLink ? FormatGridAsCsv(megabyteGrid()) + FormatGridAsCsv(smallGrid())
-                                    : kFormer);
+    // Even a file written in place is not touched before its whole new content is made.
+    EXPECT_EQ(ReadBytes(target), kFormer);
     EXPECT_EQ(FolderEntries(scratch.path()), entries);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringSave,
-                         testing::Values(SignalCase{"Interrupt", SIGINT, false},
-                                         SignalCase{"Terminate", SIGTERM, false},
-                                         SignalCase{"HangUp", SIGHUP, false},
-                                         SignalCase{"TerminateWhileWritingInPlace", SIGTERM, true}),
-                         [](const testing::TestParamInfo<SignalCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalDuringSave,
+    testing::Values(SignalCase{"Interrupt", SIGINT, false}, SignalCase{"Terminate", SIGTERM, false},
+                    SignalCase{"HangUp", SIGHUP, false},
+                    SignalCase{"TerminateBeforeWritingInPlace", SIGTERM, true}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // ---- Long paths -----------------------------------------------------------------------------
 

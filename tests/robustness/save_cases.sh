@@ -68,13 +68,13 @@ for form in "" "--tsv"; do
     mkdir -p "$work/c1"
     cp "$work/big.csv" "$work/c1/t.csv"
     run bash -c "ulimit -f 1000; exec \"\$0\" show \"\$1\" -o \"\$1\" $form" "$cli" "$work/c1/t.csv"
-    expect "size limit $form" 1 "jumelix-cli: $work/c1/t.csv : Erreur E/S 27."
+    expect "size limit $form" 1 "jumelix-cli: $work/c1/t.csv : Erreur E/S 27 : fichier trop grand pour la limite du système ou de la session."
     expect_same "size limit $form" "$work/c1/t.csv" "$work/big.csv"
     expect_alone "size limit $form" "$work/c1" t.csv
     cp "$work/small.csv" "$work/c1/t.csv"
     run bash -c "ulimit -f 1000; exec \"\$0\" show \"\$1\" -o \"\$2\" $form" "$cli" "$work/big.csv" \
         "$work/c1/t.csv"
-    expect "size limit, straight copy $form" 1 "jumelix-cli: $work/c1/t.csv : Erreur E/S 27."
+    expect "size limit, straight copy $form" 1 "jumelix-cli: $work/c1/t.csv : Erreur E/S 27 : fichier trop grand pour la limite du système ou de la session."
     expect_same "size limit, straight copy $form" "$work/c1/t.csv" "$work/small.csv"
     expect_alone "size limit, straight copy $form" "$work/c1" t.csv
 done
@@ -90,7 +90,7 @@ if is_root && mkdir -p "$work/disk" && mount -t tmpfs -o size=16m tmpfs "$work/d
     for input in "$work/disk/t.csv" "$work/big.csv"; do
         for form in "" "--tsv"; do
             run "$cli" show "$input" -o "$work/disk/t.csv" $form
-            expect "full disk $form" 1 "jumelix-cli: $work/disk/t.csv : Erreur E/S 28."
+            expect "full disk $form" 1 "jumelix-cli: $work/disk/t.csv : Erreur E/S 28 : plus de place sur le disque."
             expect_same "full disk $form" "$work/disk/t.csv" "$work/big.csv"
             expect_alone "full disk $form" "$work/disk" t.csv filler
         done
@@ -257,7 +257,7 @@ fi
 mkfifo "$work/fifo"
 for form in "" "--tsv"; do
     run timeout 20 "$cli" show "$work/small.csv" -o "$work/fifo" $form
-    expect "pipe without reader $form" 1 "jumelix-cli: $work/fifo : Erreur E/S 6."
+    expect "pipe without reader $form" 1 "jumelix-cli: $work/fifo : Erreur E/S 6 : périphérique absent ou tube sans lecteur."
 done
 
 # 12. A target path just under the system's limit.
@@ -284,7 +284,7 @@ run "$cli" merge "$work/small.csv" "$work/small.csv" --key '#1=#1' --merged "$wo
 expect "missing output folder" 1 "jumelix-cli: $work/c14/nodir/u1.csv : Nom de fichier incorrect."
 expect_alone "missing output folder" "$work/c14" folder
 run "$cli" show "$work/small.csv" -o "$work/c14/folder"
-expect "output is a folder" 1 "jumelix-cli: $work/c14/folder : Erreur E/S 21."
+expect "output is a folder" 1 "jumelix-cli: $work/c14/folder : Erreur E/S 21 : c'est un dossier."
 
 # 5. Keys chosen so their hashes would pile up under an unseeded hash: the merge ends (it took
 # minutes once; ordinary keys take about a second) and merges every row. The time limit only
@@ -302,7 +302,7 @@ fi
 # 10. Input far larger than memory but light once its lines are cut at 4,096 bytes: one line
 # of 300 MB under a 200 MB address-space limit loads, with the cut told. Piped input has no
 # fixed cap: 300 MB through a pipe goes through whole.
-head -c $((300 << 20)) /dev/zero | tr '\0' x >"$work/c10-line.csv"
+{ printf 'Nom;'; head -c $((300 << 20)) /dev/zero | tr '\0' x; } >"$work/c10-line.csv"
 if [ -n "$limits" ]; then
     run bash -c 'ulimit -v 200000; exec "$0" show "$1" -o "$2"' "$cli" "$work/c10-line.csv" \
         "$work/c10-line.out"

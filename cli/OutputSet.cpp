@@ -1,0 +1,32 @@
+#include "cli/OutputSet.h"
+
+#include "cli/OutputPaths.h"
+
+#include <unistd.h>
+
+void WriteOutputs(const std::vector<OutputContent>& outputs) {
+    std::vector<SaveItem> items;
+    items.reserve(outputs.size());
+    for (const auto& output : outputs) {
+        const bool standardOutput = output.path == "-";
+        items.push_back(SaveItem{standardOutput ? std::string() : output.path,
+                                 standardOutput ? STDOUT_FILENO : -1, output.content});
+    }
+    try {
+        SaveTogether(items);
+    } catch (const SaveSetError& failure) {
+        std::string message = failure.what();
+        if (outputs.size() > 1) {
+            std::string notWritten;
+            for (size_t i = 0; i < outputs.size(); ++i) {
+                if (!failure.written[i]) {
+                    notWritten += (notWritten.empty() ? "" : ", ") + outputs[i].path;
+                }
+            }
+            if (!notWritten.empty()) {
+                message += " (sorties non \u00e9crites : " + notWritten + ")";
+            }
+        }
+        throw OutputError(outputs[failure.failed].path, message);
+    }
+}
