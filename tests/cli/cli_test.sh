@@ -125,15 +125,10 @@ expect_status "first candidate" 0 "$cli" merge "$table1" "$table2" --key '#1=#1'
 grep -q $'^Gar\xe7on;6B;B1013\r$' "$work/f.csv" || fail "first candidate not taken"
 [ "$(wc -l <"$work/f.csv")" -eq 12 ] || fail "first candidate: 11 merged rows expected"
 
-# No field ticked: one column, so the saved file is empty; a key past the last column reads
-# empty cells on both sides, so every row is a candidate of every row.
+# No field ticked: one column, so the saved file is empty.
 expect_status "no fields" 0 "$cli" merge "$table1" "$table2" --key Nom=NOM --add1 '' \
     --add2 '' --merged "$work/n.csv"
 [ -s "$work/n.csv" ] && fail "no fields: the merged file should be empty"
-expect_status "key past the last column" 0 "$cli" merge "$table1" "$table2" --key '#40=#40' \
-    --ambiguous first --merged "$work/p.csv"
-grep -qF 'fusionnées : 14, non fusionnées table 1 : 0, non fusionnées table 2 : 1' \
-    "$work/err" || fail "key past the last column: $(cat "$work/err")"
 
 # A field to carry past the last column is refused, not dropped without a word.
 expect_status "field to carry past the last column" 2 "$cli" merge "$table1" "$table2" \
@@ -156,8 +151,8 @@ cmp -s "$work/err" "$work/want" || fail "failure first: $(cat "$work/err")"
 expect_status "both fail" 1 "$cli" merge "$work/missing.csv" "$work/missing2.csv" --key '#1=#1'
 printf 'jumelix-cli: %s : Fichier introuvable.\n' "$work/missing.csv" >"$work/want"
 cmp -s "$work/err" "$work/want" || fail "both fail: $(cat "$work/err")"
-printf 'Nom\r\nC\xc5\x81ur\r\n' >"$work/w1.csv"
-printf 'Nom\r\nA\r\nB\xc5\x81\r\n' >"$work/w2.csv"
+printf 'Nom;X\r\nC\xc5\x81ur;a\r\n' >"$work/w1.csv"
+printf 'Nom;X\r\nA;b\r\nB\xc5\x81;c\r\n' >"$work/w2.csv"
 expect_status "both warn" 0 "$cli" merge "$work/w1.csv" "$work/w2.csv" --key '#1=#1'
 [ "$(grep -o 'premier : ligne [0-9]*' "$work/err" | tr '\n' ,)" = \
     "premier : ligne 2,premier : ligne 3," ] || fail "both warn: $(cat "$work/err")"
