@@ -13,7 +13,6 @@
 #include "merge/MergeRun.h"
 #include "merge/MergeSummaryText.h"
 #include "merge/SuggestPairs.h"
-#include "table/Cp1252.h"
 #include "table/JumelixError.h"
 #include "table/SortGridByColumn.h"
 
