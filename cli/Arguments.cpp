@@ -1,6 +1,9 @@
 #include "cli/Arguments.h"
 
+#include <functional>
+#include <initializer_list>
 #include <map>
+#include <string_view>
 
 const char* const kUsage =
     "Utilisation :\n"
@@ -16,11 +19,20 @@ const char* const kUsage =
     "  jumelix-cli --version | --help\n"
     "CODAGE des tables lues : auto|windows-1252|utf-8|utf-16le|utf-16be (auto : d\u00e9duit des\n"
     "  premiers octets). CODAGE_SORTIE des tables \u00e9crites : windows-1252|utf-8|utf-8-bom\n"
-    "  (windows-1252).\n"
+    "  (windows-1252). Majuscules et minuscules s'y valent.\n"
     "Un CHAMP se nomme par le texte de son en-t\u00eate ou par #N (colonne N, 1 pour le premier).\n"
+    "Une paire --key se coupe au \"=\" qui laisse un champ connu de chaque c\u00f4t\u00e9 : un\n"
+    "  en-t\u00eate qui contient \"=\" se nomme tel quel (A=B=C se lit A=B et C, ou A et B=C,\n"
+    "  selon les en-t\u00eates des deux tables ; si les deux se lisent, la paire est "
+    "ambigu\u00eb).\n"
+    "Une option \u00e0 valeur se donne une fois, sauf --key (4 fois au plus) ; --encoding donne\n"
+    "  \u00e0 la fois --encoding1 et --encoding2. --help (ou -h), o\u00f9 qu'il soit, affiche\n"
+    "  cette aide seule. Apr\u00e8s --, tous les mots sont des noms de fichiers, m\u00eame ceux\n"
+    "  qui commencent par -.\n"
     "Sans --add1 (--add2), tous les champs de la table 1 (2) vont dans la table fusionn\u00e9e ;\n"
     "  --add1 \"\" n'en porte aucun.\n"
-    "Une SORTIE \"-\" est la sortie standard.\n"
+    "Une SORTIE \"-\" est la sortie standard ; une SORTIE de merge ne peut pas \u00eatre l'une\n"
+    "  des deux tables lues.\n"
     "Apr\u00e8s la fusion exacte, pour les lignes non fusionn\u00e9es :\n"
     "  --suggestions SORTIE        \u00e9crit les correspondances propos\u00e9es (score de 50 "
     "\u00e0 100,\n"
@@ -39,21 +51,41 @@ const char* const kUsage =
 
 namespace {
 
+/// Reads the words one at a time and remembers which settings an option has given: a setting
+/// given twice would otherwise depend on the order of the words.
 class Cursor {
 public:
     explicit Cursor(const std::vector<std::string>& args) : args_(args) {}
     [[nodiscard]] bool done() const { return index_ >= args_.size(); }
     std::string next() { return args_[index_++]; }
+    /// The value of an option that may come again (--key).
     std::string valueOf(const std::string& option) {
         if (done()) {
             throw UsageError("l'option " + option + " attend une valeur");
         }
         return next();
     }
+    /// The value of an option that gives each of `settings` once, whichever option gives it.
+    std::string onceValueOf(const std::string& option,
+                            std::initializer_list<std::string_view> settings) {
+        std::string value = valueOf(option);
+        for (const std::string_view setting : settings) {
+            const auto [earlier, fresh] = givenBy_.emplace(setting, option);
+            if (!fresh) {
+                throw UsageError(earlier->second == option
+                                     ? "option donn\u00e9e deux fois : " + option
+                                     : "options redondantes : " + earlier->second + " et " +
+                                           option);
+            }
+        }
+        return value;
+    }
+    std::string onceValueOf(const std::string& option) { return onceValueOf(option, {option}); }
 
 private:
     const std::vector<std::string>& args_;
     size_t index_ = 0;
+    std::map<std::string, std::string, std::less<>> givenBy_; // setting -> option that gave it
 };
 
 template <typename T>
@@ -80,15 +112,25 @@ int scoreOf(const std::string& option, const std::string& value) {
     return score;
 }
 
+/// Encoding names are ASCII and read without regard to case: "UTF-8" is "utf-8".
+std::string lowerCase(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return name;
+}
+
 TextEncoding inputEncoding(const std::string& option, const std::string& value) {
-    if (const auto encoding = TextEncodingFromName(value)) {
+    if (const auto encoding = TextEncodingFromName(lowerCase(value))) {
         return *encoding;
     }
     throw UsageError("valeur inconnue pour " + option + " : " + value);
 }
 
 OutputEncoding outputEncoding(const std::string& option, const std::string& value) {
-    if (const auto encoding = OutputEncodingFromName(value)) {
+    if (const auto encoding = OutputEncodingFromName(lowerCase(value))) {
         return *encoding;
     }
     throw UsageError("valeur inconnue pour " + option + " : " + value);
@@ -117,7 +159,7 @@ std::vector<std::string> splitList(const std::string& text) {
 
 bool parseEntOption(const std::string& option, Cursor& cursor, EntChoices& ent) {
     if (option == "--ent-profile") {
-        ent.settings.Profile = choice<EntProfile>(option, cursor.valueOf(option),
+        ent.settings.Profile = choice<EntProfile>(option, cursor.onceValueOf(option),
                                                   {{"none", EntProfile::None},
                                                    {"teachers", EntProfile::Teachers},
                                                    {"staff", EntProfile::NonTeachingStaff},
@@ -125,15 +167,15 @@ bool parseEntOption(const std::string& option, Cursor& cursor, EntChoices& ent) 
                                                    {"pupils", EntProfile::Pupils},
                                                    {"tutors", EntProfile::Tutors}});
     } else if (option == "--ent-link-tutors") {
-        ent.settings.LinkTutors = yesNo(option, cursor.valueOf(option));
+        ent.settings.LinkTutors = yesNo(option, cursor.onceValueOf(option));
     } else if (option == "--ent-connection") {
         ent.settings.Connection =
-            choice<EntConnection>(option, cursor.valueOf(option),
+            choice<EntConnection>(option, cursor.onceValueOf(option),
                                   {{"all", EntConnection::All},
                                    {"never", EntConnection::NeverConnected},
                                    {"already", EntConnection::AlreadyConnected}});
     } else if (option == "--ent-dedup") {
-        ent.settings.RemoveDuplicateUids = yesNo(option, cursor.valueOf(option));
+        ent.settings.RemoveDuplicateUids = yesNo(option, cursor.onceValueOf(option));
     } else if (option == "--ent-cancel") {
         ent.cancel = true;
     } else {
@@ -142,62 +184,99 @@ bool parseEntOption(const std::string& option, Cursor& cursor, EntChoices& ent) 
     return true;
 }
 
-/// What both commands take besides their own options: an ENT option, else a file name.
-void parseSharedArgument(const std::string& arg, Cursor& cursor, EntChoices& ent,
-                         std::vector<std::string>& files) {
-    if (parseEntOption(arg, cursor, ent)) {
-        return;
-    }
-    if (arg.size() > 1 && arg[0] == '-') {
-        throw UsageError("option inconnue : " + arg);
-    }
-    files.push_back(arg);
-}
-
-ShowCommand parseShow(Cursor& cursor, EntChoices& ent) {
-    ShowCommand show;
+/// The words after the verb, sorted out.
+struct Words {
     std::vector<std::string> files;
+    bool help = false;
+    std::optional<std::string> firstMistake;
+    void throwMistake() const {
+        if (firstMistake) {
+            throw UsageError(*firstMistake);
+        }
+    }
+};
+
+/// Reads the words after the verb: an option of the command's own (`ownOption` tells whether it
+/// took the word), an ENT option, else a file name; after "--", file names only. --help or -h
+/// anywhere asks for the help whatever else the line holds, so a mistake is only kept until the
+/// end of the line.
+template <typename OwnOption>
+Words readWords(Cursor& cursor, EntChoices& ent, OwnOption ownOption) {
+    Words words;
     while (!cursor.done()) {
         const std::string arg = cursor.next();
+        if (arg == "--") {
+            while (!cursor.done()) {
+                words.files.push_back(cursor.next());
+            }
+            break;
+        }
+        if (arg == "--help" || arg == "-h") {
+            words.help = true;
+            continue;
+        }
+        try {
+            if (ownOption(arg) || parseEntOption(arg, cursor, ent)) {
+                continue;
+            }
+            if (arg.size() > 1 && arg[0] == '-') {
+                throw UsageError("option inconnue : " + arg);
+            }
+            words.files.push_back(arg);
+        } catch (const UsageError& mistake) {
+            if (!words.firstMistake) {
+                words.firstMistake = mistake.what();
+            }
+        }
+    }
+    return words;
+}
+
+void parseShow(Cursor& cursor, Command& command) {
+    ShowCommand show;
+    const Words words = readWords(cursor, command.ent, [&](const std::string& arg) {
         if (arg == "-o" || arg == "--output") {
-            show.output = cursor.valueOf(arg);
+            show.output = cursor.onceValueOf(arg, {"-o"});
         } else if (arg == "--tsv") {
             show.tsv = true;
         } else if (arg == "--sort") {
-            show.sortField = cursor.valueOf(arg);
+            show.sortField = cursor.onceValueOf(arg);
         } else if (arg == "--add-header") {
             show.addHeader = true;
         } else if (arg == "--encoding") {
-            show.encoding = inputEncoding(arg, cursor.valueOf(arg));
+            show.encoding = inputEncoding(arg, cursor.onceValueOf(arg));
         } else if (arg == "--output-encoding") {
-            show.outputEncoding = outputEncoding(arg, cursor.valueOf(arg));
+            show.outputEncoding = outputEncoding(arg, cursor.onceValueOf(arg));
         } else {
-            parseSharedArgument(arg, cursor, ent, files);
+            return false;
         }
+        return true;
+    });
+    if (words.help) {
+        command.help = true;
+        return;
     }
-    if (files.size() != 1) {
+    words.throwMistake();
+    if (words.files.size() != 1) {
         throw UsageError("show attend un seul fichier");
     }
-    show.file = files[0];
-    return show;
+    show.file = words.files[0];
+    command.show = std::move(show);
 }
 
-MergeCommand parseMerge(Cursor& cursor, EntChoices& ent) {
+void parseMerge(Cursor& cursor, Command& command) {
     MergeCommand merge;
-    std::vector<std::string> files;
-    while (!cursor.done()) {
-        const std::string arg = cursor.next();
+    const Words words = readWords(cursor, command.ent, [&](const std::string& arg) {
         if (arg == "--key") {
-            const std::string pair = cursor.valueOf(arg);
-            const size_t equals = pair.find('=');
-            if (equals == std::string::npos) {
+            std::string pair = cursor.valueOf(arg);
+            if (pair.find('=') == std::string::npos) {
                 throw UsageError("--key attend CHAMP1=CHAMP2 : " + pair);
             }
-            merge.keys.push_back({pair.substr(0, equals), pair.substr(equals + 1)});
+            merge.keys.push_back(std::move(pair));
         } else if (arg == "--add1") {
-            merge.add1 = splitList(cursor.valueOf(arg));
+            merge.add1 = splitList(cursor.onceValueOf(arg));
         } else if (arg == "--add2") {
-            merge.add2 = splitList(cursor.valueOf(arg));
+            merge.add2 = splitList(cursor.onceValueOf(arg));
         } else if (arg == "--keep-spaces") {
             merge.options.SuppressSpaces = false;
         } else if (arg == "--keep-special") {
@@ -206,35 +285,43 @@ MergeCommand parseMerge(Cursor& cursor, EntChoices& ent) {
             merge.options.FirstWordSlot2 = true;
         } else if (arg == "--ambiguous") {
             merge.ambiguous = choice<AmbiguityPolicy>(
-                arg, cursor.valueOf(arg),
+                arg, cursor.onceValueOf(arg),
                 {{"skip", AmbiguityPolicy::Skip}, {"first", AmbiguityPolicy::First}});
         } else if (arg == "--merged") {
-            merge.merged = cursor.valueOf(arg);
+            merge.merged = cursor.onceValueOf(arg);
         } else if (arg == "--unmerged1") {
-            merge.unmerged1 = cursor.valueOf(arg);
+            merge.unmerged1 = cursor.onceValueOf(arg);
         } else if (arg == "--unmerged2") {
-            merge.unmerged2 = cursor.valueOf(arg);
+            merge.unmerged2 = cursor.onceValueOf(arg);
         } else if (arg == "--suggestions") {
-            merge.suggestions = cursor.valueOf(arg);
+            merge.suggestions = cursor.onceValueOf(arg);
         } else if (arg == "--accept-suggestions") {
-            merge.acceptSuggestions = scoreOf(arg, cursor.valueOf(arg));
+            merge.acceptSuggestions = scoreOf(arg, cursor.onceValueOf(arg));
         } else if (arg == "--add-header1") {
             merge.addHeader1 = true;
         } else if (arg == "--add-header2") {
             merge.addHeader2 = true;
         } else if (arg == "--encoding") {
-            merge.encoding1 = merge.encoding2 = inputEncoding(arg, cursor.valueOf(arg));
+            // Both tables' encodings at once: neither may be given again by --encoding1/2.
+            merge.encoding1 = merge.encoding2 =
+                inputEncoding(arg, cursor.onceValueOf(arg, {"--encoding1", "--encoding2"}));
         } else if (arg == "--encoding1") {
-            merge.encoding1 = inputEncoding(arg, cursor.valueOf(arg));
+            merge.encoding1 = inputEncoding(arg, cursor.onceValueOf(arg));
         } else if (arg == "--encoding2") {
-            merge.encoding2 = inputEncoding(arg, cursor.valueOf(arg));
+            merge.encoding2 = inputEncoding(arg, cursor.onceValueOf(arg));
         } else if (arg == "--output-encoding") {
-            merge.outputEncoding = outputEncoding(arg, cursor.valueOf(arg));
+            merge.outputEncoding = outputEncoding(arg, cursor.onceValueOf(arg));
         } else {
-            parseSharedArgument(arg, cursor, ent, files);
+            return false;
         }
+        return true;
+    });
+    if (words.help) {
+        command.help = true;
+        return;
     }
-    if (files.size() != 2) {
+    words.throwMistake();
+    if (words.files.size() != 2) {
         throw UsageError("merge attend deux tables");
     }
     if (merge.keys.empty()) {
@@ -243,9 +330,9 @@ MergeCommand parseMerge(Cursor& cursor, EntChoices& ent) {
     if (merge.keys.size() > 4) {
         throw UsageError("quatre paires de champs compar\u00e9s au plus");
     }
-    merge.table1 = files[0];
-    merge.table2 = files[1];
-    return merge;
+    merge.table1 = words.files[0];
+    merge.table2 = words.files[1];
+    command.merge = std::move(merge);
 }
 
 } // namespace
@@ -260,11 +347,16 @@ Command ParseArguments(const std::vector<std::string>& args) {
     if (verb == "-h" || verb == "--help" || verb == "help") {
         command.help = true;
     } else if (verb == "show") {
-        command.show = parseShow(cursor, command.ent);
+        parseShow(cursor, command);
     } else if (verb == "merge") {
-        command.merge = parseMerge(cursor, command.ent);
+        parseMerge(cursor, command);
     } else {
-        throw UsageError("commande inconnue : " + verb);
+        // A line that asks for the help gets it, even with its command misspelt.
+        EntChoices ignored;
+        if (!readWords(cursor, ignored, [](const std::string&) { return false; }).help) {
+            throw UsageError("commande inconnue : " + verb);
+        }
+        command.help = true;
     }
     return command;
 }

@@ -32,17 +32,13 @@ struct ShowCommand {
     OutputEncoding outputEncoding = OutputEncoding::Windows1252;
 };
 
-struct KeyPair {
-    std::string field1;
-    std::string field2;
-};
-
 enum class AmbiguityPolicy { Skip, First };
 
 struct MergeCommand {
     std::string table1;
     std::string table2;
-    std::vector<KeyPair> keys;
+    // The pairs as typed, CHAMP1=CHAMP2: where to cut one depends on the tables' headers.
+    std::vector<std::string> keys;
     std::optional<std::vector<std::string>> add1; // none = every field
     std::optional<std::vector<std::string>> add2;
     KeyOptions options;
@@ -66,7 +62,8 @@ struct Command {
     bool help = false;
 };
 
-/// Parses argv (without the program name). Throws UsageError.
+/// Parses argv (without the program name): --help or -h anywhere before "--" asks for the help
+/// alone. Throws UsageError.
 Command ParseArguments(const std::vector<std::string>& args);
 
 /// The usage text, in French.

@@ -42,6 +42,20 @@ bool namesOwnDescriptor(const std::string& path) {
     return path == "/dev/stdout" || path == "/dev/stderr";
 }
 
+/// Asks the folder itself whether it takes a new file: one is created there under a hidden
+/// unique name, then removed. An access check cannot tell: root passes it even where no file can
+/// be made (/proc, /sys).
+void checkFolderTakesFiles(const std::string& path, const std::string& folder) {
+    std::string probe = folder + "/.jumelix-XXXXXX";
+    const int descriptor = ::mkstemp(probe.data());
+    if (descriptor < 0) {
+        // The folder exists: "no such file" is how /proc refuses a new one.
+        fail(path, errno == ENOENT ? EACCES : errno);
+    }
+    ::close(descriptor);
+    ::unlink(probe.c_str());
+}
+
 /// What tells two outputs apart: the file itself when it exists, else its folder and name.
 struct Identity {
     dev_t device = 0;
@@ -49,6 +63,18 @@ struct Identity {
     std::string name; // empty for an existing file
     bool operator==(const Identity&) const = default;
 };
+
+/// The existing file a path leads to ("-": standard output's); none for a path that leads
+/// nowhere and for a character device, which any number of tables may share.
+std::optional<Identity> existingFile(const std::string& path) {
+    struct stat info {};
+    const int status =
+        path == kStandardOutput ? ::fstat(STDOUT_FILENO, &info) : ::stat(path.c_str(), &info);
+    if (status != 0 || S_ISCHR(info.st_mode)) {
+        return std::nullopt;
+    }
+    return Identity{info.st_dev, info.st_ino, {}};
+}
 
 /// Checks one output and tells which file it is; nullopt for an output that may be shared
 /// (a terminal or /dev/null take any number of tables).
@@ -79,9 +105,7 @@ std::optional<Identity> checkOne(const std::string& path) {
         if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
             fail(path, ENOENT);
         }
-        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-            fail(path, errno);
-        }
+        checkFolderTakesFiles(path, folder);
         return Identity{folderInfo.st_dev, folderInfo.st_ino,
                         target.substr(target.find_last_of('/') + 1)};
     } else if (S_ISDIR(info.st_mode)) {
@@ -92,10 +116,10 @@ std::optional<Identity> checkOne(const std::string& path) {
         char* real = ::realpath(path.c_str(), nullptr);
         const std::string folder = real != nullptr ? folderOf(real) : folderOf(path);
         std::free(real);
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ||
-            ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
             fail(path, errno);
         }
+        checkFolderTakesFiles(path, folder);
     }
     if (S_ISCHR(info.st_mode)) {
         return std::nullopt;
@@ -105,9 +129,28 @@ std::optional<Identity> checkOne(const std::string& path) {
 
 } // namespace
 
-void CheckOutputPaths(const std::vector<std::string>& outputs) {
+void CheckOutputPaths(const std::vector<std::string>& outputs,
+                      const std::vector<std::string>& inputs) {
+    // An input that cannot be found is told by its load; a link or another spelling of it is
+    // the same file.
+    std::vector<std::pair<Identity, std::string>> read;
+    for (const auto& path : inputs) {
+        if (const auto identity = existingFile(path)) {
+            read.emplace_back(*identity, path);
+        }
+    }
     std::vector<std::pair<Identity, std::string>> seen;
     for (const auto& path : outputs) {
+        // Before the checks of a file that can be written: a read-only table is still the
+        // table the command reads.
+        if (const auto identity = existingFile(path)) {
+            for (const auto& [input, inputPath] : read) {
+                if (input == *identity) {
+                    throw UsageError("la sortie " + path + " d\u00e9signe la table lue " +
+                                     inputPath);
+                }
+            }
+        }
         const auto identity = checkOne(path);
         if (!identity) {
             continue;

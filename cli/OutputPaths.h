@@ -17,9 +17,11 @@ public:
 };
 
 /// Checks that every output can be written (its folder exists and takes files, an existing file
-/// may be written) and that no two name the same file. Throws OutputError for a file that cannot
-/// be written, UsageError (exit 2) for two outputs naming one file.
-void CheckOutputPaths(const std::vector<std::string>& outputs);
+/// may be written), that no two name the same file and that none names one of `inputs` (the
+/// tables the command reads, which an output would overwrite). Throws OutputError for a file that
+/// cannot be written, UsageError (exit 2) for an output naming another output or an input.
+void CheckOutputPaths(const std::vector<std::string>& outputs,
+                      const std::vector<std::string>& inputs = {});
 
 /// Writes the content to the output: "-" is standard output, anything else a safe save.
 /// Throws OutputError.

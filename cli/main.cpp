@@ -1,6 +1,7 @@
 // jumelix-cli: the scriptable front end. It loads, sorts, merges and saves tables exactly as the
 // window does for the same choices, so a merge can run from a script or a scheduled job.
 #include "cli/Arguments.h"
+#include "cli/FieldChoice.h"
 #include "cli/OutputPaths.h"
 #include "cli/OutputSet.h"
 #include "files/DelimitedReader.h"
@@ -13,7 +14,6 @@
 #include "merge/MergeRun.h"
 #include "merge/MergeSummaryText.h"
 #include "merge/SuggestPairs.h"
-#include "table/Cp1252.h"
 #include "table/JumelixError.h"
 #include "table/SortGridByColumn.h"
 
@@ -211,48 +211,6 @@ TableGrid loadTable(const std::string& path, const EntChoices& ent, bool addHead
     return grid;
 }
 
-/// The column a field name designates: its header text (typed in UTF-8), else #N.
-int resolveField(const TableGrid& grid, const std::string& name, int table) {
-    if (const auto bytes = Utf8ToCp1252(name)) {
-        for (int c = 1; c < grid.colCount(); ++c) {
-            if (grid.cell(c, 0) == *bytes) {
-                return c;
-            }
-        }
-    }
-    if (name.size() > 1 && name[0] == '#') {
-        int column = 0;
-        const auto [end, error] =
-            std::from_chars(name.data() + 1, name.data() + name.size(), column);
-        if (error == std::errc() && end == name.data() + name.size() && column >= 1) {
-            return column;
-        }
-    }
-    throw UsageError("champ inconnu dans la table " + std::to_string(table) + " : " + name);
-}
-
-std::vector<FieldItem> fieldItems(const TableGrid& grid,
-                                  const std::optional<std::vector<std::string>>& ticked,
-                                  int table) {
-    std::vector<FieldItem> items;
-    for (auto& name : FieldNames(grid)) {
-        items.push_back({std::move(name), !ticked.has_value()});
-    }
-    if (ticked) {
-        for (const auto& name : *ticked) {
-            const int column = resolveField(grid, name, table);
-            // A key may read past the last column (empty cells); a field to carry must be one
-            // of the table's, or it would be dropped without a word.
-            if (column - 1 >= static_cast<int>(items.size())) {
-                throw UsageError("champ inconnu dans la table " + std::to_string(table) + " : " +
-                                 name);
-            }
-            items[static_cast<size_t>(column - 1)].ticked = true;
-        }
-    }
-    return items;
-}
-
 /// Writes a table to its output ("-" or none: standard output) in the output encoding.
 void writeTable(const TableGrid& grid, const std::optional<std::string>& path, bool tsv,
                 OutputEncoding encoding) {
@@ -441,7 +399,7 @@ int runShow(const ShowCommand& show, const EntChoices& ent) {
     TableGrid grid = loadTable(show.file, ent, show.addHeader, show.encoding, feedback);
     if (show.sortField) {
         // A failure ends the command: the rows may go as they are copied.
-        SortGridByColumn(grid, resolveField(grid, *show.sortField, 1),
+        SortGridByColumn(grid, ResolveField(grid, *show.sortField, 1),
                          TableGrid::FormerRows::Dropped);
     }
     writeTable(grid, show.output, show.tsv, show.outputEncoding);
@@ -455,7 +413,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
             outputs.push_back(*output);
         }
     }
-    CheckOutputPaths(outputs);
+    CheckOutputPaths(outputs, {merge.table1, merge.table2});
     PhaseTimer phases;
     TableGrid table1;
     TableGrid table2;
@@ -482,8 +440,7 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     phases.lap("read");
     CompareSlots slots;
     for (size_t k = 0; k < merge.keys.size(); ++k) {
-        const int column1 = resolveField(table1, merge.keys[k].field1, 1);
-        const int column2 = resolveField(table2, merge.keys[k].field2, 2);
+        const auto [column1, column2] = ResolveKeyPair(table1, table2, merge.keys[k]);
         // The k-th pair is slot k, as double-clicks in turn on the two tables give it.
         slots.names[k] = {std::string(table1.cell(column1, 0)),
                           std::string(table2.cell(column2, 0))};
@@ -502,8 +459,8 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
                        table2,
                        slots.table1Fields,
                        slots.table2Fields,
-                       fieldItems(table1, merge.add1, 1),
-                       fieldItems(table2, merge.add2, 2),
+                       TickedFieldItems(table1, merge.add1, 1),
+                       TickedFieldItems(table2, merge.add2, 2),
                        merge.options};
     if (!merge.acceptSuggestions) {
         // Only saved: each result is written straight from the tables, read in their sorted

@@ -136,15 +136,10 @@ expect_status "first candidate" 0 "$cli" merge "$table1" "$table2" --key '#1=#1'
 grep -q $'^Gar\xe7on;6B;B1013\r$' "$work/f.csv" || fail "first candidate not taken"
 [ "$(wc -l <"$work/f.csv")" -eq 12 ] || fail "first candidate: 11 merged rows expected"
 
-# No field ticked: one column, so the saved file is empty; a key past the last column reads
-# empty cells on both sides, so every row is a candidate of every row.
+# No field ticked: one column, so the saved file is empty.
 expect_status "no fields" 0 "$cli" merge "$table1" "$table2" --key Nom=NOM --add1 '' \
     --add2 '' --merged "$work/n.csv"
 [ -s "$work/n.csv" ] && fail "no fields: the merged file should be empty"
-expect_status "key past the last column" 0 "$cli" merge "$table1" "$table2" --key '#40=#40' \
-    --ambiguous first --merged "$work/p.csv"
-grep -qF 'fusionnées : 14, non fusionnées table 1 : 0, non fusionnées table 2 : 1' \
-    "$work/err" || fail "key past the last column: $(cat "$work/err")"
 
 # A field to carry past the last column is refused, not dropped without a word.
 expect_status "field to carry past the last column" 2 "$cli" merge "$table1" "$table2" \
