@@ -5,18 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <poll.h>
+#include <string>
+#include <string_view>
 #include <unistd.h>
-
-namespace {
-
-// Memory left free while a stream is read: the table built from it needs room too.
-constexpr unsigned long long kStreamReserveBytes = 32ULL << 20;
-// How often the free memory is looked at while a stream is read.
-constexpr size_t kBlocksBetweenChecks = 16;
-
-} // namespace
 
 size_t MemoryByteSource::readAt(unsigned long long offset, char* out, size_t n) {
     if (offset >= bytes_.size()) {
@@ -39,24 +35,102 @@ size_t FileByteSource::readAt(unsigned long long offset, char* out, size_t n) {
     }
 }
 
-StreamByteSource::StreamByteSource(int fd) {
+namespace {
+
+// After the end of an 8-bit text, a stream is read on only to finish its first line and to
+// learn whether text follows the end; endless zeros stop being read this far after it.
+constexpr unsigned long long kAfterEndBytes = 64ULL << 20;
+// How long one wait for a silent stream lasts before `keepGoing` is asked again.
+constexpr int kWaitMilliseconds = 100;
+
+/// Follows an 8-bit text as a stream gives it, to tell when nothing more can change what it
+/// reads as: the text has ended at a NUL byte, its first line has ended (at a CR or 0x1A byte,
+/// which a NUL does not end) and some text is known to follow the end.
+class TextEndWatch {
+public:
+    void see(const char* bytes, size_t count) {
+        const std::string_view piece(bytes, count);
+        if (!firstLineEnded_ && piece.find_first_of("\r\x1A") != std::string_view::npos) {
+            firstLineEnded_ = true;
+        }
+        size_t from = 0;
+        if (!ended_) {
+            const size_t nul = piece.find('\0');
+            if (nul == std::string_view::npos) {
+                return;
+            }
+            ended_ = true;
+            from = nul + 1;
+        }
+        if (!textAfterEnd_) {
+            textAfterEnd_ = piece.find_first_not_of('\0', from) != std::string_view::npos;
+        }
+        afterEnd_ += count - from;
+    }
+    [[nodiscard]] bool nothingMoreCounts() const {
+        return ended_ && ((firstLineEnded_ && textAfterEnd_) || afterEnd_ >= kAfterEndBytes);
+    }
+
+private:
+    bool ended_ = false;
+    bool firstLineEnded_ = false;
+    bool textAfterEnd_ = false;
+    unsigned long long afterEnd_ = 0;
+};
+
+/// Line breaks in a piece: an upper bound of the lines it adds to a table.
+unsigned long long lineBreaks(const char* bytes, size_t count) {
+    unsigned long long breaks = 0;
+    for (size_t i = 0; i < count; ++i) {
+        breaks += static_cast<unsigned long long>(bytes[i] == '\n' || bytes[i] == '\r');
+    }
+    return breaks;
+}
+
+/// An unnamed file for a stream's bytes, in the temporary folder: gone with the process.
+int createSpool() {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string where = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string name = where + "/jumelix-stream-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            ::unlink(name.c_str());
+        }
+    }
+    if (fd < 0) {
+        throw JumelixError::fromErrno(errno);
+    }
+    return fd;
+}
+
+} // namespace
+
+StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, bool sixteenBit,
+                                   const std::function<void()>& keepGoing)
+    : keeping_(keeping) {
+    if (keeping == StreamKeeping::Disk) {
+        spool_ = createSpool();
+    }
     try {
-        size_t filled = kBlockBytes; // bytes used in the last block
+        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBlockBytes);
+        TextEndWatch end;
+        bool firstBytes = true;
+        unsigned long long breaks = 0;
+        size_t blocksSinceCheck = 0;
         for (;;) {
-            if (filled == kBlockBytes) {
-                if (blocks_.size() % kBlocksBetweenChecks == 0 &&
-                    AvailableMemoryBytes() < kStreamReserveBytes + kBlockBytes) {
-                    throw JumelixError::tooLarge();
-                }
-                blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
-                filled = 0;
+            if (keepGoing) {
+                keepGoing();
             }
-            const ssize_t got = ::read(fd, blocks_.back().get() + filled, kBlockBytes - filled);
-            if (got < 0 && errno == EINTR) {
+            pollfd waiting{fd, POLLIN, 0};
+            const int ready = ::poll(&waiting, 1, kWaitMilliseconds);
+            if (ready == 0 || (ready < 0 && errno == EINTR)) {
+                continue; // a pipe whose writer has not come or says nothing yet
+            }
+            const ssize_t got = ::read(fd, buffer.get(), kBlockBytes);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
                 continue;
-            }
-            if (got < 0 && errno == EAGAIN) {
-                break;
             }
             if (got < 0) {
                 throw JumelixError::fromErrno(errno);
@@ -64,16 +138,91 @@ StreamByteSource::StreamByteSource(int fd) {
             if (got == 0) {
                 break;
             }
-            filled += static_cast<size_t>(got);
-            size_ += static_cast<unsigned long long>(got);
+            const auto count = static_cast<size_t>(got);
+            if (firstBytes) {
+                // 0xFF or 0xFE first: sixteen-bit text, whose zero bytes are half its letters.
+                const auto first = static_cast<unsigned char>(buffer[0]);
+                sixteenBit = sixteenBit || first == 0xFF || first == 0xFE;
+                firstBytes = false;
+            }
+            keep(buffer.get(), count);
+            if (keeping == StreamKeeping::Memory) {
+                breaks += lineBreaks(buffer.get(), count);
+                blocksSinceCheck += count;
+                if (blocksSinceCheck >= kBlockBytes * 16) {
+                    blocksSinceCheck = 0;
+                    // The table these bytes would give must fit beside them, as a file's table
+                    // must fit (the bytes kept already count as used).
+                    const TextShape shape{breaks + 1, size_, 0};
+                    if (EstimateTableBytes(shape) > AvailableMemoryBytes()) {
+                        throw JumelixError::tooLarge();
+                    }
+                }
+            }
+            if (!sixteenBit) {
+                end.see(buffer.get(), count);
+                if (end.nothingMoreCounts()) {
+                    break;
+                }
+            }
         }
     } catch (const std::bad_alloc&) {
         // An endless device under a tight address-space limit.
+        if (spool_ >= 0) {
+            ::close(spool_);
+        }
         throw JumelixError::tooLarge();
+    } catch (...) {
+        if (spool_ >= 0) {
+            ::close(spool_);
+        }
+        throw;
+    }
+}
+
+StreamByteSource::~StreamByteSource() {
+    if (spool_ >= 0) {
+        ::close(spool_);
+    }
+}
+
+void StreamByteSource::keep(const char* bytes, size_t count) {
+    if (keeping_ == StreamKeeping::Disk) {
+        while (count > 0) {
+            const ssize_t written = ::write(spool_, bytes, count);
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw JumelixError::fromErrno(errno);
+            }
+            bytes += written;
+            count -= static_cast<size_t>(written);
+            size_ += static_cast<unsigned long long>(written);
+        }
+        return;
+    }
+    while (count > 0) {
+        const size_t filled = static_cast<size_t>(size_ % kBlockBytes);
+        if (filled == 0) {
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+        }
+        const size_t taken = std::min(count, kBlockBytes - filled);
+        std::memcpy(blocks_.back().get() + filled, bytes, taken);
+        bytes += taken;
+        count -= taken;
+        size_ += taken;
     }
 }
 
 size_t StreamByteSource::readAt(unsigned long long offset, char* out, size_t n) {
+    if (keeping_ == StreamKeeping::Disk) {
+        if (offset >= size_) {
+            return 0;
+        }
+        FileByteSource spooled(spool_, size_);
+        return spooled.readAt(offset, out, n);
+    }
     size_t copied = 0;
     while (copied < n && offset < size_) {
         const size_t block = static_cast<size_t>(offset / kBlockBytes);

@@ -2,6 +2,7 @@
 // memory, or what a pipe gave, kept in blocks. Every layer of the reader reads through this.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -37,19 +38,39 @@ private:
     unsigned long long size_;
 };
 
-/// Everything a pipe or a device gave until its end, in fixed blocks so that a long stream never
-/// needs one large contiguous allocation nor a copy when it grows.
+/// Where the bytes a stream gave are kept until the reader has read them twice.
+enum class StreamKeeping {
+    Memory, // blocks in memory: the table built from them is held in memory anyway
+    Disk,   // an unnamed temporary file: a stream passed through line by line is never held
+};
+
+/// Everything a pipe or a device gave until its end, kept in fixed blocks (so that a long
+/// stream never needs one large contiguous allocation nor a copy when it grows) or in an
+/// unnamed temporary file. A stream is read while it gives bytes and waited for while it gives
+/// none, `keepGoing` being called between reads and every tenth of a second of waiting (it
+/// throws to stop the read). An 8-bit text is not read further once it has ended (at its first
+/// NUL byte) and nothing after can change what it gives; a stream that gives endless zeros
+/// after its end is cut 64 MiB later. Kept in memory, the stream stops with the memory message
+/// once it and the table it would give no longer fit.
 class StreamByteSource final : public ByteSource {
 public:
-    /// Reads fd to its end. Memory, not a fixed size, bounds the stream: between blocks the
-    /// free memory is checked, and the read is refused with the memory message when it runs out.
-    explicit StreamByteSource(int fd);
+    /// Reads fd (opened non-blocking) to its end. `sixteenBit`: the text is UTF-16, whose NUL
+    /// bytes end nothing.
+    StreamByteSource(int fd, StreamKeeping keeping, bool sixteenBit,
+                     const std::function<void()>& keepGoing);
+    ~StreamByteSource() override;
+    StreamByteSource(const StreamByteSource&) = delete;
+    StreamByteSource& operator=(const StreamByteSource&) = delete;
     size_t readAt(unsigned long long offset, char* out, size_t n) override;
     [[nodiscard]] unsigned long long size() const override { return size_; }
 
     static constexpr size_t kBlockBytes = size_t{1} << 20;
 
 private:
+    void keep(const char* bytes, size_t count);
+
+    StreamKeeping keeping_;
     std::vector<std::unique_ptr<char[]>> blocks_;
+    int spool_ = -1; // the temporary file, for Disk
     unsigned long long size_ = 0;
 };

@@ -308,9 +308,13 @@ void readGuarded(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFe
     }
 }
 
-/// Opens the file at path as a source of bytes and hands it to use.
-template <typename Use> void withFileSource(const std::string& path, Use&& use) {
-    // Non-blocking open: a pipe without a writer must not hang the load.
+/// Opens the file at path as a source of bytes and hands it to use. A pipe or a device is read
+/// to its end first, kept as `keeping` says; a named pipe waits for its writer.
+template <typename Use>
+void withFileSource(const std::string& path, StreamKeeping keeping, TextEncoding encoding,
+                    LoadFeedback& feedback, Use&& use) {
+    // Non-blocking open: a named pipe without a writer must not hang the open itself; it is
+    // waited for as a stream, where an interruption or a cancel can end the wait.
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         throw JumelixError::fromOpenErrno(errno, path);
@@ -322,17 +326,17 @@ template <typename Use> void withFileSource(const std::string& path, Use&& use) 
     if (S_ISDIR(info.st_mode)) {
         throw JumelixError::fromErrno(EISDIR);
     }
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    }
     if (S_ISREG(info.st_mode)) {
+        const int flags = ::fcntl(fd.get(), F_GETFL);
+        if (flags >= 0) {
+            ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+        }
         FileByteSource source(fd.get(), static_cast<unsigned long long>(info.st_size));
         use(source);
         return;
     }
-    // A pipe or a device: what it gives is kept, as far as memory allows, then read from there.
-    StreamByteSource source(fd.get());
+    const bool sixteenBit = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+    StreamByteSource source(fd.get(), keeping, sixteenBit, [&] { feedback.keepGoing(); });
     use(source);
 }
 
@@ -363,14 +367,17 @@ void LoadDelimitedBytes(TableGrid& grid, std::string_view fileBytes, LoadFeedbac
 
 void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& feedback,
                        const TextMeasure& measure, TextEncoding encoding) {
-    withFileSource(
-        path, [&](ByteSource& source) { readGuarded(grid, source, encoding, feedback, measure); });
+    withFileSource(path, StreamKeeping::Memory, encoding, feedback, [&](ByteSource& source) {
+        readGuarded(grid, source, encoding, feedback, measure);
+    });
 }
 
 void ReadDelimitedLines(const std::string& path, LoadFeedback& feedback, TextEncoding encoding,
                         const LinesStart& start, const LineVisit& visit) {
-    withFileSource(
-        path, [&](ByteSource& source) { readLines(source, encoding, feedback, start, visit); });
+    // Lines passed through are never held: a stream waits on disk for its second reading.
+    withFileSource(path, StreamKeeping::Disk, encoding, feedback, [&](ByteSource& source) {
+        readLines(source, encoding, feedback, start, visit);
+    });
 }
 
 void ReadDelimitedLinesFromBytes(std::string_view fileBytes, LoadFeedback& feedback,

@@ -3,7 +3,13 @@
 // call; every member does nothing unless overridden.
 #pragma once
 
+#include <exception>
 #include <string>
+
+/// Thrown by a feedback to stop a load the user cancelled; the load then changes nothing.
+struct LoadCancelled : std::exception {
+    [[nodiscard]] const char* what() const noexcept override { return "chargement annul\u00e9"; }
+};
 
 class LoadFeedback {
 public:
@@ -14,6 +20,9 @@ public:
     /// is laid out or handed over; a receiver may throw to refuse the table there.
     virtual void textSurveyed() {}
     virtual void progressShow() {}
+    /// Called between reads of a stream and while one is awaited (a pipe whose writer is slow):
+    /// a receiver may throw LoadCancelled to stop the read.
+    virtual void keepGoing() {}
     virtual void progressHide() {}
     virtual void progressMaximum(int maximum) { (void)maximum; }
     /// Called once per line or row; the receiver decides how often to repaint.

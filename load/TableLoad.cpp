@@ -35,7 +35,16 @@ bool LoadHooksApply(const std::string& path) {
 }
 
 void CheckTableFileOpens(const std::string& path) {
-    // Non-blocking, as the reader opens it: a pipe without a writer must not hang here either.
+    // A named pipe is not opened to be tried: a writer already waiting would be let in, then
+    // find its reader gone and die of it. Its rights say whether the reader may open it.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+        if (::access(path.c_str(), R_OK) != 0) {
+            throw JumelixError::fromOpenErrno(errno, path);
+        }
+        return;
+    }
+    // Non-blocking, as the reader opens it: a device that waits must not hang here either.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         throw JumelixError::fromOpenErrno(errno, path);

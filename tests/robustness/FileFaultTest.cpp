@@ -7,9 +7,11 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -70,18 +72,71 @@ INSTANTIATE_TEST_SUITE_P(
                      return s.file("loop.csv");
                  },
                  "Erreur E/S 40 : trop de liens symboliques"},
-        ReadCase{"PipeWithoutWriter",
-                 [](const TempDir& s) {
-                     const std::string fifo = s.file("pipe");
-                     ::mkfifo(fifo.c_str(), 0644);
-                     return fifo;
-                 },
-                 "Le fichier ne contient aucune ligne"},
+        // A text ends at its first NUL byte: endless zeros hold no line and are not read on.
         ReadCase{"EndlessZeros", [](const TempDir&) { return "/dev/zero"; },
-                 "Fichier trop volumineux pour la m\u00e9moire disponible"},
-        ReadCase{"EndlessRandomBytes", [](const TempDir&) { return "/dev/urandom"; },
-                 "Fichier trop volumineux pour la m\u00e9moire disponible"}),
+                 "Le fichier ne contient aucune ligne"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// A named pipe is waited for until its writer comes, however late, and read to its end; the
+// wait can be stopped (the window's "Annuler") without anything read.
+TEST(NamedPipeInput, WaitsForAWriterThatComesLate) {
+    TempDir scratch;
+    const std::string fifo = scratch.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::thread writer([&] {
+        ::usleep(300000);
+        WriteBytes(fifo, "Nom;Classe\r\nDupont;6A\r\n");
+    });
+    TableGrid grid;
+    LoadFeedback quiet;
+    LoadDelimitedFile(grid, fifo, quiet, TextMeasure());
+    writer.join();
+    ASSERT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(grid.cell(1, 1), "Dupont");
+    EXPECT_EQ(grid.cell(2, 1), "6A");
+}
+
+class CancelAfter final : public LoadFeedback {
+public:
+    explicit CancelAfter(int calls) : left_(calls) {}
+    void keepGoing() override {
+        if (--left_ <= 0) {
+            throw LoadCancelled();
+        }
+    }
+
+private:
+    int left_;
+};
+
+TEST(NamedPipeInput, WithoutWriterCanBeCancelled) {
+    TempDir scratch;
+    const std::string fifo = scratch.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    TableGrid grid;
+    CancelAfter cancel(3);
+    EXPECT_THROW(LoadDelimitedFile(grid, fifo, cancel, TextMeasure()), LoadCancelled);
+}
+
+// Endless random bytes end their text at a NUL byte within a few hundred bytes (a table of
+// garbage, or no line at all); read as sixteen-bit text (a first byte 0xFF or 0xFE) they stop at
+// the memory budget. Whichever, the load ends.
+TEST(EndlessRandomBytes, EndTheirLoadWithATableOrAMessage) {
+    if (UnderAddressSanitizer()) {
+        GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address limit";
+    }
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const ChildOutcome outcome = RunInChild([] {
+            const rlimit address{rlim_t{1} << 30, rlim_t{1} << 30};
+            ::setrlimit(RLIMIT_AS, &address);
+            return LoadError("/dev/urandom");
+        });
+        ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
+        EXPECT_THAT(outcome.text,
+                    testing::AnyOf("(no error)", "Le fichier ne contient aucune ligne",
+                                   "Fichier trop volumineux pour la m\u00e9moire disponible"));
+    }
+}
 
 struct SaveCase {
     const char* name;

@@ -240,9 +240,10 @@ TEST(HardLinkedFile, OnAFullDiskGetsItsFormerBytesBack) {
               (std::vector<std::string>{"filler", "t.csv", "twin.csv"}));
 }
 
-// When even the copy back fails (here the file-size limit falls in the middle of the write), the
-// message names the backup copy, which holds the former bytes.
-TEST(HardLinkedFile, WhoseBytesCannotBeCopiedBackNamesTheBackup) {
+// A file written in place whose new bytes cannot all be written (here the file-size limit,
+// set once the new content is made, falls in the middle of the copy into the file) gets its
+// former bytes back from the backup copy, which then goes.
+TEST(HardLinkedFile, WhoseNewBytesCannotAllBeWrittenGetsItsFormerBytesBack) {
     TempDir scratch;
     const std::string target = scratch.file("t.csv");
     WriteBytes(target, kFormer);
@@ -250,23 +251,19 @@ TEST(HardLinkedFile, WhoseBytesCannotBeCopiedBackNamesTheBackup) {
     const ChildOutcome outcome = RunInChild([&] {
         return ErrorOf([&] {
             SaveSafely(target, [](ByteSink& sink) {
-                sink.write("Nom;");
-                const rlimit limit{4, 4};
+                WriteGridAsCsv(megabyteGrid(), sink);
+                // Room for the former bytes (and their backup), not for the new ones.
+                const rlimit limit{kFormer.size() + 1, kFormer.size() + 1};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
-                sink.write("Pr\xE9nom\r\n");
             });
         });
     });
     ASSERT_TRUE(outcome.exited);
-    const std::string prefix = "Erreur E/S 27 : fichier trop grand pour la limite du syst\u00e8me "
-                               "ou de la session (l'ancien contenu est dans " +
-                               scratch.path() + "/";
-    ASSERT_EQ(outcome.text.substr(0, prefix.size()), prefix) << outcome.text;
-    const std::string backup =
-        outcome.text.substr(prefix.size(), outcome.text.size() - prefix.size() - 1);
-    EXPECT_EQ(ReadBytes(scratch.file(backup)), kFormer);
-    EXPECT_EQ(FolderEntries(scratch.path()),
-              (std::vector<std::string>{backup, "t.csv", "twin.csv"}));
+    EXPECT_EQ(outcome.text,
+              "Erreur E/S 27 : fichier trop grand pour la limite du syst\u00e8me ou de la session");
+    EXPECT_EQ(ReadBytes(target), kFormer);
+    EXPECT_EQ(ReadBytes(scratch.file("twin.csv")), kFormer);
+    EXPECT_EQ(FolderEntries(scratch.path()), (std::vector<std::string>{"t.csv", "twin.csv"}));
 }
 
 // ---- Shared sticky folders ----------------------------------------------------------------------
