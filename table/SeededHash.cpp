@@ -78,14 +78,29 @@ struct SipState {
     /// The whole words of the bytes taken in, and the rest with `last`'s top byte in one word.
     void absorbBytes(const char* data, size_t size, uint64_t last) {
         for (; size >= 8; size -= 8, data += 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, data, 8);
-            absorb(word);
+            absorb(load<uint64_t>(data));
         }
-        for (size_t i = 0; i < size; ++i) {
-            last |= static_cast<uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+        absorb(last | rest(data, size));
+    }
+    /// The last 0 to 7 bytes in one word, the first lowest. Loads that overlap write the same
+    /// bytes in the same places: names are short, and their few bytes are read in two or three
+    /// loads rather than one at a time.
+    static uint64_t rest(const char* data, size_t size) {
+        if (size >= 4) {
+            return load<uint32_t>(data) | load<uint32_t>(data + size - 4) << (8 * (size - 4));
         }
-        absorb(last);
+        if (size == 0) {
+            return 0;
+        }
+        const auto byte = [data](size_t i) {
+            return static_cast<uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+        };
+        return byte(0) | byte(size / 2) | byte(size - 1);
+    }
+    template <typename Word> static uint64_t load(const char* data) {
+        Word word = 0;
+        std::memcpy(&word, data, sizeof word);
+        return word;
     }
     [[nodiscard]] uint64_t finish() const {
         SipState end = *this;

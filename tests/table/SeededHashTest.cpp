@@ -48,3 +48,27 @@ const CutCase kCuts[] = {
 INSTANTIATE_TEST_SUITE_P(SeededHash, TextsCutApart, testing::ValuesIn(kCuts));
 
 } // namespace
+
+namespace {
+
+// Every byte of a text of any length reaches the hash, whether it falls in a whole word or in
+// the short rest after the last one: texts one byte apart hash apart.
+TEST(SeededHash, EveryByteOfATextCounts) {
+    for (size_t length = 1; length <= 24; ++length) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i) {
+            text += static_cast<char>('a' + i);
+        }
+        const uint64_t whole = HashBytes(text);
+        const uint64_t asRow = hashOf({text});
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = text;
+            other[at] = '\xE9'; // é
+            EXPECT_NE(HashBytes(other), whole) << length << " bytes, byte " << at;
+            EXPECT_NE(hashOf({other}), asRow) << length << " bytes, byte " << at;
+        }
+        EXPECT_NE(HashBytes(text.substr(0, length - 1)), whole) << length << " bytes";
+    }
+}
+
+} // namespace
