@@ -178,8 +178,9 @@ public:
         const std::vector<int>& firstRow = distinct.firstRows();
         // Reserved to the most the rows can need, so that no buffer is copied as it grows: a
         // field's four forms take at most four times its folded letters, which fold to at most
-        // two letters a byte (oe, ss) and are cut past kLongestField. In large pages, as the
-        // forms are read at random while scoring: megabytes mapped in few faults.
+        // two letters a byte (oe, ss) and are cut past kLongestField. Only the first row of each
+        // profile is folded. In large pages: megabytes mapped in few faults rather than one per
+        // small page.
         size_t textBound = 0;
         for (const int r : firstRow) {
             for (size_t k = 0; k < slotCount_; ++k) {
