@@ -1,17 +1,21 @@
 // Benchmarks of the core commands on generated tables: reading, saving, comparison keys, the
-// sort, the merge run and the ENT filter passes (the last at three sizes, to show it linear).
+// sort, the merge run, the suggestions on names crafted against a hash and on ordinary names, and
+// the ENT filter passes (the last at three sizes, to show it linear).
 #include "bench/BenchData.h"
+#include "bench/CraftedKeys.h"
 
 #include "ent/EntFilter.h"
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
 #include "merge/ComparisonKey.h"
 #include "merge/MergeRun.h"
+#include "merge/SuggestPairs.h"
 #include "table/Cp1252.h"
 #include "table/SortGridByColumn.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -257,6 +261,59 @@ void BM_RunMerge(benchmark::State& state) {
     state.counters["ambiguous"] = summary.ambiguousRows;
 }
 BENCHMARK(BM_RunMerge)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+/// The names of the two generated tables, read once per size and kind.
+const std::pair<TableGrid, TableGrid>& peopleGrids(size_t rows, bool crafted) {
+    static std::map<std::pair<size_t, bool>, std::pair<TableGrid, TableGrid>> cache;
+    auto found = cache.find({rows, crafted});
+    if (found == cache.end()) {
+        const PeopleTablesText text = GeneratePeopleTables(rows, crafted, kBenchSeed);
+        found = cache
+                    .emplace(std::pair{rows, crafted},
+                             std::pair{readGrid(text.table1), readGrid(text.table2)})
+                    .first;
+    }
+    return found->second;
+}
+
+/// The share of a table's rows that the suggestions' former unseeded row hash put into the
+/// first 1,024 slots: about 1,024 / slots for ordinary names, all of them for crafted ones.
+double shareInCorner(const TableGrid& grid) {
+    uint64_t slots = 16;
+    while (slots < 2 * static_cast<uint64_t>(grid.rowCount() - 1)) {
+        slots *= 2;
+    }
+    int inCorner = 0;
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        inCorner += (UnseededRowHash({grid.cell(1, r), grid.cell(2, r)}) & (slots - 1)) < 1024;
+    }
+    return static_cast<double>(inCorner) / std::max(1, grid.rowCount() - 1);
+}
+
+/// The suggestions on Nom + Prénom, on one thread, for every row of two tables of people: names
+/// crafted against the unseeded hash the rows were once numbered by (crafted:1) must take about
+/// as long as the names as they are (crafted:0).
+void BM_SuggestPairs(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const auto& [table1, table2] = peopleGrids(rows, state.range(1) != 0);
+    const SuggestRequest request{{1, 2, 0, 0}, {1, 2, 0, 0}, 50, 3, 1};
+    size_t suggested = 0;
+    for (auto _ : state) {
+        const std::vector<SuggestedPair> pairs = SuggestPairs(table1, table2, request);
+        suggested = pairs.size();
+        benchmark::DoNotOptimize(pairs.data());
+    }
+    setPerRowCounters(state, 2 * rows);
+    state.counters["suggested"] = static_cast<double>(suggested);
+    state.counters["in_corner"] = shareInCorner(table1);
+}
+BENCHMARK(BM_SuggestPairs)
+    ->ArgNames({"rows", "crafted"})
+    ->Args({80000, 0})
+    ->Args({80000, 1})
+    ->Args({160000, 0})
+    ->Args({160000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 /// Reading an ENT export: the yardstick the filter passes must stay under.
 void BM_ReadEntExport(benchmark::State& state) {

@@ -1,5 +1,7 @@
 #include "bench/CraftedKeys.h"
 
+#include "bench/BenchData.h"
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -67,4 +69,90 @@ KeyTablesText GenerateKeyTables(uint64_t rows, bool crafted, uint64_t seed) {
         tables.table2 += keys[i] + ";B" + std::to_string(i) + "\r\n";
     }
     return tables;
+}
+
+namespace {
+
+constexpr uint64_t kFnvBasis = 0xCBF29CE484222325ULL;
+constexpr uint64_t kFnvPrime = 0x100000001B3ULL;
+
+uint64_t fnvBytes(uint64_t h, std::string_view bytes) {
+    for (const char c : bytes) {
+        h = (h ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    }
+    return h;
+}
+
+/// The former row hash's mark after each cell.
+uint64_t closeCell(uint64_t h) {
+    return (h ^ 0x1FF) * kFnvPrime;
+}
+
+/// The i-th ending (i >= 2): the bits of i after its leading one, a blank for 0 and a full stop
+/// for 1.
+std::string ending(uint32_t i) {
+    std::string out;
+    for (int bit = 30 - __builtin_clz(i); bit >= 0; --bit) {
+        out += ((i >> bit) & 1) != 0 ? '.' : ' ';
+    }
+    return out;
+}
+
+/// The first two fields of each data line of a generated table.
+std::vector<std::pair<std::string_view, std::string_view>> names(std::string_view table) {
+    std::vector<std::pair<std::string_view, std::string_view>> out;
+    size_t at = table.find("\r\n") + 2;
+    while (at < table.size()) {
+        const size_t end = table.find("\r\n", at);
+        const std::string_view line = table.substr(at, end - at);
+        const size_t first = line.find(';');
+        const size_t second = line.find(';', first + 1);
+        out.emplace_back(line.substr(0, first), line.substr(first + 1, second - first - 1));
+        at = end + 2;
+    }
+    return out;
+}
+
+std::string peopleTable(std::string_view header, std::string_view generated, bool crafted) {
+    const auto people = names(generated);
+    // The slots the suggestions numbered these rows in: twice the rows, to a power of two.
+    uint64_t slots = 16;
+    while (slots < 2 * people.size()) {
+        slots *= 2;
+    }
+    constexpr uint64_t kCorner = 1024;
+    std::string out(header);
+    for (const auto& [nom, prenom] : people) {
+        out.append(nom).append(";").append(prenom);
+        if (crafted) {
+            const uint64_t before = fnvBytes(closeCell(fnvBytes(kFnvBasis, nom)), prenom);
+            for (uint32_t i = 2;; ++i) {
+                const std::string tail = ending(i);
+                uint64_t h = closeCell(fnvBytes(before, tail));
+                h ^= h >> 29;
+                if ((h & (slots - 1)) < kCorner) {
+                    out += tail;
+                    break;
+                }
+            }
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
+uint64_t UnseededRowHash(const std::vector<std::string_view>& cells) noexcept {
+    uint64_t h = kFnvBasis;
+    for (const std::string_view cell : cells) {
+        h = closeCell(fnvBytes(h, cell));
+    }
+    return h ^ (h >> 29);
+}
+
+PeopleTablesText GeneratePeopleTables(size_t rows, bool crafted, uint64_t seed) {
+    const MergeTablesText generated = GenerateMergeTables(rows, seed);
+    return {peopleTable("Nom;Pr\xE9nom\r\n", generated.table1, crafted), // Prénom
+            peopleTable("NOM;PRENOM\r\n", generated.table2, crafted)};
 }

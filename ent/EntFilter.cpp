@@ -2,6 +2,7 @@
 
 #include "table/DeletionMask.h"
 #include "table/LargePages.h"
+#include "table/SeededHash.h"
 #include "table/StringIds.h"
 
 #include <string_view>

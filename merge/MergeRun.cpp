@@ -3,8 +3,8 @@
 #include "files/TableExport.h"
 #include "table/LargePages.h"
 #include "table/PartsOnThreads.h"
+#include "table/SeededHash.h"
 #include "table/SortGridByColumn.h"
-#include "table/StringIds.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,8 +2,10 @@
 
 #include "merge/DateReading.h"
 #include "merge/NameFolding.h"
+#include "table/DistinctRows.h"
 #include "table/LargePages.h"
 #include "table/PartsOnThreads.h"
+#include "table/SeededHash.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +16,6 @@
 #include <exception>
 #include <limits>
 #include <optional>
-#include <random>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -168,85 +169,31 @@ public:
         : slotCount_(slots.size()) {
         const auto column = [&](size_t k) { return side1 ? slots[k].column1 : slots[k].column2; };
         const size_t rowCount = static_cast<size_t>(std::max(0, grid.rowCount() - 1));
-        std::vector<uint32_t> profileOfRow(rowCount);
-        std::vector<int> firstRow;
-        // Open addressing from the hash of a row's compared cells to its profile + 1.
-        size_t size = 16;
-        while (size < 2 * rowCount) {
-            size *= 2;
+        std::vector<int> columns(slotCount_);
+        for (size_t k = 0; k < slotCount_; ++k) {
+            columns[k] = column(k);
         }
-        // A slot holds the high half of the row's hash beside the profile: rows that merely
-        // share a slot are told apart without reading their cells. In large pages, as the rows'
-        // forms below: megabytes mapped in few faults rather than one per small page.
-        std::vector<uint64_t> table;
-        ReserveOnLargePages(table, size);
-        table.assign(size, 0);
+        const DistinctRows distinct(grid, columns);
+        const std::vector<uint32_t>& profileOfRow = distinct.ofRow();
+        const std::vector<int>& firstRow = distinct.firstRows();
         // Reserved to the most the rows can need, so that no buffer is copied as it grows: a
         // field's four forms take at most four times its folded letters, which fold to at most
-        // two letters a byte (oe, ss) and are cut past kLongestField.
+        // two letters a byte (oe, ss) and are cut past kLongestField. Only the first row of each
+        // profile is folded. In large pages: megabytes mapped in few faults rather than one per
+        // small page.
         size_t textBound = 0;
-        for (int r = 1; r < grid.rowCount(); ++r) {
+        for (const int r : firstRow) {
             for (size_t k = 0; k < slotCount_; ++k) {
                 textBound += 4 * std::min(2 * grid.cell(column(k), r).size(), kLongestField);
             }
         }
         ReserveOnLargePages(text_, textBound);
-        ReserveOnLargePages(fields_, rowCount * slotCount_);
-        ReserveOnLargePages(words_, rowCount * slotCount_ * 2);
-        const auto sameCells = [&](int r, int other) {
+        ReserveOnLargePages(fields_, firstRow.size() * slotCount_);
+        ReserveOnLargePages(words_, firstRow.size() * slotCount_ * 2);
+        for (const int r : firstRow) {
             for (size_t k = 0; k < slotCount_; ++k) {
-                if (grid.cell(column(k), r) != grid.cell(column(k), other)) {
-                    return false;
-                }
+                addField(grid.cell(column(k), r));
             }
-            return true;
-        };
-        const auto rowHash = [&](int r) {
-            uint64_t h = 0xCBF29CE484222325ULL;
-            for (size_t k = 0; k < slotCount_; ++k) {
-                for (const char c : grid.cell(column(k), r)) {
-                    h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
-                }
-                h = (h ^ 0x1FF) * 0x100000001B3ULL;
-            }
-            return h ^ (h >> 29);
-        };
-        // Rows land anywhere in the table: the hashes of the rows a little further on are worked
-        // out ahead, and their slots fetched meanwhile.
-        constexpr int kAhead = 16;
-        std::array<uint64_t, kAhead> hashAhead{};
-        const auto hashAheadOf = [&](int r) {
-            hashAhead[static_cast<size_t>(r % kAhead)] = rowHash(r);
-            __builtin_prefetch(&table[hashAhead[static_cast<size_t>(r % kAhead)] & (size - 1)]);
-        };
-        for (int r = 1; r < grid.rowCount() && r <= kAhead; ++r) {
-            hashAheadOf(r);
-        }
-        for (int r = 1; r < grid.rowCount(); ++r) {
-            const uint64_t h = hashAhead[static_cast<size_t>(r % kAhead)];
-            if (r + kAhead < grid.rowCount()) {
-                hashAheadOf(r + kAhead);
-            }
-            size_t at = h & (size - 1);
-            const uint64_t tag = h & 0xFFFFFFFF00000000ULL;
-            uint32_t profile = 0;
-            for (; table[at] != 0; at = (at + 1) & (size - 1)) {
-                const auto held = static_cast<uint32_t>(table[at]);
-                if ((table[at] & 0xFFFFFFFF00000000ULL) == tag &&
-                    sameCells(r, firstRow[held - 1])) {
-                    profile = held;
-                    break;
-                }
-            }
-            if (profile == 0) {
-                firstRow.push_back(r);
-                profile = static_cast<uint32_t>(firstRow.size());
-                table[at] = tag | profile;
-                for (size_t k = 0; k < slotCount_; ++k) {
-                    addField(grid.cell(column(k), r));
-                }
-            }
-            profileOfRow[static_cast<size_t>(r - 1)] = profile - 1;
         }
         rowsFrom_.assign(firstRow.size() + 1, 0);
         for (const uint32_t p : profileOfRow) {
@@ -685,44 +632,30 @@ Verdict scorePair(const Side& side1, uint32_t a, const Side& side2, uint32_t b, 
 
 // ---- Index of table 2's words --------------------------------------------------------------
 
-class KeyHasher {
-public:
-    KeyHasher() {
-        // Seeded per run: no table can be written to pile its rows onto one entry.
-        std::random_device device;
-        seed_ = (static_cast<uint64_t>(device()) << 32) ^ device() ^ 0x9E3779B97F4A7C15ULL;
-    }
-    /// A word's hash; 0 for no word.
-    [[nodiscard]] uint64_t operator()(std::string_view word) const {
-        if (word.empty()) {
-            return 0;
-        }
-        uint64_t h = seed_;
-        for (const char c : word) {
-            h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
-        }
-        return mixed(h) | 1;
-    }
-    /// A key from a tag and two hashes, the same whichever comes first; 0 when one is 0.
-    [[nodiscard]] static uint64_t key(char tag, uint64_t x, uint64_t y) {
-        if (x == 0 || y == 0) {
-            return 0;
-        }
-        const uint64_t low = std::min(x, y);
-        const uint64_t high = std::max(x, y);
-        return mixed(mixed(low ^ static_cast<uint64_t>(static_cast<unsigned char>(tag))) + high);
-    }
+/// A word's hash under the run's key; 0 for no word.
+uint64_t wordHash(std::string_view word) {
+    return word.empty() ? 0 : HashBytes(word) | 1;
+}
 
-private:
-    static uint64_t mixed(uint64_t h) {
-        h ^= h >> 31;
-        h *= 0xBF58476D1CE4E5B9ULL;
-        h ^= h >> 29;
-        h *= 0x94D049BB133111EBULL;
-        return h ^ (h >> 32);
+/// Spreads the bits of a 64-bit value over all of them.
+uint64_t mixed(uint64_t h) {
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 29;
+    h *= 0x94D049BB133111EBULL;
+    return h ^ (h >> 32);
+}
+
+/// A key from a tag and two word hashes, the same whichever comes first; 0 when one is 0. Only
+/// keyed hashes go in, so the keys are as far from the data's reach as the hashes are.
+uint64_t pairKey(char tag, uint64_t x, uint64_t y) {
+    if (x == 0 || y == 0) {
+        return 0;
     }
-    uint64_t seed_ = 0;
-};
+    const uint64_t low = std::min(x, y);
+    const uint64_t high = std::max(x, y);
+    return mixed(mixed(low ^ static_cast<uint64_t>(static_cast<unsigned char>(tag))) + high);
+}
 
 struct WordForms {
     int slot = 0;
@@ -738,8 +671,7 @@ constexpr size_t kKeysDroppedInPlace = 48;
 /// The keys a profile is found by: its words, each compound written as one word, and pairs of
 /// words found together even with a slip in one of them or in both; each key once, in no
 /// particular order.
-void keysOf(const Side& side, uint32_t profile, const KeyHasher& hash,
-            std::vector<uint64_t>& keys) {
+void keysOf(const Side& side, uint32_t profile, std::vector<uint64_t>& keys) {
     keys.clear();
     std::array<WordForms, 4 * (kMaxWords + 1)> forms;
     size_t formCount = 0;
@@ -759,10 +691,10 @@ void keysOf(const Side& side, uint32_t profile, const KeyHasher& hash,
             }
             if (whole.size() >= 2) {
                 WordForms& form = forms[formCount++];
-                form = {static_cast<int>(k), w, hash(whole), 0, 0};
+                form = {static_cast<int>(k), w, wordHash(whole), 0, 0};
                 if (whole.size() >= 4) {
-                    form.head = hash(whole.substr(0, 3));
-                    form.tail = hash(whole.substr(whole.size() - 3));
+                    form.head = wordHash(whole.substr(0, 3));
+                    form.tail = wordHash(whole.substr(whole.size() - 3));
                 }
             }
         }
@@ -772,7 +704,7 @@ void keysOf(const Side& side, uint32_t profile, const KeyHasher& hash,
         severalSlots = severalSlots || forms[i].slot != forms[0].slot;
     }
     const auto add = [&](char tag, uint64_t x, uint64_t y) {
-        const uint64_t key = KeyHasher::key(tag, x, y);
+        const uint64_t key = pairKey(tag, x, y);
         if (key != 0) {
             keys.push_back(key);
         }
@@ -1164,7 +1096,6 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
     const auto profiles1 = static_cast<uint32_t>(side1.profileCount());
     const auto profiles2 = static_cast<uint32_t>(side2.profileCount());
 
-    const KeyHasher hash;
     const int threads = std::max(1, request.threads);
     std::optional<SplitKeyIndex> built;
     {
@@ -1178,7 +1109,7 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
             ReserveOnLargePages(list.keys, (end - begin) * 48);
             std::vector<uint64_t> keys;
             for (auto p2 = static_cast<uint32_t>(begin); p2 < end; ++p2) {
-                keysOf(side2, p2, hash, keys);
+                keysOf(side2, p2, keys);
                 list.keys.insert(list.keys.end(), keys.begin(), keys.end());
                 list.ends.push_back(static_cast<uint32_t>(list.keys.size()));
             }
@@ -1226,7 +1157,7 @@ std::vector<SuggestedPair> SuggestPairs(const TableGrid& unmerged1, const TableG
         std::vector<uint64_t> keys;
         std::vector<uint64_t> nextKeys;
         const auto prepare = [&](uint32_t p1) {
-            keysOf(side1, p1, hash, nextKeys);
+            keysOf(side1, p1, nextKeys);
             for (const uint64_t key : nextKeys) {
                 byKey.prefetchSlot(key);
             }

@@ -2,6 +2,9 @@
 // ids over views of the texts, far lighter than a node-based hash map for a million rows.
 #pragma once
 
+// HashBytes, the keyed hash the table places its texts by, comes with it.
+#include "table/SeededHash.h"
+
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -23,7 +26,3 @@ private:
     std::vector<std::string_view> texts_;
     std::vector<uint64_t> slots_; // hash high bits << 32 | id + 1; 0 = free
 };
-
-/// A 64-bit hash of bytes, well spread in its low and high bits, keyed afresh for every run:
-/// the same text hashes alike within a run and differently from one run to the next.
-[[nodiscard]] uint64_t HashBytes(std::string_view bytes) noexcept;
