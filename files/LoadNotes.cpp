@@ -16,6 +16,12 @@ std::string lineNumber(unsigned long long index) {
 } // namespace
 
 std::string DescribeLoadNotes(const LoadNotes& notes) {
+    std::string encoding;
+    if (notes.mostlyUtf8ReadAsCp1252) {
+        encoding = "Fichier lu en Windows-1252 : il est en grande partie en UTF-8 mais contient "
+                   "des s\u00e9quences UTF-8 invalides (premi\u00e8re : " +
+                   lineNumber(notes.firstBrokenUtf8Line) + ").";
+    }
     std::vector<std::string> parts;
     if (notes.replaced > 0) {
         parts.push_back(counted(notes.replaced, "caract\u00e8re remplac\u00e9",
@@ -32,9 +38,10 @@ std::string DescribeLoadNotes(const LoadNotes& notes) {
                         lineNumber(notes.endLine) + ")");
     }
     if (parts.empty()) {
-        return {};
+        return encoding;
     }
-    std::string message = "Fichier lu avec des modifications : ";
+    std::string message = encoding.empty() ? "" : encoding + " ";
+    message += "Fichier lu avec des modifications : ";
     for (size_t i = 0; i < parts.size(); ++i) {
         message += (i == 0 ? "" : " ; ") + parts[i];
     }

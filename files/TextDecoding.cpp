@@ -447,11 +447,8 @@ void forEachChunk(ByteSource& source, unsigned long long offset, Step&& step) {
     }
 }
 
-/// Decodes UTF-8 from start. Strict, it gives up at the first broken sequence and returns
-/// false; otherwise a broken sequence stands as "?".
-bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writer,
-                bool strict = false) {
-    bool broken = false;
+/// Decodes UTF-8 from start; a broken sequence stands as "?".
+void decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writer) {
     unsigned long long consumed = start;
     forEachChunk(source, start, [&](const unsigned char* bytes, size_t size, bool atEnd) {
         // Away from the end of the input, a character starting in the last three bytes may
@@ -515,10 +512,6 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
                 }
             }
             writer.written(room, to);
-            if (c < 0 && strict) {
-                broken = true;
-                return std::string_view::npos;
-            }
             if (c < 0) {
                 writer.broken();
             } else {
@@ -532,7 +525,6 @@ bool decodeUtf8(ByteSource& source, unsigned long long start, Cp1252Writer& writ
         writer.handOn();
         return i;
     });
-    return !broken;
 }
 
 /// Length of the run at the start of bytes that is plain ASCII text within a line: it ends at
@@ -788,6 +780,10 @@ public:
     void broken() {
         replacedBy("?");
     }
+    /// The line under way, from 0.
+    [[nodiscard]] unsigned long long lineIndex() const {
+        return outline_.lines;
+    }
     void endAtTerminator(bool textAfter) {
         report_.endedEarly = true;
         report_.textAfterEnd = textAfter;
@@ -884,12 +880,18 @@ private:
     FitCache fits_;
 };
 
-/// Outlines UTF-8 from start, reading the bytes exactly as decodeUtf8 does. Strict, it gives up
-/// at the first broken sequence and returns false.
-bool outlineUtf8(ByteSource& source, unsigned long long start, bool strict,
-                 Utf8Outliner& outliner) {
-    bool broken = false;
+/// Outlines UTF-8 from start, reading the bytes exactly as decodeUtf8 does. With a guess, the
+/// evidence of the bytes is gathered as they are read, and the outline stops as soon as the
+/// text is found to be 8-bit; returns the verdict (Utf8 without a guess).
+Utf8Verdict outlineUtf8(ByteSource& source, unsigned long long start, Utf8Guess* guess,
+                        Utf8Outliner& outliner) {
+    Utf8Verdict verdict = Utf8Verdict::Undecided;
     unsigned long long consumed = start;
+    auto settled = [&](unsigned long long position) {
+        verdict = guess->verdict(position, false);
+        return verdict == Utf8Verdict::Windows1252 ||
+               verdict == Utf8Verdict::Windows1252ThoughMostlyUtf8;
+    };
     forEachChunk(source, start, [&](const unsigned char* bytes, size_t size, bool atEnd) {
         if (!outliner.firstLineComplete()) {
             const auto* nul = static_cast<const unsigned char*>(std::memchr(bytes, 0, size));
@@ -925,26 +927,50 @@ bool outlineUtf8(ByteSource& source, unsigned long long start, bool strict,
             }
             if (byte == 0) {
                 outliner.endAtTerminator(AnyTextFrom(source, consumed + i + 1));
+                if (guess != nullptr) {
+                    guess->passed(bytes, i);
+                }
+                consumed += i;
                 return std::string_view::npos;
             }
             UChar32 c = 0;
+            const size_t sequenceStart = i;
             int32_t at = static_cast<int32_t>(i);
             U8_NEXT(bytes, at, static_cast<int32_t>(size), c);
             i = static_cast<size_t>(at);
-            if (c < 0 && strict) {
-                broken = true;
+            if (c >= 0) {
+                outliner.character(static_cast<char32_t>(c));
+                continue;
+            }
+            outliner.broken();
+            if (guess != nullptr) {
+                guess->broken(bytes, consumed, sequenceStart, outliner.lineIndex());
+                guess->passed(bytes, i);
+                if (settled(consumed + i)) {
+                    return std::string_view::npos;
+                }
+            }
+        }
+        if (guess != nullptr && guess->anyBroken()) {
+            guess->passed(bytes, i);
+            if (settled(consumed + i)) {
                 return std::string_view::npos;
             }
-            if (c < 0) {
-                outliner.broken();
-            } else {
-                outliner.character(static_cast<char32_t>(c));
-            }
+        }
+        if (guess != nullptr) {
+            guess->nextPiece();
         }
         consumed += i;
         return i;
     });
-    return !broken;
+    if (guess == nullptr) {
+        return Utf8Verdict::Utf8;
+    }
+    if (verdict == Utf8Verdict::Windows1252 ||
+        verdict == Utf8Verdict::Windows1252ThoughMostlyUtf8) {
+        return verdict;
+    }
+    return guess->verdict(consumed, true);
 }
 
 /// Offset of the first byte above 0x7F before the end of the text, if any.
@@ -1068,35 +1094,6 @@ std::optional<TextEncoding> Utf16FromZeroBytes(std::string_view head) {
     return std::nullopt;
 }
 
-bool IsUtf8WithMultibyte(ByteSource& source) {
-    bool valid = true;
-    bool multibyte = false;
-    forEachChunk(source, 0, [&](const unsigned char* bytes, size_t size, bool atEnd) {
-        const size_t limit = atEnd ? size : size - std::min<size_t>(size, 3);
-        size_t i = 0;
-        while (i < limit) {
-            i += asciiRun(bytes + i, size - i);
-            if (i >= limit) {
-                break;
-            }
-            if (bytes[i] == 0) {
-                return std::string_view::npos; // the text ends here
-            }
-            UChar32 c = 0;
-            int32_t at = static_cast<int32_t>(i);
-            U8_NEXT(bytes, at, static_cast<int32_t>(size), c);
-            if (c < 0) {
-                valid = false;
-                return std::string_view::npos;
-            }
-            multibyte = true;
-            i = static_cast<size_t>(at);
-        }
-        return i;
-    });
-    return valid && multibyte;
-}
-
 TextLayout DetectTextLayout(ByteSource& source, TextEncoding requested) {
     std::string head(kHeadBytes, '\0');
     head.resize(source.readAt(0, head.data(), head.size()));
@@ -1118,7 +1115,12 @@ TextLayout DetectTextLayout(ByteSource& source, TextEncoding requested) {
     if (const auto utf16 = Utf16FromZeroBytes(head)) {
         return {*utf16, 0};
     }
-    if (IsUtf8WithMultibyte(source)) {
+    // Judged as the reader judges it: the outline of the text as UTF-8 goes by the same bytes.
+    const TextPlan guessed = {{TextEncoding::Utf8, 0}, true};
+    TextOutline outline;
+    DecodeReport report;
+    if (firstHighByte(source) &&
+        OutlineUtf8(source, guessed, LineCutter::kTableLineBytes, outline, report)) {
         return {TextEncoding::Utf8, 0};
     }
     return {TextEncoding::Windows1252, 0};
@@ -1162,18 +1164,23 @@ bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport* repo
         source.size() > plan.layout.start ? source.size() - plan.layout.start : 0;
     out.reserve(static_cast<size_t>(std::min<unsigned long long>(textBytes, kChunkBytes)) + 16);
     DecodeReport dropped;
-    Cp1252Writer writer(out, report != nullptr ? *report : dropped, onText, report != nullptr);
-    bool complete = true;
+    DecodeReport& told = report != nullptr ? *report : dropped;
+    if (plan.layout.encoding == TextEncoding::Utf8 && plan.utf8Guessed) {
+        TextOutline outline;
+        if (!OutlineUtf8(source, plan, LineCutter::kTableLineBytes, outline, told)) {
+            return false;
+        }
+        told = DecodeReport{};
+    }
+    Cp1252Writer writer(out, told, onText, report != nullptr);
     if (plan.layout.encoding == TextEncoding::Utf8) {
-        complete = decodeUtf8(source, plan.layout.start, writer, plan.utf8Guessed);
+        decodeUtf8(source, plan.layout.start, writer);
     } else {
         decodeUtf16(source, plan.layout.start, plan.layout.encoding == TextEncoding::Utf16Be,
                     writer);
     }
-    if (complete) {
-        writer.finish();
-    }
-    return complete;
+    writer.finish();
+    return true;
 }
 
 bool OutlineUtf8(ByteSource& source, const TextPlan& plan, size_t maxLineBytes,
@@ -1181,7 +1188,18 @@ bool OutlineUtf8(ByteSource& source, const TextPlan& plan, size_t maxLineBytes,
     outline = TextOutline{};
     report = DecodeReport{};
     Utf8Outliner outliner(maxLineBytes, outline, report);
-    if (!outlineUtf8(source, plan.layout.start, plan.utf8Guessed, outliner)) {
+    std::optional<Utf8Guess> guess;
+    if (plan.utf8Guessed) {
+        guess.emplace(source, plan.layout.start);
+    }
+    const Utf8Verdict verdict =
+        outlineUtf8(source, plan.layout.start, guess ? &*guess : nullptr, outliner);
+    if (verdict != Utf8Verdict::Utf8) {
+        // What was outlined is void: the text is 8-bit. Only the turning down is told.
+        outline = TextOutline{};
+        report = DecodeReport{};
+        report.mostlyUtf8TurnedDown = verdict == Utf8Verdict::Windows1252ThoughMostlyUtf8;
+        report.firstBrokenLine = guess->evidence().firstBrokenLine;
         return false;
     }
     outliner.finish();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "files/ByteSource.h"
+#include "files/Utf8Guess.h"
 
 #include <functional>
 #include <optional>
@@ -30,11 +31,9 @@ struct TextLayout {
 /// UTF-16 of the byte order in which every second byte of the first line is zero; none
 /// otherwise. The first line here runs to the first CR or LF byte.
 [[nodiscard]] std::optional<TextEncoding> Utf16FromZeroBytes(std::string_view head);
-/// Whether the text (up to its first NUL) is valid UTF-8 holding at least one multi-byte
-/// sequence.
-[[nodiscard]] bool IsUtf8WithMultibyte(ByteSource& source);
 /// The layout of the file: the requested encoding, or with Auto the one its bytes show;
-/// 8-bit when nothing else fits.
+/// 8-bit when nothing else fits. Without signature nor zero bytes, a text with a byte above
+/// ASCII is UTF-8 when JudgeUtf8 says so of its bytes up to its first NUL.
 [[nodiscard]] TextLayout DetectTextLayout(ByteSource& source, TextEncoding requested);
 
 /// What decoding changed.
@@ -44,6 +43,9 @@ struct DecodeReport {
     bool endedEarly = false;                  // a NUL (U+001A too in UTF-16) ended the text...
     bool textAfterEnd = false;                // ...with more text behind it
     unsigned long long endLine = 0;           // the line it stood in, from 0
+    // A guessed UTF-8 read as 8-bit text although most of its sequences were valid...
+    bool mostlyUtf8TurnedDown = false;
+    unsigned long long firstBrokenLine = 0; // ...and the line of its first broken one, from 0
 };
 
 /// The Windows-1252 text of a UTF-8 or UTF-16 input from the layout's start, up to the end of
@@ -51,8 +53,8 @@ struct DecodeReport {
 [[nodiscard]] std::string DecodeToCp1252(ByteSource& source, const TextLayout& layout,
                                          DecodeReport& report);
 
-/// How the reader takes a text: its layout, and whether UTF-8 is only a guess that the whole
-/// text must confirm (no signature, no zero bytes, a byte above ASCII somewhere).
+/// How the reader takes a text: its layout, and whether UTF-8 is only a guess that the bytes of
+/// the text must bear out (no signature, no zero bytes, a byte above ASCII somewhere).
 struct TextPlan {
     TextLayout layout;
     bool utf8Guessed = false;
@@ -60,17 +62,18 @@ struct TextPlan {
 
 /// The plan for the encoding requested or, with Auto, the one the first bytes show. It reads
 /// the head of the text, and with Auto up to the first byte above ASCII; a guessed UTF-8 is
-/// checked while the text is decoded. The same text as DetectTextLayout gives.
+/// judged while the text is outlined or decoded. The same text as DetectTextLayout gives.
 [[nodiscard]] TextPlan PlanText(ByteSource& source, TextEncoding requested);
 
 /// Receives the decoded text piece after piece.
 using TextPieceSink = std::function<void(std::string_view)>;
 
 /// Decodes a UTF-8 or UTF-16 input from the plan's start up to the end of the text, handing the
-/// Windows-1252 text on in pieces of about a chunk, so that the whole text is never held. With
-/// a guessed UTF-8, returns false at the first broken sequence: the pieces handed so far are
-/// then void and the input is 8-bit text. The report covers the pieces handed on; without one
-/// (a text decoded again), the places of replacements are not worked out.
+/// Windows-1252 text on in pieces of about a chunk, so that the whole text is never held. A
+/// guessed UTF-8 is first judged as OutlineUtf8 judges it: when it is 8-bit text, returns false
+/// without handing anything on, the report telling only what OutlineUtf8 tells then. The report
+/// covers the pieces handed on; without one (a text decoded again), the places of replacements
+/// are not worked out.
 bool DecodeInPieces(ByteSource& source, const TextPlan& plan, DecodeReport* report,
                     const TextPieceSink& onText);
 
@@ -87,8 +90,10 @@ struct TextOutline {
 };
 
 /// The outline and the decode report of a UTF-8 input, worked out from its bytes as they
-/// stand: the same figures as cutting its decoded text into lines, without writing that text.
-/// With a guessed UTF-8, returns false at the first broken sequence: the input is 8-bit text.
+/// stand: the same figures as cutting its decoded text into lines, without writing that text;
+/// each broken sequence is a "?" replaced. A guessed UTF-8 is judged by JudgeUtf8 on the same
+/// pass (read on only as far as the verdict needs): when it is 8-bit text, returns false, the
+/// outline empty and the report telling only whether most of it was UTF-8 all the same.
 bool OutlineUtf8(ByteSource& source, const TextPlan& plan, size_t maxLineBytes,
                  TextOutline& outline, DecodeReport& report);
 
