@@ -83,11 +83,12 @@ private:
 };
 
 /// Surveys an 8-bit text as it stands in the source.
-TextSurvey surveyRaw(ByteSource& text, char* buffer, size_t chunkBytes) {
+TextSurvey surveyRaw(ByteSource& text, char* buffer, size_t chunkBytes, LoadFeedback& feedback) {
     Surveyor surveyor;
     bool textOpen = true;
     unsigned long long offset = 0;
     while (textOpen || !surveyor.firstLineComplete()) {
+        feedback.keepGoing();
         const size_t got = text.readAt(offset, buffer, chunkBytes);
         if (got == 0) {
             break;
@@ -215,6 +216,7 @@ void readText(ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback, Ho
     TextPlan plan = PlanText(raw, encoding);
     TextSurvey survey;
     DecodeReport decoding;
+    DecodeReport turnedDown; // a guessed UTF-8 found to be 8-bit text
     if (plan.layout.encoding == TextEncoding::Utf8) {
         // UTF-8 keeps CR and LF as they are: its lines are outlined from the bytes as they
         // stand, and the text is decoded once, for the rows.
@@ -228,8 +230,9 @@ void readText(ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback, Ho
             survey.notes.firstCutLine = outline.firstCutLine;
             decoding = attempt;
         } else {
-            // Not UTF-8 after all, however late the broken sequence: 8-bit text.
+            // Not UTF-8 after all (broken too often, or in its first line): 8-bit text.
             plan = TextPlan{};
+            turnedDown = attempt;
         }
     } else if (plan.layout.encoding != TextEncoding::Windows1252) {
         // A decoded text is never held whole: it is decoded again, piece by piece, for the rows.
@@ -249,7 +252,7 @@ void readText(ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback, Ho
     if (plan.layout.encoding == TextEncoding::Windows1252) {
         chunkBytes = chunkBytesFor(raw.size());
         buffer = std::make_unique_for_overwrite<char[]>(chunkBytes);
-        survey = surveyRaw(raw, buffer.get(), chunkBytes);
+        survey = surveyRaw(raw, buffer.get(), chunkBytes, feedback);
     }
     survey.notes.replaced = decoding.replaced;
     survey.notes.firstReplacedLine = decoding.firstReplacedLine;
@@ -257,6 +260,8 @@ void readText(ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback, Ho
         survey.notes.textAfterEnd = decoding.textAfterEnd;
         survey.notes.endLine = decoding.endLine;
     }
+    survey.notes.mostlyUtf8ReadAsCp1252 = turnedDown.mostlyUtf8TurnedDown;
+    survey.notes.firstBrokenUtf8Line = turnedDown.firstBrokenLine;
 
     if (survey.separator == 0) {
         feedback.showMessage(kNoSeparatorMessage);

@@ -20,7 +20,7 @@ public:
     /// is laid out or handed over; a receiver may throw to refuse the table there.
     virtual void textSurveyed() {}
     virtual void progressShow() {}
-    /// Called between reads of a stream and while one is awaited (a pipe whose writer is slow):
+    /// Called between pieces of a long read and while a stream is awaited (a slow writer):
     /// a receiver may throw LoadCancelled to stop the read.
     virtual void keepGoing() {}
     virtual void progressHide() {}

@@ -2,6 +2,7 @@
 
 #include "files/LineCutter.h"
 #include "files/SeparatorChoice.h"
+#include "table/SeededHash.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
@@ -24,6 +25,16 @@
 #endif
 
 namespace {
+
+/// The characters a text brings are user data: their cache is keyed, so that a text made of
+/// characters chosen to share one bucket of the standard hash cannot make each look-up walk them.
+struct CodePointHash {
+    size_t operator()(char32_t c) const noexcept {
+        const char bytes[4] = {static_cast<char>(c), static_cast<char>(c >> 8),
+                               static_cast<char>(c >> 16), static_cast<char>(c >> 24)};
+        return static_cast<size_t>(HashBytes(std::string_view(bytes, sizeof bytes)));
+    }
+};
 
 // A chunk and the text decoded from it stay in the processor's cache while the reader's passes
 // take them.
@@ -94,7 +105,7 @@ std::string bestFit(char32_t c) {
     static std::mutex lock;
     static std::unique_ptr<icu::Transliterator> transliterator;
     static bool built = false;
-    static std::unordered_map<char32_t, std::string> answers;
+    static std::unordered_map<char32_t, std::string, CodePointHash> answers;
     const std::lock_guard<std::mutex> guard(lock);
     if (const auto found = answers.find(c); found != answers.end()) {
         return found->second;
@@ -131,7 +142,7 @@ std::string bestFit(char32_t c) {
 }
 
 /// This load's best fits, asked of the shared store once each, without its lock.
-using FitCache = std::unordered_map<char32_t, std::string>;
+using FitCache = std::unordered_map<char32_t, std::string, CodePointHash>;
 
 /// What one character becomes in the Windows-1252 text.
 struct CharForm {

@@ -72,6 +72,12 @@ std::string replacedMessage(size_t count, unsigned long long line) {
            " (premier : ligne " + std::to_string(line) + ").";
 }
 
+std::string mostlyUtf8Message(unsigned long long line) {
+    return "Fichier lu en Windows-1252 : il est en grande partie en UTF-8 mais contient des "
+           "s\u00e9quences UTF-8 invalides (premi\u00e8re : ligne " +
+           std::to_string(line) + ").";
+}
+
 struct LoadCase {
     std::string name;
     std::string file;
@@ -181,6 +187,68 @@ std::vector<LoadCase> readCases() {
 
 TEST(BrokenUtf8Load, EachCaseLoadsAndCopiesAsItsTable) {
     for (const LoadCase& c : readCases()) {
+        expectLoadAndCopy(c);
+    }
+}
+
+/// Texts that a few broken sequences too many, or one in the header, make Windows-1252 although
+/// most of each is UTF-8: read byte for byte, and the user told where the first one stands.
+std::vector<LoadCase> turnedDownCases() {
+    std::vector<LoadCase> cases;
+    for (const BrokenForm& form : brokenForms()) {
+        std::string file = kHeader + form.bytes + "\r\n";
+        for (int row = 0; row < 1500; ++row) {
+            file += kRow + "\r\n";
+        }
+        cases.push_back(
+            {std::string("InTheFirstLine") + form.name, file, file, {mostlyUtf8Message(1)}});
+    }
+    {
+        // One broken byte every hundred letters: too many, Windows-1252 and told.
+        std::string file = kHeader + "\r\n";
+        for (int row = 0; row < 2000; ++row) {
+            file += kRow + (row % 33 == 20 ? "\xE9" : "") + "\r\n";
+        }
+        cases.push_back({"OneInAHundredIsTooMany", file, file, {mostlyUtf8Message(22)}});
+    }
+    {
+        // One letter fewer than a thousand for one broken byte.
+        Twin twin = accentedRows(1000);
+        twin.line("Martin;\xC3", "Martin;?");
+        std::string file = "Nom;Prenom\r\n" + twin.utf8.substr(kHeader.size() + 2);
+        cases.push_back(
+            {"OneInNineHundredNinetyNineIsNot", file, file, {mostlyUtf8Message(twin.lines)}});
+    }
+    {
+        // Two broken bytes for a thousand letters spread over three pieces of the reader.
+        std::string file = "Nom;Prenom\r\n";
+        const std::string plain(700, 'x');
+        for (int letter = 0; letter < 1000; ++letter) {
+            file += plain + ";\xC3\xA9\r\n";
+        }
+        file += "Martin;\xC3\xE9\r\n";
+        cases.push_back({"TwoInAThousandOverSeveralPieces", file, file, {mostlyUtf8Message(1002)}});
+    }
+    {
+        // Mostly UTF-8, broken in its header, with text behind a NUL: both told, in one message.
+        std::string file = kHeader + "\xC3\r\n";
+        for (int row = 0; row < 1500; ++row) {
+            file += kRow + "\r\n";
+        }
+        const std::string kept = file;
+        file += std::string("\0reste", 6);
+        cases.push_back({"TurnedDownAndCutAtANul",
+                         file,
+                         kept,
+                         {mostlyUtf8Message(1) +
+                          " Fichier lu avec des modifications : texte ignor\u00e9 apr\u00e8s un "
+                          "caract\u00e8re nul (ligne 1502)."}});
+    }
+    return cases;
+}
+
+TEST(BrokenUtf8Load, TurnedDownTextsAreReadByteForByteAndTold) {
+    for (const LoadCase& c : turnedDownCases()) {
         expectLoadAndCopy(c);
     }
 }

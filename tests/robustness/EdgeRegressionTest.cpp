@@ -202,24 +202,31 @@ TEST(DecodedPieceEdge, PlainRunsBetweenWideCharactersReadAsTheirWindows1252Twin)
     EXPECT_EQ(held.messages, std::vector<std::string>{});
 }
 
-// A text valid UTF-8 for two mebibytes and broken after them is 8-bit text: every byte stands
-// as it is, the accents of its first part included.
-TEST(DecodedPieceEdge, Utf8BrokenLateIsReadByteForByte) {
+// A text valid UTF-8 for two mebibytes and broken twice after them stays UTF-8: the broken
+// bytes read as "?", told with the line of the first, and every other letter decoded.
+TEST(DecodedPieceEdge, Utf8BrokenLateStaysUtf8) {
     std::string file = "Nom;Pr\xC3\xA9nom\r\n";
+    std::string twin = "Nom;Pr\xE9nom\r\n"; // Prénom
     while (file.size() < (size_t{2} << 20)) {
         file += "Martin;Zo\xC3\xAB\r\n";
+        twin += "Martin;Zo\xEB\r\n"; // Zoë
     }
     file += "Durand;H\xE9l\xE8ne\r\n";
+    twin += "Durand;H?l?ne\r\n";
     TempDir scratch;
     const std::string path = scratch.file("late.csv");
     WriteBytes(path, file);
     TableGrid grid;
     HeldMessages held;
     LoadDelimitedFile(grid, path, held, OnePixelPerByte);
-    EXPECT_EQ(grid.cell(2, 0), "Pr\xC3\xA9nom");
-    EXPECT_EQ(grid.cell(2, grid.rowCount() - 1), "H\xE9l\xE8ne");
-    EXPECT_EQ(held.messages, std::vector<std::string>{});
-    EXPECT_EQ(FormatGridAsCsv(grid), file);
+    EXPECT_EQ(grid.cell(2, 0), "Pr\xE9nom");
+    EXPECT_EQ(grid.cell(2, grid.rowCount() - 1), "H?l?ne");
+    EXPECT_EQ(held.messages,
+              std::vector<std::string>{"Fichier lu avec des modifications : 2 caract\u00e8res "
+                                       "remplac\u00e9s (premier : ligne " +
+                                       std::to_string(grid.rowCount()) + ")."});
+    // Compared whole without printing two mebibytes.
+    EXPECT_TRUE(FormatGridAsCsv(grid) == twin);
 }
 
 /// The outline of a decoded text worked out the slow way: its lines cut one by one, each kept
