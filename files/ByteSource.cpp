@@ -35,6 +35,18 @@ size_t FileByteSource::readAt(unsigned long long offset, char* out, size_t n) {
     }
 }
 
+unsigned long long FileByteSource::dataFrom(unsigned long long offset) {
+    if (offset >= size_) {
+        return offset;
+    }
+    const off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+    if (data >= 0) {
+        return static_cast<unsigned long long>(data);
+    }
+    // Nothing but a hole up to the end; a file system that cannot tell is read as it is.
+    return errno == ENXIO ? size_ : offset;
+}
+
 namespace {
 
 // After the end of an 8-bit text, a stream is read on only to finish its first line and to

@@ -14,6 +14,9 @@ public:
     virtual size_t readAt(unsigned long long offset, char* out, size_t n) = 0;
     /// The total size when known up front (a regular file, memory).
     [[nodiscard]] virtual unsigned long long size() const = 0;
+    /// The first offset at or after `offset` where a byte other than zero may lie: a sparse
+    /// file's holes, which read as zeros, are passed over without reading them.
+    [[nodiscard]] virtual unsigned long long dataFrom(unsigned long long offset) { return offset; }
 };
 
 class MemoryByteSource final : public ByteSource {
@@ -32,6 +35,7 @@ public:
     FileByteSource(int fd, unsigned long long fileBytes) : fd_(fd), size_(fileBytes) {}
     size_t readAt(unsigned long long offset, char* out, size_t n) override;
     [[nodiscard]] unsigned long long size() const override { return size_; }
+    [[nodiscard]] unsigned long long dataFrom(unsigned long long offset) override;
 
 private:
     int fd_;

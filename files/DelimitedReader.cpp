@@ -89,6 +89,10 @@ TextSurvey surveyRaw(ByteSource& text, char* buffer, size_t chunkBytes, LoadFeed
     unsigned long long offset = 0;
     while (textOpen || !surveyor.firstLineComplete()) {
         feedback.keepGoing();
+        if (!textOpen) {
+            // Past the end of the text, only a CR, LF or 0x1A matters: holes hold none.
+            offset = text.dataFrom(offset);
+        }
         const size_t got = text.readAt(offset, buffer, chunkBytes);
         if (got == 0) {
             break;

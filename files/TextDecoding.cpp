@@ -1218,12 +1218,21 @@ bool OutlineUtf8(ByteSource& source, const TextPlan& plan, size_t maxLineBytes,
 }
 
 bool AnyTextFrom(ByteSource& source, unsigned long long offset) {
-    bool found = false;
-    forEachChunk(source, offset, [&](const unsigned char* bytes, size_t size, bool) {
-        found = std::any_of(bytes, bytes + size, [](unsigned char b) { return b != 0; });
-        return found ? std::string_view::npos : size;
-    });
-    return found;
+    // A sparse file's holes are zeros: passed over without reading them.
+    std::vector<unsigned char> buffer(size_t{256} << 10);
+    for (;;) {
+        offset = source.dataFrom(offset);
+        const size_t got =
+            source.readAt(offset, reinterpret_cast<char*>(buffer.data()), buffer.size());
+        if (got == 0) {
+            return false;
+        }
+        if (std::any_of(buffer.data(), buffer.data() + got,
+                        [](unsigned char b) { return b != 0; })) {
+            return true;
+        }
+        offset += got;
+    }
 }
 
 bool AppendCp1252(char32_t codePoint, std::string& out) {

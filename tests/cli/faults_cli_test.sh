@@ -104,20 +104,40 @@ for device in /dev/zero /dev/urandom; do
         fi
     done
 done
-# A stream without end or NUL stops at the memory budget, with the memory message.
-bash -c 'ulimit -v 400000; yes "Nom;Prenom;Classe" | timeout 60 "$0" show /dev/stdin --sort "#1"' \
-    "$cli" >/dev/null 2>"$work/err"
+# A 3 GB sparse file that starts with zeros ends at once; one whose table ends at a NUL is read
+# to that NUL, and text far behind a hole is still seen and told.
+truncate -s 3G "$work/sparse.csv"
+timeout 20 "$cli" show "$work/sparse.csv" >/dev/null 2>"$work/err"
 status=$?
-[ "$status" -eq 1 ] || fail "endless stream: status $status, wanted 1 ($(cat "$work/err"))"
-grep -q "Fichier trop volumineux" "$work/err" || fail "endless stream: $(cat "$work/err")"
-# A stream copied straight to a file is not held in memory: 150 MB under a 100 MB limit.
-make_table 4000000 "$work/big.csv"
-bash -c 'ulimit -v 100000; cat "$1" | "$0" show /dev/stdin -o "$2"' "$cli" "$work/big.csv" \
-    "$work/big-copy.csv" 2>"$work/err"
+[ "$status" -eq 1 ] || fail "sparse file: status $status ($(cat "$work/err"))"
+printf 'Nom;A\r\nx;1\r\n\0' >"$work/sparse2.csv"
+truncate -s 3G "$work/sparse2.csv"
+printf 'late' >>"$work/sparse2.csv"
+timeout 20 "$cli" show "$work/sparse2.csv" >"$work/out" 2>"$work/err"
 status=$?
-[ "$status" -eq 0 ] || fail "stream copied straight: status $status ($(cat "$work/err"))"
-cmp -s "$work/big.csv" "$work/big-copy.csv" || fail "stream copied straight: bytes differ"
-rm -f "$work/big-copy.csv"
+[ "$status" -eq 0 ] || fail "sparse table: status $status ($(cat "$work/err"))"
+[ "$(od -An -c "$work/out" | tr -d ' \n')" = 'Nom;A\r\nx;1\r\n' ] || fail "sparse table: $(od -c "$work/out")"
+grep -q "texte ignor" "$work/err" || fail "sparse table: the text after the hole was not told"
+rm -f "$work/sparse.csv" "$work/sparse2.csv"
+# A stream without end or NUL stops at the memory budget, with the memory message. (A sanitized
+# build maps terabytes of shadow memory and cannot run under an address-space limit.)
+sanitized=""
+if grep -qa __asan_init "$cli"; then sanitized=yes; fi
+if [ -z "$sanitized" ]; then
+    bash -c 'ulimit -v 400000; yes "Nom;Prenom;Classe" | timeout 60 "$0" show /dev/stdin --sort "#1"' \
+        "$cli" >/dev/null 2>"$work/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "endless stream: status $status, wanted 1 ($(cat "$work/err"))"
+    grep -q "Fichier trop volumineux" "$work/err" || fail "endless stream: $(cat "$work/err")"
+    # A stream copied straight to a file is not held in memory: 150 MB under a 100 MB limit.
+    make_table 4000000 "$work/big.csv"
+    bash -c 'ulimit -v 100000; cat "$1" | "$0" show /dev/stdin -o "$2"' "$cli" "$work/big.csv" \
+        "$work/big-copy.csv" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "stream copied straight: status $status ($(cat "$work/err"))"
+    cmp -s "$work/big.csv" "$work/big-copy.csv" || fail "stream copied straight: bytes differ"
+    rm -f "$work/big-copy.csv"
+fi
 
 # 4. The outputs of one merge are committed together: a TERM at any moment leaves the three
 # results all old or all new, and no other file.
