@@ -189,10 +189,19 @@ struct Words {
     std::vector<std::string> files;
     bool help = false;
     std::optional<std::string> firstMistake;
-    void throwMistake() const {
+    /// Whether the line asks for the help (then nothing else counts); else throws the first
+    /// mistake, or a usage error when the command does not get `count` files.
+    [[nodiscard]] bool helpAsked(size_t count, const char* wrongCount) const {
+        if (help) {
+            return true;
+        }
         if (firstMistake) {
             throw UsageError(*firstMistake);
         }
+        if (files.size() != count) {
+            throw UsageError(wrongCount);
+        }
+        return false;
     }
 };
 
@@ -252,13 +261,9 @@ void parseShow(Cursor& cursor, Command& command) {
         }
         return true;
     });
-    if (words.help) {
+    if (words.helpAsked(1, "show attend un seul fichier")) {
         command.help = true;
         return;
-    }
-    words.throwMistake();
-    if (words.files.size() != 1) {
-        throw UsageError("show attend un seul fichier");
     }
     show.file = words.files[0];
     command.show = std::move(show);
@@ -316,13 +321,9 @@ void parseMerge(Cursor& cursor, Command& command) {
         }
         return true;
     });
-    if (words.help) {
+    if (words.helpAsked(2, "merge attend deux tables")) {
         command.help = true;
         return;
-    }
-    words.throwMistake();
-    if (words.files.size() != 2) {
-        throw UsageError("merge attend deux tables");
     }
     if (merge.keys.empty()) {
         throw UsageError("merge attend au moins une option --key");

@@ -1,6 +1,7 @@
 #include "files/ByteSource.h"
 
 #include "files/MemoryBudget.h"
+#include "files/UniqueFd.h"
 #include "table/JumelixError.h"
 
 #include <algorithm>
@@ -13,6 +14,19 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+
+void WriteAllToDescriptor(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw JumelixError::fromErrno(errno);
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
 
 size_t MemoryByteSource::readAt(unsigned long long offset, char* out, size_t n) {
     if (offset >= bytes_.size()) {
@@ -200,18 +214,8 @@ StreamByteSource::~StreamByteSource() {
 
 void StreamByteSource::keep(const char* bytes, size_t count) {
     if (keeping_ == StreamKeeping::Disk) {
-        while (count > 0) {
-            const ssize_t written = ::write(spool_, bytes, count);
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw JumelixError::fromErrno(errno);
-            }
-            bytes += written;
-            count -= static_cast<size_t>(written);
-            size_ += static_cast<unsigned long long>(written);
-        }
+        WriteAllToDescriptor(spool_, std::string_view(bytes, count));
+        size_ += count;
         return;
     }
     while (count > 0) {

@@ -1,5 +1,6 @@
 #include "files/SafeSave.h"
 
+#include "files/UniqueFd.h"
 #include "table/JumelixError.h"
 
 #include <algorithm>
@@ -144,17 +145,7 @@ private:
 };
 
 void writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw JumelixError::fromErrno(errno);
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
+    WriteAllToDescriptor(fd, std::string_view(data, size));
 }
 
 class DescriptorSink final : public ByteSink {

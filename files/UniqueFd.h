@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cerrno>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
+
+/// Writes every byte to fd, going on after an interruption or a short write. Throws
+/// JumelixError with the system's error.
+void WriteAllToDescriptor(int fd, std::string_view bytes);
 
 class UniqueFd {
 public:
