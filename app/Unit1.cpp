@@ -459,20 +459,36 @@ void TForm1::LoadTable(GridView* grid, QListWidget* fieldList) {
 void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std::string& path) {
     PageControl1->setCurrentWidget(TabSheet1);
     const WaitCursor hourglass;
-    // Tried before the field list and the grid are emptied.
+    // Tried first: a name typed wrong costs nothing of the table shown.
     CheckTableFileOpens(path);
-    fieldList->clear();
-    WindowLoadFeedback feedback(this, ProgressBar1);
     // The load is still running while the ENT filter dialog asks its question, so the hourglass
     // stays set over it.
     const AskEntSettings askEnt = [this]() -> std::optional<EntFilterSettings> {
         return entDialog_ != nullptr ? entDialog_->AskSettings()
                                      : std::optional<EntFilterSettings>{};
     };
+    // The table is read into a grid of its own: the one shown stays whole and drawn behind the
+    // progress dialog, and a load the user cancels leaves it, its field list and the slots as
+    // they were.
+    TableGrid loaded;
     std::vector<std::string> names;
+    try {
+        WindowLoadFeedback feedback(this, ProgressBar1);
+        names = LoadTableFromFile(loaded, path, feedback, askEnt, measure_);
+    } catch (const LoadCancelled&) {
+        return;
+    } catch (...) {
+        // A failed read shows what it left of the table (emptied) and no fields.
+        fieldList->clear();
+        {
+            const GridView::Change change(grid);
+            grid->grid() = std::move(loaded);
+        }
+        throw;
+    }
     {
         const GridView::Change change(grid);
-        names = LoadTableFromFile(grid->grid(), path, feedback, askEnt, measure_);
+        grid->grid() = std::move(loaded);
     }
     TableLoaded = true;
     FillFieldList(fieldList, names);

@@ -61,7 +61,8 @@ public:
     /// Reads a table chosen in OpenDialog1 into a grid and rebuilds its field list.
     void LoadTable(GridView* grid, QListWidget* fieldList);
     /// The load itself, for a path chosen in the dialog, dropped on a grid or given at start-up:
-    /// a file that cannot be opened changes nothing; slots follow their columns by header text.
+    /// a file that cannot be opened changes nothing, nor does a load cancelled from its progress
+    /// dialog; slots follow their columns by header text.
     void LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std::string& path);
     /// Enables "Démarrer" once a table is loaded and slot 1 is named on both sides.
     void UpdateStartButton();
