@@ -12,14 +12,15 @@ void WriteOutputs(const std::vector<OutputContent>& outputs) {
         items.push_back(SaveItem{standardOutput ? std::string() : output.path,
                                  standardOutput ? STDOUT_FILENO : -1, output.content});
     }
+    SaveSetReport report;
     try {
-        SaveTogether(items);
-    } catch (const SaveSetError& failure) {
+        SaveTogether(items, report);
+    } catch (const JumelixError& failure) {
         std::string message = failure.what();
         if (outputs.size() > 1) {
             std::string notWritten;
             for (size_t i = 0; i < outputs.size(); ++i) {
-                if (!failure.written[i]) {
+                if (!report.written[i]) {
                     notWritten += (notWritten.empty() ? "" : ", ") + outputs[i].path;
                 }
             }
@@ -27,6 +28,6 @@ void WriteOutputs(const std::vector<OutputContent>& outputs) {
                 message += " (sorties non \u00e9crites : " + notWritten + ")";
             }
         }
-        throw OutputError(outputs[failure.failed].path, message);
+        throw OutputError(outputs[report.failed].path, message);
     }
 }

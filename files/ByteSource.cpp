@@ -1,6 +1,7 @@
 #include "files/ByteSource.h"
 
 #include "files/MemoryBudget.h"
+#include "files/TextDecoding.h"
 #include "files/UniqueFd.h"
 #include "table/JumelixError.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <string_view>
@@ -69,24 +71,29 @@ constexpr unsigned long long kAfterEndBytes = 64ULL << 20;
 // How long one wait for a silent stream lasts before `keepGoing` is asked again.
 constexpr int kWaitMilliseconds = 100;
 
-/// Follows an 8-bit text as a stream gives it, to tell when nothing more can change what it
-/// reads as: the text has ended at a NUL byte, its first line has ended (at a CR or 0x1A byte,
-/// which a NUL does not end) and some text is known to follow the end.
+/// How a stream's text ends: at a NUL byte, or, for sixteen-bit text, at a code unit 0 or 0x1A.
+enum class TextUnits { Bytes, Utf16Le, Utf16Be };
+
+/// Follows a text as a stream gives it, to tell when nothing more can change what it reads as:
+/// the text has ended, its first line has ended (at a CR, LF or 0x1A byte, which the end of the
+/// text does not end) and some text is known to follow the end.
 class TextEndWatch {
 public:
+    explicit TextEndWatch(TextUnits units) : units_(units) {}
     void see(const char* bytes, size_t count) {
         const std::string_view piece(bytes, count);
-        if (!firstLineEnded_ && piece.find_first_of("\r\x1A") != std::string_view::npos) {
+        if (!firstLineEnded_ &&
+            piece.find_first_of(std::string_view("\r\n\x1A", 3)) != std::string_view::npos) {
             firstLineEnded_ = true;
         }
         size_t from = 0;
         if (!ended_) {
-            const size_t nul = piece.find('\0');
-            if (nul == std::string_view::npos) {
+            const size_t end = endIn(piece);
+            if (end == std::string_view::npos) {
                 return;
             }
             ended_ = true;
-            from = nul + 1;
+            from = end;
         }
         if (!textAfterEnd_) {
             textAfterEnd_ = piece.find_first_not_of('\0', from) != std::string_view::npos;
@@ -98,11 +105,49 @@ public:
     }
 
 private:
+    /// Where the bytes after the text's end start in the piece; npos while the text goes on.
+    size_t endIn(std::string_view piece) {
+        if (units_ == TextUnits::Bytes) {
+            const size_t nul = piece.find('\0');
+            return nul == std::string_view::npos ? nul : nul + 1;
+        }
+        for (size_t i = 0; i < piece.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(piece[i]);
+            if (!pending_) {
+                low_ = byte;
+                pending_ = true;
+                continue;
+            }
+            pending_ = false;
+            const unsigned unit =
+                units_ == TextUnits::Utf16Le ? low_ | (byte << 8U) : (low_ << 8U) | byte;
+            if (unit == 0 || unit == 0x1A) {
+                return i + 1;
+            }
+        }
+        return std::string_view::npos;
+    }
+
+    TextUnits units_;
+    bool pending_ = false; // a code unit's first byte was the last of the piece before
+    unsigned low_ = 0;     // that byte
     bool ended_ = false;
     bool firstLineEnded_ = false;
     bool textAfterEnd_ = false;
     unsigned long long afterEnd_ = 0;
 };
+
+/// The units a text ends in, from the encoding asked for or, left to the bytes, the first
+/// byte: 0xFF starts little-endian sixteen-bit text, 0xFE big-endian.
+TextUnits unitsOf(TextEncoding encoding, unsigned char first) {
+    if (encoding == TextEncoding::Utf16Le || (encoding == TextEncoding::Auto && first == 0xFF)) {
+        return TextUnits::Utf16Le;
+    }
+    if (encoding == TextEncoding::Utf16Be || (encoding == TextEncoding::Auto && first == 0xFE)) {
+        return TextUnits::Utf16Be;
+    }
+    return TextUnits::Bytes;
+}
 
 /// Line breaks in a piece: an upper bound of the lines it adds to a table.
 unsigned long long lineBreaks(const char* bytes, size_t count) {
@@ -133,7 +178,7 @@ int createSpool() {
 
 } // namespace
 
-StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, bool sixteenBit,
+StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, TextEncoding encoding,
                                    const std::function<void()>& keepGoing)
     : keeping_(keeping) {
     if (keeping == StreamKeeping::Disk) {
@@ -141,8 +186,7 @@ StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, bool sixteenBi
     }
     try {
         std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBlockBytes);
-        TextEndWatch end;
-        bool firstBytes = true;
+        std::optional<TextEndWatch> end;
         unsigned long long breaks = 0;
         size_t blocksSinceCheck = 0;
         for (;;) {
@@ -165,11 +209,8 @@ StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, bool sixteenBi
                 break;
             }
             const auto count = static_cast<size_t>(got);
-            if (firstBytes) {
-                // 0xFF or 0xFE first: sixteen-bit text, whose zero bytes are half its letters.
-                const auto first = static_cast<unsigned char>(buffer[0]);
-                sixteenBit = sixteenBit || first == 0xFF || first == 0xFE;
-                firstBytes = false;
+            if (!end) {
+                end.emplace(unitsOf(encoding, static_cast<unsigned char>(buffer[0])));
             }
             keep(buffer.get(), count);
             if (keeping == StreamKeeping::Memory) {
@@ -185,11 +226,9 @@ StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, bool sixteenBi
                     }
                 }
             }
-            if (!sixteenBit) {
-                end.see(buffer.get(), count);
-                if (end.nothingMoreCounts()) {
-                    break;
-                }
+            end->see(buffer.get(), count);
+            if (end->nothingMoreCounts()) {
+                break;
             }
         }
     } catch (const std::bad_alloc&) {

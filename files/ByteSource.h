@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+enum class TextEncoding; // files/TextDecoding.h
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
@@ -53,14 +55,14 @@ enum class StreamKeeping {
 /// unnamed temporary file. A stream is read while it gives bytes and waited for while it gives
 /// none, `keepGoing` being called between reads and every tenth of a second of waiting (it
 /// throws to stop the read). An 8-bit text is not read further once it has ended (at its first
-/// NUL byte) and nothing after can change what it gives; a stream that gives endless zeros
-/// after its end is cut 64 MiB later. Kept in memory, the stream stops with the memory message
-/// once it and the table it would give no longer fit.
+/// NUL byte, or code unit 0 or 0x1A of sixteen-bit text) and nothing after can change what it
+/// gives; a stream that gives endless zeros after its end is cut 64 MiB later. Kept in memory, the
+/// stream stops with the memory message once it and the table it would give no longer fit.
 class StreamByteSource final : public ByteSource {
 public:
-    /// Reads fd (opened non-blocking) to its end. `sixteenBit`: the text is UTF-16, whose NUL
-    /// bytes end nothing.
-    StreamByteSource(int fd, StreamKeeping keeping, bool sixteenBit,
+    /// Reads fd (opened non-blocking) to its end; `encoding` is the one the text is read in
+    /// (Auto: its first bytes tell).
+    StreamByteSource(int fd, StreamKeeping keeping, TextEncoding encoding,
                      const std::function<void()>& keepGoing);
     ~StreamByteSource() override;
     StreamByteSource(const StreamByteSource&) = delete;

@@ -344,8 +344,7 @@ void withFileSource(const std::string& path, StreamKeeping keeping, TextEncoding
         use(source);
         return;
     }
-    const bool sixteenBit = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
-    StreamByteSource source(fd.get(), keeping, sixteenBit, [&] { feedback.keepGoing(); });
+    StreamByteSource source(fd.get(), keeping, encoding, [&] { feedback.keepGoing(); });
     use(source);
 }
 

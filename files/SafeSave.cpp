@@ -755,66 +755,55 @@ private:
 
 std::mutex g_oneSaveAtATime; // the signal handler's table is shared
 
-/// Runs one step for one output, telling a failure as that output's.
-template <typename Step> void forOutput(size_t index, size_t count, Step&& step) {
+/// Runs one step for one output; a failure is told as that output's and goes on up unchanged.
+template <typename Step> void forOutput(size_t index, SaveSetReport& report, Step&& step) {
     try {
         step();
-    } catch (const SaveSetError&) {
+    } catch (...) {
+        report.failed = index;
         throw;
-    } catch (const JumelixError& error) {
-        throw SaveSetError(error.what(), index, count);
     }
 }
 
 } // namespace
 
-SaveSetError::SaveSetError(const std::string& message, size_t failedOutput, size_t outputs)
-    : JumelixError(message), failed(failedOutput), written(outputs, false) {}
-
-void SaveTogether(const std::vector<SaveItem>& items) {
+void SaveTogether(const std::vector<SaveItem>& items, SaveSetReport& report) {
+    report.failed = items.size();
+    report.written.assign(items.size(), false);
     const std::lock_guard<std::mutex> lock(g_oneSaveAtATime);
     const SaveSignals signals;
     std::vector<std::unique_ptr<StagedOutput>> outputs;
     outputs.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        forOutput(i, items.size(),
-                  [&] { outputs.push_back(std::make_unique<StagedOutput>(items[i])); });
+        forOutput(i, report, [&] { outputs.push_back(std::make_unique<StagedOutput>(items[i])); });
     }
     // Files first: a stream written cannot be taken back, so it waits until every file's new
     // content is made.
     for (const bool files : {true, false}) {
         for (size_t i = 0; i < outputs.size(); ++i) {
             if (outputs[i]->isFile() == files) {
-                forOutput(i, items.size(), [&] { outputs[i]->stage(); });
+                forOutput(i, report, [&] { outputs[i]->stage(); });
+                report.written[i] = !files;
             }
         }
-    }
-    std::vector<bool> written(items.size(), false);
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        written[i] = !outputs[i]->isFile();
     }
     // Every new content is on disk: the files change one after the other, and an interruption
     // waits until the last one has.
     HeldSignals held;
     for (size_t i = 0; i < outputs.size(); ++i) {
-        if (!outputs[i]->isFile()) {
-            continue;
+        if (outputs[i]->isFile()) {
+            forOutput(i, report, [&] { outputs[i]->commit(); });
+            report.written[i] = true;
         }
-        try {
-            outputs[i]->commit();
-        } catch (const JumelixError& error) {
-            SaveSetError failure(error.what(), i, items.size());
-            failure.written = written;
-            throw failure;
-        }
-        written[i] = true;
     }
 }
 
 void SaveSafely(const std::string& path, const SaveContent& content) {
-    SaveTogether({SaveItem{path, -1, content}});
+    SaveSetReport report;
+    SaveTogether({SaveItem{path, -1, content}}, report);
 }
 
 void WriteToDescriptor(int fd, const SaveContent& content) {
-    SaveTogether({SaveItem{{}, fd, content}});
+    SaveSetReport report;
+    SaveTogether({SaveItem{{}, fd, content}}, report);
 }

@@ -2,8 +2,6 @@
 // either its former bytes or the complete new ones, and keeps its rights, owner and links.
 #pragma once
 
-#include "table/JumelixError.h"
-
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,20 +36,20 @@ struct SaveItem {
     SaveContent content;
 };
 
-/// A save of several outputs that failed at one of them; `written[i]` tells whether output i
-/// holds its new content (only a stream, or a file renamed before the failure).
-class SaveSetError : public JumelixError {
-public:
-    SaveSetError(const std::string& message, size_t failedOutput, size_t outputs);
-    size_t failed;
+/// What a save of several outputs did: the output it failed at (the number of outputs when
+/// none failed) and, for each output, whether it holds its new content (a stream, or a file
+/// put in place before the failure).
+struct SaveSetReport {
+    size_t failed = 0;
     std::vector<bool> written;
 };
 
 /// Saves several outputs as one: every file's new content is made in full beside it first,
 /// then the streams are written, then, with Ctrl-C, TERM and HUP held, the files are put in
 /// place one after the other, each as SaveSafely would. A failure before that last step changes
-/// no file. Throws SaveSetError.
-void SaveTogether(const std::vector<SaveItem>& items);
+/// no file. Throws JumelixError, the failed output's; `report` tells which one and what was
+/// written.
+void SaveTogether(const std::vector<SaveItem>& items, SaveSetReport& report);
 
 /// Writes the content to an open descriptor (standard output), at its offset or appending as it
 /// was opened. Throws JumelixError.

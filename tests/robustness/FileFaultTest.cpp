@@ -5,6 +5,7 @@
 #include "files/TableExport.h"
 #include "table/JumelixError.h"
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -117,6 +118,57 @@ TEST(NamedPipeInput, WithoutWriterCanBeCancelled) {
     CancelAfter cancel(3);
     EXPECT_THROW(LoadDelimitedFile(grid, fifo, cancel, TextMeasure()), LoadCancelled);
 }
+
+// A stream whose text has ended (a NUL byte; a code unit 0 in sixteen-bit text) and whose
+// first line and following text are seen is not read on: the load ends while the writer still
+// holds the pipe open.
+struct EndedStreamCase {
+    const char* name;
+    std::string bytes;
+};
+
+class EndedStream : public testing::TestWithParam<EndedStreamCase> {};
+
+TEST_P(EndedStream, IsNotReadPastTheEndOfItsText) {
+    TempDir scratch;
+    const std::string fifo = scratch.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::atomic<bool> writerClosed = false;
+    std::atomic<bool> loadEnded = false;
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, GetParam().bytes.data(), GetParam().bytes.size()),
+                  static_cast<ssize_t>(GetParam().bytes.size()));
+        // Held open as an endless device would be; let go after a long while at the latest.
+        for (int waited = 0; waited < 200 && !loadEnded; ++waited) {
+            ::usleep(50000);
+        }
+        writerClosed = true;
+        ::close(fd);
+    });
+    TableGrid grid;
+    LoadFeedback quiet;
+    LoadDelimitedFile(grid, fifo, quiet, TextMeasure());
+    loadEnded = true;
+    const bool endedFirst = !writerClosed;
+    writer.join();
+    EXPECT_TRUE(endedFirst) << "the load waited for the end of the stream";
+    ASSERT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(grid.cell(1, 1), "x");
+    EXPECT_EQ(grid.cell(2, 1), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EndedStream,
+    testing::Values(EndedStreamCase{"EightBit", std::string("Nom;A\r\nx;1\0more", 15)},
+                    EndedStreamCase{"Utf16LittleEndian",
+                                    std::string("\xFF\xFEN\0o\0m\0;\0A\0\r\0\n\0x\0;\0"
+                                                "1\0\0\0m\0",
+                                                26)}),
+    [](const testing::TestParamInfo<EndedStreamCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // Endless random bytes end their text at a NUL byte within a few hundred bytes (a table of
 // garbage, or no line at all); read as sixteen-bit text (a first byte 0xFF or 0xFE) they stop at
