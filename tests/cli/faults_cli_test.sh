@@ -98,12 +98,24 @@ for device in /dev/zero /dev/urandom; do
             [ "$status" -eq 1 ] || fail "$device $form: status $status, wanted 1"
             grep -qxF "jumelix-cli: $device : Le fichier ne contient aucune ligne." "$work/err" ||
                 fail "$device $form: $(cat "$work/err")"
+        elif [ "$status" -eq 2 ] && [ "$form" = "--sort #1" ]; then
+            # The separator may lie past the NUL while the kept text holds none: the table
+            # then has no visible field, and naming one is the caller's mistake.
+            grep -qF "champ inconnu dans la table 1 : #1" "$work/err" ||
+                fail "$device $form: status 2 ($(cat "$work/err"))"
         else
             [ "$status" -le 1 ] || fail "$device $form: status $status ($(cat "$work/err"))"
             [ -s "$work/err" ] || fail "$device $form: nothing said of the bytes dropped"
         fi
     done
 done
+# The separator is chosen from the first line read up to its CR, past a NUL: "ab", NUL, ";"
+# keeps the text "ab" with ";" as separator, so no field shows and "#1" names none.
+printf 'ab\0;' >"$work/sep-after-nul.csv"
+"$cli" show "$work/sep-after-nul.csv" --sort '#1' >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] && grep -qF "champ inconnu dans la table 1 : #1" "$work/err" ||
+    fail "separator after the NUL: status $status ($(cat "$work/err"))"
 # A 3 GB sparse file that starts with zeros ends at once; one whose table ends at a NUL is read
 # to that NUL, and text far behind a hole is still seen and told.
 truncate -s 3G "$work/sparse.csv"
