@@ -52,9 +52,9 @@ std::vector<std::vector<std::string>> extentOf(const TableGrid& grid) {
 
 TEST(PublicCorpus, EveryFileLoadsAsTheFormatDefinesAndReadsBackAfterASave) {
     const std::string folder = corpusFolder();
-    if (!std::filesystem::is_directory(folder)) {
-        GTEST_SKIP() << "corpus folder not found: " << folder;
-    }
+    // A corpus that did not unpack would pass every file by having none: it fails instead.
+    ASSERT_TRUE(std::filesystem::is_directory(folder))
+        << "corpus folder not found (the build unpacks it): " << folder;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         files.push_back(entry.path().string());
