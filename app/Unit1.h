@@ -35,28 +35,27 @@ public:
     /// an ENT export is loaded.
     void AttachDialogs(TOKBottomDlg* ambiguityDialog, TOKBottomDlg1* entDialog);
 
-    // Handlers, named after their control and event.
-    void FormCreate();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton20Click();
-    void SpeedButton22Click();
-    void StringGrid1DblClick();
-    void StringGrid2DblClick();
-    void SpeedButton3Click();
-    void SpeedButton21Click();
-    /// "Proposer des correspondances...": ticked suggestions merged as by hand.
-    void ProposeMatchesClick();
-    void Sauver1Click();
-    void Sauver2Click();
-    void Sauver3Click();
-    void Sauver5Click();
-    void Sauver6Click();
-    void Copierletableau2Click();
-    void Copierletableau3Click();
-    void CopierleTableau4Click();
-    void Copierletableau5Click();
-    void CopierleTableau6Click();
+    // Handlers, named after their control and event; each says what it does.
+    void FormCreate();            // empty slots, slot grid headed, first page shown
+    void SpeedButton1Click();     // "Charger la table 1": loads table 1 (step 1)
+    void SpeedButton2Click();     // "Charger la table 2": loads table 2 (step 2)
+    void SpeedButton20Click();    // "Ajouter entête": a generic header row on table 1
+    void SpeedButton22Click();    // "Ajouter entête": a generic header row on table 2
+    void StringGrid1DblClick();   // table 1's current column into a slot (step 5)
+    void StringGrid2DblClick();   // table 2's current column into a slot (step 5)
+    void SpeedButton3Click();     // "Démarrer": runs the merge, shows its counts (step 6)
+    void SpeedButton21Click();    // merges the two selected unmerged rows by hand
+    void ProposeMatchesClick();   // "Proposer des correspondances...": ticked pairs merged
+    void Sauver1Click();          // PopupMenu1 "Sauver": saves table 1
+    void Sauver2Click();          // PopupMenu2 "Sauver": saves table 2
+    void Sauver3Click();          // PopupMenu3 "Sauver": saves the merged table
+    void Sauver5Click();          // PopupMenu5 "Sauver": saves table 1's unmerged rows
+    void Sauver6Click();          // PopupMenu6 "Sauver": saves table 2's unmerged rows
+    void Copierletableau2Click(); // PopupMenu1 "Copier le tableau": copies table 1
+    void Copierletableau3Click(); // PopupMenu2 "Copier le tableau": copies table 2
+    void CopierleTableau4Click(); // PopupMenu3 "Copier le tableau": copies the merged table
+    void Copierletableau5Click(); // PopupMenu5: copies table 1's unmerged rows
+    void CopierleTableau6Click(); // PopupMenu6: copies table 2's unmerged rows
 
     /// Reads a table chosen in OpenDialog1 into a grid and rebuilds its field list.
     void LoadTable(GridView* grid, QListWidget* fieldList);
