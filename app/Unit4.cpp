@@ -149,41 +149,41 @@ TSuggestionsDlg::TSuggestionsDlg(QWidget* parent) : QDialog(parent) {
                    Qt::WindowCloseButtonHint);
     resize(900, 480);
 
-    Label1 = new QLabel(QStringLiteral("Cocher les paires à fusionner puis cliquer sur Fusionner"),
-                        this);
-    QFont bold = Label1->font();
+    Instructions = new QLabel(
+        QStringLiteral("Cocher les paires à fusionner puis cliquer sur Fusionner"), this);
+    QFont bold = Instructions->font();
     bold.setBold(true);
-    Label1->setFont(bold);
+    Instructions->setFont(bold);
 
-    Model = new SuggestionsModel(this);
-    ListView1 = new QTableView(this);
-    ListView1->setModel(Model);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->verticalHeader()->setDefaultSectionSize(24);
-    ListView1->verticalHeader()->hide();
-    ListView1->horizontalHeader()->setStretchLastSection(true);
-    ListView1->installEventFilter(this);
+    Pairs = new SuggestionsModel(this);
+    PairList = new QTableView(this);
+    PairList->setModel(Pairs);
+    PairList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    PairList->setSelectionMode(QAbstractItemView::SingleSelection);
+    PairList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PairList->verticalHeader()->setDefaultSectionSize(24);
+    PairList->verticalHeader()->hide();
+    PairList->horizontalHeader()->setStretchLastSection(true);
+    PairList->installEventFilter(this);
 
-    MergeBtn = new QPushButton(QStringLiteral("Fusionner"), this);
-    MergeBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Annuler"), this);
-    connect(MergeBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    MergeButton = new QPushButton(QStringLiteral("Fusionner"), this);
+    MergeButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Annuler"), this);
+    connect(MergeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(MergeBtn);
-    buttons->addWidget(CancelBtn);
+    buttons->addWidget(MergeButton);
+    buttons->addWidget(CancelButton);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(ListView1);
+    layout->addWidget(Instructions);
+    layout->addWidget(PairList);
     layout->addLayout(buttons);
 
-    setTabOrder(ListView1, MergeBtn);
-    setTabOrder(MergeBtn, CancelBtn);
+    setTabOrder(PairList, MergeButton);
+    setTabOrder(MergeButton, CancelButton);
 }
 
 std::optional<std::vector<SuggestedPair>>
@@ -196,23 +196,23 @@ TSuggestionsDlg::ChooseSuggestions(const TableGrid& unmerged1, const TableGrid& 
             columns.emplace_back(table1Fields[k], table2Fields[k]);
         }
     }
-    Model->setSuggestions(SuggestPairs(unmerged1, unmerged2, {table1Fields, table2Fields, 50, 3}),
+    Pairs->setSuggestions(SuggestPairs(unmerged1, unmerged2, {table1Fields, table2Fields, 50, 3}),
                           unmerged1, unmerged2, std::move(columns));
-    ListView1->resizeColumnsToContents();
-    ListView1->setCurrentIndex(Model->index(0, 0));
-    ListView1->setFocus();
+    PairList->resizeColumnsToContents();
+    PairList->setCurrentIndex(Pairs->index(0, 0));
+    PairList->setFocus();
     if (exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return Model->tickedPairs();
+    return Pairs->tickedPairs();
 }
 
 bool TSuggestionsDlg::eventFilter(QObject* watched, QEvent* event) {
     // Space ticks the current line whatever its column, as a click on its box does.
-    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+    if (watched == PairList && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
-            Model->toggle(ListView1->currentIndex().row());
+            Pairs->toggle(PairList->currentIndex().row());
             return true;
         }
     }

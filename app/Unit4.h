@@ -61,12 +61,13 @@ public:
                                                                 const SlotColumns& table1Fields,
                                                                 const SlotColumns& table2Fields);
 
-    QLabel* Label1 = nullptr;
+    // The dialog is not bound to the window's numbered names: its widgets say what they are.
+    QLabel* Instructions = nullptr; // "Cocher les paires à fusionner puis cliquer sur Fusionner"
     /// The suggestions, one per line; Space ticks or unticks the current line.
-    QTableView* ListView1 = nullptr;
-    QPushButton* MergeBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    SuggestionsModel* Model = nullptr;
+    QTableView* PairList = nullptr;
+    QPushButton* MergeButton = nullptr;  // "Fusionner": the ticked pairs are merged
+    QPushButton* CancelButton = nullptr; // "Annuler": nothing is merged
+    SuggestionsModel* Pairs = nullptr;   // the listed pairs and their ticks behind PairList
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

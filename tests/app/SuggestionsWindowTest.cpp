@@ -188,9 +188,9 @@ void SuggestionsWindowTest::preTickedSuggestionsMergeAsTheCommandLineAccepts() {
     int shown = 0;
     WhenModalShown<TSuggestionsDlg>([&](QWidget& modal) {
         auto& dialog = static_cast<TSuggestionsDlg&>(modal);
-        QAbstractItemModel* model = dialog.ListView1->model();
+        QAbstractItemModel* model = dialog.PairList->model();
         shown = model->rowCount();
-        const std::vector<SuggestedPair> ticked = dialog.Model->tickedPairs();
+        const std::vector<SuggestedPair> ticked = dialog.Pairs->tickedPairs();
         size_t next = 0;
         for (int r = 0; r < model->rowCount(); ++r) {
             if (model->index(r, 0).data(Qt::CheckStateRole).toInt() != Qt::Checked) {
@@ -208,7 +208,7 @@ void SuggestionsWindowTest::preTickedSuggestionsMergeAsTheCommandLineAccepts() {
             }
             shownTicked << line;
         }
-        QTest::mouseClick(dialog.MergeBtn, Qt::LeftButton);
+        QTest::mouseClick(dialog.MergeButton, Qt::LeftButton);
     });
     RightClick(form_->StringGrid5->viewport());
     QMenu* menu = OpenMenu();

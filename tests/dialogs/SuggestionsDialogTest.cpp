@@ -56,7 +56,7 @@ std::optional<std::vector<SuggestedPair>> ChooseWhile(TSuggestionsDlg& dialog,
 }
 
 bool Ticked(TSuggestionsDlg& dialog, int row) {
-    return dialog.Model->data(dialog.Model->index(row, 0), Qt::CheckStateRole).toInt() ==
+    return dialog.Pairs->data(dialog.Pairs->index(row, 0), Qt::CheckStateRole).toInt() ==
            Qt::Checked;
 }
 
@@ -77,7 +77,7 @@ void SuggestionsDialogTest::listsBestFirstWithSurePairsTicked() {
     TSuggestionsDlg dialog;
     const Leftovers tables;
     const auto chosen = ChooseWhile(dialog, tables, [](TSuggestionsDlg& shown) {
-        SuggestionsModel& model = *shown.Model;
+        SuggestionsModel& model = *shown.Pairs;
         QCOMPARE(model.rowCount(), 5);
         QCOMPARE(model.columnCount(), 6);
         QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Nom"));
@@ -92,7 +92,7 @@ void SuggestionsDialogTest::listsBestFirstWithSurePairsTicked() {
             QVERIFY(model.data(model.index(row, 0)).toInt() < kDefaultAcceptScore);
             QVERIFY(!Ticked(shown, row));
         }
-        QTest::mouseClick(shown.MergeBtn, Qt::LeftButton);
+        QTest::mouseClick(shown.MergeButton, Qt::LeftButton);
     });
     QVERIFY(chosen.has_value());
     QCOMPARE(chosen->size(), size_t{1});
@@ -104,7 +104,7 @@ void SuggestionsDialogTest::ticksChangeByClickAndByKeyboard() {
     TSuggestionsDlg dialog;
     const Leftovers tables;
     const auto chosen = ChooseWhile(dialog, tables, [](TSuggestionsDlg& shown) {
-        QTableView& list = *shown.ListView1;
+        QTableView& list = *shown.PairList;
         // Down to the second line, Space ticks it; Space on the first unticks it.
         QTest::keyClick(&list, Qt::Key_Down);
         QTest::keyClick(&list, Qt::Key_Space);
@@ -113,7 +113,7 @@ void SuggestionsDialogTest::ticksChangeByClickAndByKeyboard() {
         QTest::keyClick(&list, Qt::Key_Space);
         QVERIFY(!Ticked(shown, 0));
         // The box of the fourth line ticked as a click on it does.
-        shown.Model->setData(shown.Model->index(3, 0), Qt::Checked, Qt::CheckStateRole);
+        shown.Pairs->setData(shown.Pairs->index(3, 0), Qt::Checked, Qt::CheckStateRole);
         QVERIFY(Ticked(shown, 3));
         QTest::keyClick(&list, Qt::Key_Return);
     });
@@ -137,9 +137,9 @@ void SuggestionsDialogTest::cancellingGivesNothing() {
     const Leftovers tables;
     const auto chosen = ChooseWhile(dialog, tables, [byEscape](TSuggestionsDlg& shown) {
         if (byEscape)
-            QTest::keyClick(shown.ListView1, Qt::Key_Escape);
+            QTest::keyClick(shown.PairList, Qt::Key_Escape);
         else
-            QTest::mouseClick(shown.CancelBtn, Qt::LeftButton);
+            QTest::mouseClick(shown.CancelButton, Qt::LeftButton);
     });
     QVERIFY(!chosen.has_value());
 }
@@ -163,8 +163,8 @@ void SuggestionsDialogTest::tenThousandLeftoversOpen() {
     }
     TSuggestionsDlg dialog;
     const auto chosen = ChooseWhile(dialog, tables, [](TSuggestionsDlg& shown) {
-        QVERIFY(shown.Model->rowCount() >= 10000);
-        QTest::mouseClick(shown.MergeBtn, Qt::LeftButton);
+        QVERIFY(shown.Pairs->rowCount() >= 10000);
+        QTest::mouseClick(shown.MergeButton, Qt::LeftButton);
     });
     QVERIFY(chosen.has_value());
     QCOMPARE(chosen->size(), size_t{10000});
