@@ -1,6 +1,6 @@
 // The main window driven as a user drives it: buttons, cells, the file dialogs answered by
 // typing, message boxes and menus through their own buttons and items, the clipboard read back.
-#include "WindowDriver.h"
+#include "support/WindowDriver.h"
 
 #include "app/ClipboardExport.h"
 #include "app/FileDialogs.h"
@@ -25,12 +25,8 @@
 
 namespace {
 
-// Table 1: three pupils; "Prénom" in Windows-1252.
-const QByteArray kTable1 = "Nom;Pr\xE9nom;Classe\r\n"
-                           "Durand;Paul;6A\r\n"
-                           "Morel;Anne;5B\r\n"
-                           "Petit;Luc;4C\r\n";
-// Table 2: Durand twice (an ambiguity on the name alone), Morel once, Roux without partner.
+// Table 1 is kThreePupils. Table 2: Durand twice (an ambiguity on the name alone), Morel once,
+// Roux without partner.
 const QByteArray kTable2 = "NOM;PRENOM;Badge\r\n"
                            "DURAND;PAUL;B1\r\n"
                            "DURAND;PAUL;B2\r\n"
@@ -96,7 +92,7 @@ void MainWindowTest::cleanup() {
 }
 
 void MainWindowTest::loadBothTables() {
-    load(form_->SpeedButton1, writeFixture("eleves.csv", kTable1));
+    load(form_->SpeedButton1, writeFixture("eleves.csv", kThreePupils));
     load(form_->SpeedButton2, writeFixture("cantine.csv", kTable2));
     QCOMPARE(form_->Table1.rowCount(), 4);
     QCOMPARE(form_->Table2.rowCount(), 5);
@@ -250,7 +246,7 @@ void MainWindowTest::stepLabelsStartButtonAndGlyphsAreDrawnAsDesigned() {
 
 void MainWindowTest::loadingATableFillsItsGridAndFieldList() {
     form_->PageControl1->setCurrentWidget(form_->TabSheet3);
-    load(form_->SpeedButton1, writeFixture("eleves.csv", kTable1));
+    load(form_->SpeedButton1, writeFixture("eleves.csv", kThreePupils));
     QCOMPARE(form_->PageControl1->currentWidget(), form_->TabSheet1);
     QVERIFY(form_->TableLoaded);
     QCOMPARE(form_->Table1.colCount(), 4);
@@ -278,7 +274,7 @@ void MainWindowTest::openDialogReopensOnTheLastConfirmedPath() {
     QCOMPARE(form_->OpenDialog1->directory().absolutePath(),
              QDir(FirstOpenFolder()).absolutePath());
 
-    const QString first = writeFixture("eleves.csv", kTable1);
+    const QString first = writeFixture("eleves.csv", kThreePupils);
     load(form_->SpeedButton1, first);
     // The next load, of the other table, starts on the file chosen for table 1.
     CancelFileDialog(&offered);

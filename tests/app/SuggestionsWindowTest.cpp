@@ -2,7 +2,7 @@
 // "Démarrer", the pairs the dialog starts ticked are the command line's suggestions scoring 90
 // or more, and "Fusionner" leaves the three result tables byte for byte as
 // `jumelix-cli merge --accept-suggestions 90` writes them.
-#include "WindowDriver.h"
+#include "support/WindowDriver.h"
 
 #include "app/GridView.h"
 #include "app/StartUp.h"
@@ -10,7 +10,6 @@
 #include "app/Unit4.h"
 #include "merge/Unit2.h"
 
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -64,29 +63,9 @@ QList<Suggestion> ListedSuggestions(const QByteArray& file) {
     return listed;
 }
 
-// Runs jumelix-cli with these arguments; false (and a warning) when it failed.
-bool RunCommandLine(const QStringList& arguments) {
-    QProcess cli;
-    cli.start(QStringLiteral(JUMELIX_CLI_PATH), arguments);
-    if (!cli.waitForFinished(30000) || cli.exitStatus() != QProcess::NormalExit ||
-        cli.exitCode() != 0) {
-        qWarning("jumelix-cli failed: %s", cli.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
-
-void SaveThroughMenu(GridView* grid, const QString& path) {
-    AnswerFileDialog(path);
-    RightClick(grid->viewport());
-    QMenu* menu = OpenMenu();
-    QVERIFY(menu != nullptr);
-    ClickMenuItem(menu, QStringLiteral("Sauver"));
-}
-
 } // namespace
 
-class SuggestionsWindowTest : public QObject {
+class SuggestionsWindowTest : public QObject, private WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -94,23 +73,14 @@ private slots:
 
     void preTickedSuggestionsMergeAsTheCommandLineAccepts_data();
     void preTickedSuggestionsMergeAsTheCommandLineAccepts();
-
-private:
-    JumelixWindows windows_;
-    TForm1* form_ = nullptr;
-    std::unique_ptr<QTemporaryDir> dir_;
-    ModalWatchdog watchdog_;
 };
 
 void SuggestionsWindowTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(OpenWindowsForTest(windows_, form_));
+    QVERIFY(openFixture());
 }
 
 void SuggestionsWindowTest::cleanup() {
-    CloseWindowsAfterTest(windows_, form_);
-    dir_.reset();
+    closeFixture();
 }
 
 void SuggestionsWindowTest::preTickedSuggestionsMergeAsTheCommandLineAccepts_data() {
@@ -137,17 +107,9 @@ void SuggestionsWindowTest::preTickedSuggestionsMergeAsTheCommandLineAccepts() {
     }
 
     // Every field of both tables added, Nom against NOM and Prénom against PRENOM.
-    AnswerFileDialog(table1);
-    QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
-    AnswerFileDialog(table2);
-    QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
+    LoadBothTables(*form_, table1, table2);
     QVERIFY(form_->Table1.rowCount() > 1 && form_->Table2.rowCount() > 1);
-    TickAll(form_->CheckListBox1);
-    TickAll(form_->CheckListBox2);
-    DoubleClickCell(form_->StringGrid1, 1, 1);
-    DoubleClickCell(form_->StringGrid1, 1, 2);
-    DoubleClickCell(form_->StringGrid2, 1, 1);
-    DoubleClickCell(form_->StringGrid2, 1, 2);
+    TickAllAndCompare(*form_, {1, 2});
     QVERIFY(form_->SpeedButton3->isEnabled());
 
     // Each ambiguous row is given up ("Annuler"), as the command line does by default.
@@ -222,10 +184,10 @@ void SuggestionsWindowTest::preTickedSuggestionsMergeAsTheCommandLineAccepts() {
     QCOMPARE(shownTicked, expectedTicked);
 
     ClickTab(form_->PageControl1, 2);
-    SaveThroughMenu(form_->StringGrid3, dir_->filePath("fusion.csv"));
+    SaveThroughMenu(form_->StringGrid3, "Sauver", dir_->filePath("fusion.csv"));
     ClickTab(form_->PageControl1, 1);
-    SaveThroughMenu(form_->StringGrid5, dir_->filePath("reste1.csv"));
-    SaveThroughMenu(form_->StringGrid6, dir_->filePath("reste2.csv"));
+    SaveThroughMenu(form_->StringGrid5, "Sauver", dir_->filePath("reste1.csv"));
+    SaveThroughMenu(form_->StringGrid6, "Sauver", dir_->filePath("reste2.csv"));
     for (const QString& name : QStringList{"fusion.csv", "reste1.csv", "reste2.csv"}) {
         const QByteArray saved = ReadFile(dir_->filePath(name));
         QVERIFY2(saved != "<missing>", qPrintable(name));

@@ -1,7 +1,7 @@
 // The window with its two dialogs, driven as a user drives them: "Démarrer" asking about each
 // ambiguous row, the button that merges two unmerged rows by hand, and an ENT export loaded
 // through the filter dialog, its result saved and compared with what jumelix-cli shows.
-#include "WindowDriver.h"
+#include "support/WindowDriver.h"
 
 #include "app/StartUp.h"
 #include "app/Unit1.h"
@@ -9,7 +9,6 @@
 #include "merge/Unit2.h"
 
 #include <QCursor>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -97,16 +96,6 @@ QList<QByteArray> Column(const TableGrid& grid, int col) {
         values << Bytes(grid.cell(col, r));
     }
     return values;
-}
-
-// What `jumelix-cli show` prints for the file with these options.
-QByteArray CommandLineShows(const QString& path, const QStringList& options) {
-    QProcess cli;
-    cli.start(QStringLiteral(JUMELIX_CLI_PATH), QStringList{"show", path} + options);
-    if (!cli.waitForFinished(30000) || cli.exitCode() != 0) {
-        return "<jumelix-cli failed: " + cli.readAllStandardError() + ">";
-    }
-    return cli.readAllStandardOutput();
 }
 
 } // namespace
@@ -412,7 +401,9 @@ void WindowDialogsTest::entExportLoadedThroughTheDialogMatchesTheCommandLine() {
     AnswerFileDialog(saved);
     RightClick(form_->StringGrid1->viewport());
     ClickMenuItem(OpenMenu(), "Sauver ");
-    QCOMPARE(ReadFile(saved), CommandLineShows(kEntExport, cliOptions));
+    QByteArray shown;
+    QVERIFY(RunCommandLine(QStringList{"show", kEntExport} + cliOptions, &shown));
+    QCOMPARE(ReadFile(saved), shown);
     QCOMPARE(form_->CheckListBox1->count(), form_->Table1.colCount() - 1);
     if (pupilsAlreadyConnected) {
         const QList<QByteArray> profiles = Column(form_->Table1, 4);

@@ -4,7 +4,7 @@
 // choices; an ambiguity resolved by its second candidate and a pair merged by hand; an ENT export
 // filtered through its dialog. Screenshots of the main window and of each dialog while it is
 // shown are left in the build folder for a reviewer.
-#include "WindowDriver.h"
+#include "support/WindowDriver.h"
 
 #include "app/StartUp.h"
 #include "app/Unit1.h"
@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -26,46 +25,6 @@
 #include <string>
 
 namespace {
-
-void SaveThroughMenu(GridView* grid, const QString& caption, const QString& path) {
-    AnswerFileDialog(path);
-    RightClick(grid->viewport());
-    QMenu* menu = OpenMenu();
-    QVERIFY(menu != nullptr);
-    ClickMenuItem(menu, caption);
-}
-
-QString ScreenshotPath(const QString& name) {
-    return QStringLiteral(JUMELIX_SCREENSHOT_DIR) + "/" + name;
-}
-
-void Screenshot(TForm1* form, const QString& name) {
-    QApplication::processEvents();
-    const QPixmap shot = form->screen()->grabWindow(form->winId());
-    QVERIFY2(shot.save(ScreenshotPath(name)), qPrintable(ScreenshotPath(name)));
-    qInfo("screenshot: %s", qPrintable(ScreenshotPath(name)));
-}
-
-// A dialog as it stands on the screen while the user answers it.
-void DialogScreenshot(QWidget& dialog, const QString& name) {
-    QVERIFY(dialog.isVisible());
-    QVERIFY2(dialog.grab().save(ScreenshotPath(name)), qPrintable(ScreenshotPath(name)));
-    qInfo("screenshot: %s", qPrintable(ScreenshotPath(name)));
-}
-
-// What jumelix-cli prints or writes for these arguments; empty when it failed.
-bool RunCommandLine(const QStringList& arguments, QByteArray* output = nullptr) {
-    QProcess cli;
-    cli.start(QStringLiteral(JUMELIX_CLI_PATH), arguments);
-    if (!cli.waitForFinished(30000) || cli.exitCode() != 0) {
-        qWarning("jumelix-cli failed: %s", cli.readAllStandardError().constData());
-        return false;
-    }
-    if (output != nullptr) {
-        *output = cli.readAllStandardOutput();
-    }
-    return true;
-}
 
 // The data row of a grid whose column `col` holds `text`; -1 when none does.
 int RowHolding(const TableGrid& grid, int col, std::string_view text) {
@@ -79,7 +38,7 @@ int RowHolding(const TableGrid& grid, int col, std::string_view text) {
 
 } // namespace
 
-class WindowEndToEndTest : public QObject {
+class WindowEndToEndTest : public QObject, private WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -93,17 +52,13 @@ private:
     // Loads both examples, ticks every field and compares Nom and Prénom with NOM and PRENOM.
     void prepareTheExamples();
 
-    JumelixWindows windows_;
-    TForm1* form_ = nullptr;
-    std::unique_ptr<QTemporaryDir> out_;
-    ModalWatchdog watchdog_;
     const QString examples_ = QStringLiteral(JUMELIX_EXAMPLES_DIR);
 };
 
 void WindowEndToEndTest::init() {
     QVERIFY2(QGuiApplication::platformName() == "xcb", "run me under xvfb-run");
-    out_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(out_->isValid());
+    QVERIFY(openFolder());
+    // The window opens maximized, as a user starts it, rather than at the tests' fixed size.
     windows_ = CreateJumelixWindows();
     form_ = windows_.Form1.get();
     form_->showMaximized();
@@ -111,31 +66,19 @@ void WindowEndToEndTest::init() {
     form_->setGeometry(form_->screen()->availableGeometry());
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     QVERIFY(form_->isMaximized());
+    QVERIFY(testModels());
 }
 
 void WindowEndToEndTest::cleanup() {
-    CancelPendingModalWaits();
-    if (QMenu* menu = OpenMenu()) {
-        menu->close();
-    }
-    windows_ = JumelixWindows{};
-    form_ = nullptr;
-    out_.reset();
+    closeFixture();
 }
 
 void WindowEndToEndTest::prepareTheExamples() {
-    AnswerFileDialog(examples_ + "/eleves-vie-scolaire.csv");
-    QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
-    AnswerFileDialog(examples_ + "/eleves-cantine.csv");
-    QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
+    LoadBothTables(*form_, examples_ + "/eleves-vie-scolaire.csv",
+                   examples_ + "/eleves-cantine.csv");
     QCOMPARE(form_->Table1.rowCount(), 15);
     QCOMPARE(form_->Table2.rowCount(), 16);
-    TickAll(form_->CheckListBox1);
-    TickAll(form_->CheckListBox2);
-    DoubleClickCell(form_->StringGrid1, 1, 1);
-    DoubleClickCell(form_->StringGrid1, 1, 2);
-    DoubleClickCell(form_->StringGrid2, 1, 1);
-    DoubleClickCell(form_->StringGrid2, 1, 2);
+    TickAllAndCompare(*form_, {1, 2});
     QVERIFY(form_->SpeedButton3->isEnabled());
 }
 
@@ -159,22 +102,22 @@ void WindowEndToEndTest::mergeTheExamplesAsTheCommandLineDoes() {
     QCOMPARE(form_->PageControl1->currentWidget(), form_->TabSheet3);
     Screenshot(form_, "jumelix-window-merged.png");
 
-    SaveThroughMenu(form_->StringGrid3, "Sauver", out_->filePath("fusion"));
+    SaveThroughMenu(form_->StringGrid3, "Sauver", dir_->filePath("fusion"));
     form_->PageControl1->setCurrentWidget(form_->TabSheet2);
-    SaveThroughMenu(form_->StringGrid5, "Sauver", out_->filePath("reste1.csv"));
-    SaveThroughMenu(form_->StringGrid6, "Sauver", out_->filePath("reste2.csv"));
+    SaveThroughMenu(form_->StringGrid5, "Sauver", dir_->filePath("reste1.csv"));
+    SaveThroughMenu(form_->StringGrid6, "Sauver", dir_->filePath("reste2.csv"));
 
     QVERIFY(RunCommandLine(
         {"merge", examples_ + "/eleves-vie-scolaire.csv", examples_ + "/eleves-cantine.csv",
          "--key", "Nom=NOM", "--key", QString::fromUtf8("Prénom=PRENOM"), "--merged",
-         out_->filePath("cli-fusion.csv"), "--unmerged1", out_->filePath("cli-reste1.csv"),
-         "--unmerged2", out_->filePath("cli-reste2.csv")}));
+         dir_->filePath("cli-fusion.csv"), "--unmerged1", dir_->filePath("cli-reste1.csv"),
+         "--unmerged2", dir_->filePath("cli-reste2.csv")}));
 
-    const QByteArray merged = ReadFile(out_->filePath("fusion.csv"));
+    const QByteArray merged = ReadFile(dir_->filePath("fusion.csv"));
     QCOMPARE(merged.count("\r\n"), 10);
-    QCOMPARE(merged, ReadFile(out_->filePath("cli-fusion.csv")));
-    QCOMPARE(ReadFile(out_->filePath("reste1.csv")), ReadFile(out_->filePath("cli-reste1.csv")));
-    QCOMPARE(ReadFile(out_->filePath("reste2.csv")), ReadFile(out_->filePath("cli-reste2.csv")));
+    QCOMPARE(merged, ReadFile(dir_->filePath("cli-fusion.csv")));
+    QCOMPARE(ReadFile(dir_->filePath("reste1.csv")), ReadFile(dir_->filePath("cli-reste1.csv")));
+    QCOMPARE(ReadFile(dir_->filePath("reste2.csv")), ReadFile(dir_->filePath("cli-reste2.csv")));
 }
 
 void WindowEndToEndTest::resolveAnAmbiguityBySecondCandidateAndMergeAPairByHand() {
@@ -214,12 +157,12 @@ void WindowEndToEndTest::resolveAnAmbiguityBySecondCandidateAndMergeAPairByHand(
     // The merged table is the command line's (which leaves both pupils unmerged) with Garçon
     // Anaïs in her place and Martin Léa appended.
     ClickTab(form_->PageControl1, 2);
-    SaveThroughMenu(form_->StringGrid3, "Sauver", out_->filePath("fusion.csv"));
+    SaveThroughMenu(form_->StringGrid3, "Sauver", dir_->filePath("fusion.csv"));
     QVERIFY(RunCommandLine({"merge", examples_ + "/eleves-vie-scolaire.csv",
                             examples_ + "/eleves-cantine.csv", "--key", "Nom=NOM", "--key",
                             QString::fromUtf8("Prénom=PRENOM"), "--merged",
-                            out_->filePath("cli-fusion.csv")}));
-    QList<QByteArray> expected = ReadFile(out_->filePath("cli-fusion.csv")).split('\n');
+                            dir_->filePath("cli-fusion.csv")}));
+    QList<QByteArray> expected = ReadFile(dir_->filePath("cli-fusion.csv")).split('\n');
     const auto girard = std::find_if(expected.begin(), expected.end(), [](const QByteArray& line) {
         return line.startsWith("Girard;");
     });
@@ -229,7 +172,7 @@ void WindowEndToEndTest::resolveAnAmbiguityBySecondCandidateAndMergeAPairByHand(
     expected.insert(expected.size() - 1,
                     "Martin;L\xE9"
                     "a;5B;02/11/2013;Externe;M. Martin;MARTIN;LEA;B1017;0,00\r");
-    QCOMPARE(ReadFile(out_->filePath("fusion.csv")), expected.join('\n'));
+    QCOMPARE(ReadFile(dir_->filePath("fusion.csv")), expected.join('\n'));
 }
 
 void WindowEndToEndTest::filterAnEntExportToPupilsAlreadyConnected() {
@@ -250,11 +193,11 @@ void WindowEndToEndTest::filterAnEntExportToPupilsAlreadyConnected() {
     QCOMPARE(cursorWhileAsked, Qt::WaitCursor);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 
-    SaveThroughMenu(form_->StringGrid2, "Sauver", out_->filePath("eleves-connectes.csv"));
+    SaveThroughMenu(form_->StringGrid2, "Sauver", dir_->filePath("eleves-connectes.csv"));
     QByteArray shown;
     QVERIFY(RunCommandLine(
         {"show", entExport, "--ent-profile", "pupils", "--ent-connection", "already"}, &shown));
-    QCOMPARE(ReadFile(out_->filePath("eleves-connectes.csv")), shown);
+    QCOMPARE(ReadFile(dir_->filePath("eleves-connectes.csv")), shown);
     QCOMPARE(form_->Table2.rowCount(), 6);
 }
 

@@ -1,7 +1,7 @@
 // The window as a secretary uses it day to day: French standard dialogs, an open dialog that
 // replaces its old name, tables dropped on the grids, slots that keep their field across a
 // reload, the counts of a run, and the question before an unsaved merge is lost.
-#include "WindowDriver.h"
+#include "support/WindowDriver.h"
 
 #include "app/DropLoad.h"
 #include "app/FileDialogs.h"
@@ -16,17 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// Table 1: three pupils; "Prénom" in Windows-1252.
-const QByteArray kTable1 = "Nom;Pr\xE9nom;Classe\r\n"
-                           "Durand;Paul;6A\r\n"
-                           "Morel;Anne;5B\r\n"
-                           "Petit;Luc;4C\r\n";
-// Table 2: Durand and Morel have a partner, Roux has none.
-const QByteArray kTable2 = "NOM;PRENOM;Badge\r\n"
-                           "DURAND;PAUL;B1\r\n"
-                           "MOREL;ANNE;B3\r\n"
-                           "ROUX;EVE;B4\r\n";
 
 QString WithoutMnemonic(QString text) {
     return text.remove(QLatin1Char('&'));
@@ -88,12 +77,9 @@ void WindowHabitsTest::cleanup() {
 }
 
 void WindowHabitsTest::loadBothTablesAndChooseNames() {
-    load(form_->SpeedButton1, writeFixture("eleves.csv", kTable1));
-    load(form_->SpeedButton2, writeFixture("cantine.csv", kTable2));
-    TickAll(form_->CheckListBox1);
-    TickAll(form_->CheckListBox2);
-    DoubleClickCell(form_->StringGrid1, 0, 1);
-    DoubleClickCell(form_->StringGrid2, 0, 1);
+    LoadBothTables(*form_, writeFixture("eleves.csv", kThreePupils),
+                   writeFixture("cantine.csv", kCanteenBadges));
+    TickAllAndCompare(*form_, {1}, 0);
     QVERIFY(form_->SpeedButton3->isEnabled());
 }
 
@@ -146,8 +132,8 @@ void WindowHabitsTest::firstOpenFolderIsTheDocumentsFolderOrHome() {
 }
 
 void WindowHabitsTest::openDialogOffersItsPreviousNameSelectedSoTypingReplacesIt() {
-    const QString first = writeFixture("eleves.csv", kTable1);
-    const QString second = writeFixture("cantine.csv", kTable2);
+    const QString first = writeFixture("eleves.csv", kThreePupils);
+    const QString second = writeFixture("cantine.csv", kCanteenBadges);
     load(form_->SpeedButton1, first);
     QString offered;
     QString selected;
@@ -182,10 +168,10 @@ void WindowHabitsTest::openDialogOffersItsPreviousNameSelectedSoTypingReplacesIt
 }
 
 void WindowHabitsTest::droppedFileLoadsIntoTheTableItFellOn() {
-    load(form_->SpeedButton1, writeFixture("eleves.csv", kTable1));
+    load(form_->SpeedButton1, writeFixture("eleves.csv", kThreePupils));
     form_->PageControl1->setCurrentWidget(form_->TabSheet1);
     DropUrls(form_->StringGrid2->viewport(),
-             {QUrl::fromLocalFile(writeFixture("dépôt/cantine 2.csv", kTable2))});
+             {QUrl::fromLocalFile(writeFixture("dépôt/cantine 2.csv", kCanteenBadges))});
     QVERIFY(QTest::qWaitFor([this] { return form_->Table2.rowCount() == 4; }, 5000));
     QCOMPARE(Captions(form_->CheckListBox2), QStringList({"NOM", "PRENOM", "Badge"}));
     QCOMPARE(form_->Table2.cell(0, 3), "3"); // rows numbered as a load numbers them
@@ -214,14 +200,14 @@ void WindowHabitsTest::droppedInputThatIsNotOneLocalFileIsExplained_data() {
 void WindowHabitsTest::droppedInputThatIsNotOneLocalFileIsExplained() {
     QFETCH(QString, kind);
     QFETCH(QString, message);
-    load(form_->SpeedButton1, writeFixture("eleves.csv", kTable1));
+    load(form_->SpeedButton1, writeFixture("eleves.csv", kThreePupils));
     QList<QUrl> urls;
     if (kind == "folder") {
-        writeFixture("dossier/a.csv", kTable2);
+        writeFixture("dossier/a.csv", kCanteenBadges);
         urls << QUrl::fromLocalFile(dir_->filePath("dossier"));
     } else if (kind == "two files") {
-        urls << QUrl::fromLocalFile(writeFixture("a.csv", kTable2))
-             << QUrl::fromLocalFile(writeFixture("b.csv", kTable2));
+        urls << QUrl::fromLocalFile(writeFixture("a.csv", kCanteenBadges))
+             << QUrl::fromLocalFile(writeFixture("b.csv", kCanteenBadges));
     } else {
         urls << QUrl(QStringLiteral("https://exemple.fr/t.csv"));
     }
@@ -245,7 +231,7 @@ void WindowHabitsTest::namedFileThatIsMissingShowsTheErrorAndKeepsTheWindow() {
     QVERIFY(form_->isVisible());
     QVERIFY(!form_->TableLoaded);
     // The next load of a good file through the same way works.
-    QVERIFY(LoadNamedFile(form_, 1, writeFixture("Mes tables/élèves 6A.csv", kTable1)));
+    QVERIFY(LoadNamedFile(form_, 1, writeFixture("Mes tables/élèves 6A.csv", kThreePupils)));
     QCOMPARE(form_->Table1.rowCount(), 4);
 }
 
@@ -363,7 +349,7 @@ void WindowHabitsTest::checkBoxesAndCaptionsAreNotCut() {
     // The first-word box shows its whole caption in whichever face stands in.
     QVERIFY(form_->CheckBox3->width() >= form_->CheckBox3->sizeHint().width());
     // Field-list items leave room for their check box.
-    load(form_->SpeedButton1, writeFixture("eleves.csv", kTable1));
+    load(form_->SpeedButton1, writeFixture("eleves.csv", kThreePupils));
     const int box = form_->CheckListBox1->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr,
                                                                form_->CheckListBox1);
     const QRect item = form_->CheckListBox1->visualItemRect(form_->CheckListBox1->item(0));

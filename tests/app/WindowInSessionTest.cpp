@@ -2,7 +2,7 @@
 // whatever the locale, a path typed twice in a row over the name the dialog offers, a table 2
 // reloaded from another file, a file dropped on a grid, and closing with an unsaved merge.
 // Screenshots of each step are left in the build folder for a reviewer.
-#include "WindowDriver.h"
+#include "support/WindowDriver.h"
 
 #include "app/FileDialogs.h"
 #include "app/Translations.h"
@@ -18,26 +18,6 @@
 
 namespace {
 
-const QByteArray kTable1 = "Nom;Pr\xE9nom;Classe\r\n"
-                           "Durand;Paul;6A\r\n"
-                           "Morel;Anne;5B\r\n"
-                           "Petit;Luc;4C\r\n";
-const QByteArray kTable2 = "NOM;PRENOM;Badge\r\n"
-                           "DURAND;PAUL;B1\r\n"
-                           "MOREL;ANNE;B3\r\n"
-                           "ROUX;EVE;B4\r\n";
-
-QString ScreenshotPath(const QString& name) {
-    return QStringLiteral(JUMELIX_SCREENSHOT_DIR) + "/" + name;
-}
-
-void Screenshot(QWidget* window, const QString& name) {
-    QApplication::processEvents();
-    const QPixmap shot = window->screen()->grabWindow(window->winId());
-    QVERIFY2(shot.save(ScreenshotPath(name)), qPrintable(ScreenshotPath(name)));
-    qInfo("screenshot: %s", qPrintable(ScreenshotPath(name)));
-}
-
 // Types a text key by key; letters outside ASCII (the accents of a French path) are sent as
 // the text of an unnamed key, as an input method delivers them.
 void TypeText(QWidget* widget, const QString& text) {
@@ -48,13 +28,6 @@ void TypeText(QWidget* widget, const QString& text) {
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         }
     }
-}
-
-// A dialog as it stands on the screen while the user answers it.
-void DialogShot(QWidget& dialog, const QString& name) {
-    QVERIFY(dialog.isVisible());
-    QVERIFY2(dialog.grab().save(ScreenshotPath(name)), qPrintable(ScreenshotPath(name)));
-    qInfo("screenshot: %s", qPrintable(ScreenshotPath(name)));
 }
 
 // What one answer of the open dialog saw.
@@ -88,7 +61,7 @@ void TypeIntoOpenDialog(const QString& path, TypedAnswer* seen, const QString& s
         TypeText(nameBox, path);
         seen->typed = nameBox->text();
         QTest::qWait(200);
-        DialogShot(*dialog, shot);
+        DialogScreenshot(*dialog, shot);
         QTest::keyClick(nameBox, Qt::Key_Return);
         const QCompleter* completer = nameBox->completer();
         const bool closed = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 3000);
@@ -131,6 +104,7 @@ void WindowInSessionTest::init() {
     QVERIFY(QTest::qWaitFor(
         [this] { return form_->width() >= form_->screen()->availableGeometry().width() - 20; },
         5000));
+    QVERIFY(testModels());
 }
 
 void WindowInSessionTest::cleanup() {
@@ -138,8 +112,8 @@ void WindowInSessionTest::cleanup() {
 }
 
 void WindowInSessionTest::aSecretarysSession() {
-    const QString table1 = writeFixture("Mes tables/élèves 6A.csv", kTable1);
-    const QString table2 = writeFixture("Mes tables/cantine.csv", kTable2);
+    const QString table1 = writeFixture("Mes tables/élèves 6A.csv", kThreePupils);
+    const QString table2 = writeFixture("Mes tables/cantine.csv", kCanteenBadges);
 
     // First load: the dialog offers no name yet.
     TypedAnswer first;
@@ -212,7 +186,7 @@ void WindowInSessionTest::aSecretarysSession() {
     WhenModalShown<QMessageBox>([&question](QWidget& modal) {
         auto* box = qobject_cast<QMessageBox*>(&modal);
         question = box->text();
-        DialogShot(*box, "session-8-close-question.png");
+        DialogScreenshot(*box, "session-8-close-question.png");
         for (QAbstractButton* button : box->buttons()) {
             if (button->text() == "Non") {
                 QTest::mouseClick(button, Qt::LeftButton);

@@ -1,7 +1,7 @@
 // A load that keeps the user waiting: past a second its progress dialog comes over the window,
 // and "Annuler" (or Escape) stops it leaving the table shown, its fields and the slots exactly
 // as they were. The waits are named pipes, written late by another thread or never.
-#include "WindowDriver.h"
+#include "support/WindowDriver.h"
 
 #include "app/DropLoad.h"
 #include "app/Translations.h"

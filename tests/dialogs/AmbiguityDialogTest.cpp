@@ -3,6 +3,7 @@
 #include "app/GridView.h"
 #include "merge/Unit2.h"
 #include "support/ModalDriver.h"
+#include "support/ModelTesters.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -112,6 +113,7 @@ void AmbiguityDialogTest::firstShowingTakesTheFirstCandidate_data() {
 void AmbiguityDialogTest::firstShowingTakesTheFirstCandidate() {
     QFETCH(bool, byEnter);
     TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     const Fixture tables;
     const auto chosen = AskWhile(dialog, tables, 1, {3, 5, 8}, [byEnter](TOKBottomDlg& shown) {
         if (byEnter)
@@ -139,6 +141,7 @@ void AmbiguityDialogTest::currentRowCarriesOverToTheNextQuestion() {
     QFETCH(int, nextCount);
     QFETCH(int, expectedRow);
     TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     const Fixture tables;
     const std::vector<int> first = Candidates(firstCount);
     const auto firstChoice = AskWhile(dialog, tables, 1, first, [picked](TOKBottomDlg& shown) {
@@ -159,6 +162,7 @@ void AmbiguityDialogTest::currentRowCarriesOverToTheNextQuestion() {
 
 void AmbiguityDialogTest::arrowKeysMoveTheCurrentRow() {
     TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     const Fixture tables;
     const auto chosen = AskWhile(dialog, tables, 1, {2, 4, 6, 7}, [](TOKBottomDlg& shown) {
         shown.StringGrid2->setFocus();
@@ -189,6 +193,7 @@ void AmbiguityDialogTest::wideningTheHighlightLeavesTheCurrentRow() {
     QFETCH(QString, widening);
     QFETCH(int, expectedCandidate);
     TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     const Fixture tables;
     const std::vector<int> candidates = {2, 3, 5, 7, 9};
     bool highlightWidened = false;
@@ -235,6 +240,7 @@ void AmbiguityDialogTest::everyOtherClosingGivesNone_data() {
 void AmbiguityDialogTest::everyOtherClosingGivesNone() {
     QFETCH(QString, closing);
     TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     const Fixture tables;
     const auto chosen = AskWhile(dialog, tables, 1, {2, 3, 4}, [&](TOKBottomDlg& shown) {
         ClickRow(*shown.StringGrid2, 2);
@@ -260,6 +266,7 @@ void AmbiguityDialogTest::everyOtherClosingGivesNone() {
 
 void AmbiguityDialogTest::gridsShowCopiesOfTheRows() {
     TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     Fixture tables;
     // A table-1 row much wider than the grid: every cell is copied, none cut.
     tables.table1 = MakeTable("t1", 30, 5);
@@ -299,6 +306,7 @@ void AmbiguityDialogTest::gridsShowCopiesOfTheRows() {
 
 void AmbiguityDialogTest::laterQuestionLeavesNoTextOfAnEarlierOneInView() {
     TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     Fixture wide;
     wide.table1 = MakeTable("wide", 6, 3);
     wide.table2 = MakeTable("wide", 6, 8);
@@ -327,6 +335,7 @@ void AmbiguityDialogTest::laterQuestionLeavesNoTextOfAnEarlierOneInView() {
 
 void AmbiguityDialogTest::layoutFollowsTheDesign() {
     TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     QCOMPARE(dialog.windowTitle(), QString("Ambiguités"));
     QCOMPARE(dialog.size(), QSize(888, 381));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -395,6 +404,7 @@ void AmbiguityDialogTest::layoutFollowsTheDesign() {
 
 void AmbiguityDialogTest::saveScreenshot() {
     TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     Fixture tables;
     tables.table1 = MakeTable("Dupont", 5, 3);
     tables.table2 = MakeTable("Durand", 6, 6);

@@ -2,6 +2,7 @@
 // changed by click and by keyboard, and what "Fusionner" and "Annuler" hand back.
 #include "app/Unit4.h"
 #include "support/ModalDriver.h"
+#include "support/ModelTesters.h"
 
 #include <QPushButton>
 #include <QTableView>
@@ -75,6 +76,7 @@ private slots:
 
 void SuggestionsDialogTest::listsBestFirstWithSurePairsTicked() {
     TSuggestionsDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     const Leftovers tables;
     const auto chosen = ChooseWhile(dialog, tables, [](TSuggestionsDlg& shown) {
         SuggestionsModel& model = *shown.Pairs;
@@ -102,6 +104,7 @@ void SuggestionsDialogTest::listsBestFirstWithSurePairsTicked() {
 
 void SuggestionsDialogTest::ticksChangeByClickAndByKeyboard() {
     TSuggestionsDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     const Leftovers tables;
     const auto chosen = ChooseWhile(dialog, tables, [](TSuggestionsDlg& shown) {
         QTableView& list = *shown.PairList;
@@ -134,6 +137,7 @@ void SuggestionsDialogTest::cancellingGivesNothing_data() {
 void SuggestionsDialogTest::cancellingGivesNothing() {
     QFETCH(bool, byEscape);
     TSuggestionsDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     const Leftovers tables;
     const auto chosen = ChooseWhile(dialog, tables, [byEscape](TSuggestionsDlg& shown) {
         if (byEscape)
@@ -162,6 +166,7 @@ void SuggestionsDialogTest::tenThousandLeftoversOpen() {
         tables.right.setCell(2, r, "JEAN");
     }
     TSuggestionsDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
     const auto chosen = ChooseWhile(dialog, tables, [](TSuggestionsDlg& shown) {
         QVERIFY(shown.Pairs->rowCount() >= 10000);
         QTest::mouseClick(shown.MergeButton, Qt::LeftButton);

@@ -1,15 +1,15 @@
 // Loading a large table through the window's own handler on the offscreen platform: the time
 // from the confirmed open dialog to the grid drawn, the time to draw the last rows, and the
 // memory the loaded table holds. Compared with `jumelix-cli show` on the same file.
-// Usage: WindowLoadBenchmark [rows]   (default 1,000,000)
-#include "WindowDriver.h"
+// Usage: QT_QPA_PLATFORM=offscreen jumelix-window-load-bench [rows]   (default 1,000,000)
+#include "WindowBenchmarks.h"
+#include "support/WindowDriver.h"
 
 #include "app/StartUp.h"
 #include "app/Unit1.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -62,18 +62,14 @@ int main(int argc, char* argv[]) {
     WriteTable(path, rows);
     const double fileMb = static_cast<double>(QFile(path).size()) / 1e6;
 
-    QElapsedTimer cliTimer;
-    cliTimer.start();
-    QProcess cli;
-    cli.start(QStringLiteral(JUMELIX_CLI_PATH), {"show", path, "-o", "/dev/null"});
-    cli.waitForFinished(-1);
-    const double cliSeconds = static_cast<double>(cliTimer.nsecsElapsed()) / 1e9;
+    const double cliSeconds = TimedCommandLine({"show", path, "-o", "/dev/null"});
+    if (cliSeconds < 0) {
+        return 1;
+    }
 
-    JumelixWindows windows = CreateJumelixWindows();
-    TForm1* form = windows.Form1.get();
-    form->resize(1280, 900);
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form)) {
+    JumelixWindows windows;
+    TForm1* form = nullptr;
+    if (!OpenWindowsForTest(windows, form)) {
         return 1;
     }
     QApplication::processEvents();
@@ -85,14 +81,14 @@ int main(int argc, char* argv[]) {
     QObject::connect(form->OpenDialog1, &QDialog::accepted, [&loadTimer] { loadTimer.start(); });
     QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
     form->StringGrid1->viewport()->repaint();
-    const double loadSeconds = static_cast<double>(loadTimer.nsecsElapsed()) / 1e9;
+    const double loadSeconds = Seconds(loadTimer);
     const long rssAfter = ResidentKilobytes();
 
     QElapsedTimer scrollTimer;
     scrollTimer.start();
     form->StringGrid1->scrollToBottom();
     form->StringGrid1->viewport()->repaint();
-    const double scrollSeconds = static_cast<double>(scrollTimer.nsecsElapsed()) / 1e9;
+    const double scrollSeconds = Seconds(scrollTimer);
     const QModelIndex last =
         form->StringGrid1->indexAt(QPoint(5, form->StringGrid1->viewport()->height() - 30));
 

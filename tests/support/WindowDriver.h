@@ -1,8 +1,11 @@
 // Drives the main window as a user would: right-clicks, menu items, field lists, pages and grid
-// cells; its dialogs are answered through the shared modal driver.
+// cells, both tables loaded and their fields chosen; its dialogs are answered through the shared
+// modal driver. Also what the window tests share: their small tables, screenshots for review and
+// a run of the command line to compare with.
 #pragma once
 
 #include "support/ModalDriver.h"
+#include "support/ModelTesters.h"
 
 #include "app/GridView.h"
 #include "app/StartUp.h"
@@ -15,11 +18,26 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <initializer_list>
+
+// Table 1 of the window tests: three pupils; "Prénom" in Windows-1252.
+inline const QByteArray kThreePupils = "Nom;Pr\xE9nom;Classe\r\n"
+                                       "Durand;Paul;6A\r\n"
+                                       "Morel;Anne;5B\r\n"
+                                       "Petit;Luc;4C\r\n";
+// Table 2 of the window tests: Durand and Morel have a partner, Roux has none.
+inline const QByteArray kCanteenBadges = "NOM;PRENOM;Badge\r\n"
+                                         "DURAND;PAUL;B1\r\n"
+                                         "MOREL;ANNE;B3\r\n"
+                                         "ROUX;EVE;B4\r\n";
 
 /// A right-click as the window system delivers it: a context-menu event that each widget
 /// without a menu of its own passes to its container.
@@ -109,6 +127,75 @@ inline void DoubleClickCell(GridView* view, int modelRow, int modelCol) {
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, pos);
 }
 
+/// Loads table 1 and table 2 as a user does: each button, then the file chosen in the open
+/// dialog.
+inline void LoadBothTables(TForm1& form, const QString& table1, const QString& table2) {
+    AnswerFileDialog(table1);
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    AnswerFileDialog(table2);
+    QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+}
+
+/// Every field of both tables ticked for the result, then these columns of both tables named in
+/// the slots in order, by double-clicks on a cell of `row`.
+inline void TickAllAndCompare(TForm1& form, std::initializer_list<int> columns, int row = 1) {
+    TickAll(form.CheckListBox1);
+    TickAll(form.CheckListBox2);
+    for (const int column : columns) {
+        DoubleClickCell(form.StringGrid1, row, column);
+    }
+    for (const int column : columns) {
+        DoubleClickCell(form.StringGrid2, row, column);
+    }
+}
+
+/// Saves a grid through its right-click menu's item with this caption, to this path.
+inline void SaveThroughMenu(GridView* grid, const QString& caption, const QString& path) {
+    AnswerFileDialog(path);
+    RightClick(grid->viewport());
+    QMenu* menu = OpenMenu();
+    QVERIFY(menu != nullptr);
+    ClickMenuItem(menu, caption);
+}
+
+/// Where a screenshot for review is written: the build folder.
+inline QString ScreenshotPath(const QString& name) {
+    return QStringLiteral(JUMELIX_SCREENSHOT_DIR) + "/" + name;
+}
+
+/// A window as the screen shows it, frame included.
+inline void Screenshot(QWidget* window, const QString& name) {
+    QApplication::processEvents();
+    const QPixmap shot = window->screen()->grabWindow(window->winId());
+    QVERIFY2(shot.save(ScreenshotPath(name)), qPrintable(ScreenshotPath(name)));
+    qInfo("screenshot: %s", qPrintable(ScreenshotPath(name)));
+}
+
+/// A dialog as it stands on the screen while the user answers it.
+inline void DialogScreenshot(QWidget& dialog, const QString& name) {
+    QVERIFY(dialog.isVisible());
+    QVERIFY2(dialog.grab().save(ScreenshotPath(name)), qPrintable(ScreenshotPath(name)));
+    qInfo("screenshot: %s", qPrintable(ScreenshotPath(name)));
+}
+
+#ifdef JUMELIX_CLI_PATH
+/// Runs jumelix-cli with these arguments and keeps what it printed; false (and a warning with
+/// its message) when it failed.
+inline bool RunCommandLine(const QStringList& arguments, QByteArray* output = nullptr) {
+    QProcess cli;
+    cli.start(QStringLiteral(JUMELIX_CLI_PATH), arguments);
+    if (!cli.waitForFinished(30000) || cli.exitStatus() != QProcess::NormalExit ||
+        cli.exitCode() != 0) {
+        qWarning("jumelix-cli failed: %s", cli.readAllStandardError().constData());
+        return false;
+    }
+    if (output != nullptr) {
+        *output = cli.readAllStandardOutput();
+    }
+    return true;
+}
+#endif
+
 /// Opens the program's windows for one test, the main window large enough for every control.
 inline bool OpenWindowsForTest(JumelixWindows& windows, TForm1*& form) {
     windows = CreateJumelixWindows();
@@ -138,9 +225,22 @@ protected:
         dir_ = std::make_unique<QTemporaryDir>();
         return dir_->isValid();
     }
-    /// A fresh folder and the windows, large enough for every control.
-    bool openFixture() { return openFolder() && OpenWindowsForTest(windows_, form_); }
+    /// A fresh folder and the windows, large enough for every control, their models under
+    /// Qt's model tester.
+    bool openFixture() {
+        if (!openFolder() || !OpenWindowsForTest(windows_, form_)) {
+            return false;
+        }
+        return testModels();
+    }
+    /// Puts the models of windows a test opened its own way under Qt's model tester; false when
+    /// it found none to watch, so a renamed model cannot slip out of the testers unseen.
+    bool testModels() {
+        modelTesters_ = TestModelsUnder(*form_);
+        return !modelTesters_.empty();
+    }
     void closeFixture() {
+        modelTesters_.clear();
         CloseWindowsAfterTest(windows_, form_);
         dir_.reset();
     }
@@ -161,4 +261,5 @@ protected:
     TForm1* form_ = nullptr;
     std::unique_ptr<QTemporaryDir> dir_;
     ModalWatchdog watchdog_;
+    ModelTesters modelTesters_;
 };

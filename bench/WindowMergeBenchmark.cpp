@@ -1,12 +1,13 @@
 // "Démarrer" on two large tables through the window's own handler on the offscreen platform,
 // compared with `jumelix-cli merge` of the same files with the same keys and fields, run in the
 // same process lifetime. The tables hold no ambiguity, so no question interrupts the merge.
-// Usage: WindowMergeBenchmark [rows]   (default 1,000,000 rows in each table)
-#include "WindowDriver.h"
+// Usage: QT_QPA_PLATFORM=offscreen jumelix-window-merge-bench [rows]   (default 1,000,000 rows in
+// each table)
+#include "WindowBenchmarks.h"
+#include "support/WindowDriver.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -41,10 +42,6 @@ void WriteTables(const QString& path1, const QString& path2, int rows) {
     file2.write(chunk2);
 }
 
-double Seconds(const QElapsedTimer& timer) {
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -55,17 +52,11 @@ int main(int argc, char* argv[]) {
     const QString path2 = dir.filePath("cantine.csv");
     WriteTables(path1, path2, rows);
 
-    QElapsedTimer cliTimer;
-    cliTimer.start();
-    QProcess cli;
-    cli.start(QStringLiteral(JUMELIX_CLI_PATH),
-              {"merge", path1, path2, "--key", "Nom=NOM", "--key",
-               QString::fromUtf8("Prénom=PRENOM"), "--merged", dir.filePath("m.csv"), "--unmerged1",
-               dir.filePath("u1.csv"), "--unmerged2", dir.filePath("u2.csv")});
-    cli.waitForFinished(-1);
-    const double cliSeconds = Seconds(cliTimer);
-    if (cli.exitCode() != 0) {
-        std::fprintf(stderr, "jumelix-cli merge failed: %s\n", cli.readAllStandardError().data());
+    const double cliSeconds = TimedCommandLine(
+        {"merge", path1, path2, "--key", "Nom=NOM", "--key", QString::fromUtf8("Prénom=PRENOM"),
+         "--merged", dir.filePath("m.csv"), "--unmerged1", dir.filePath("u1.csv"), "--unmerged2",
+         dir.filePath("u2.csv")});
+    if (cliSeconds < 0) {
         return 1;
     }
 
@@ -76,18 +67,10 @@ int main(int argc, char* argv[]) {
     }
     QElapsedTimer loadTimer;
     loadTimer.start();
-    AnswerFileDialog(path1);
-    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
-    AnswerFileDialog(path2);
-    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    LoadBothTables(*form, path1, path2);
     const double loadSeconds = Seconds(loadTimer);
     // Every field of both tables goes to the result, as the command line's default does.
-    TickAll(form->CheckListBox1);
-    TickAll(form->CheckListBox2);
-    DoubleClickCell(form->StringGrid1, 1, 0);
-    DoubleClickCell(form->StringGrid1, 1, 1);
-    DoubleClickCell(form->StringGrid2, 1, 0);
-    DoubleClickCell(form->StringGrid2, 1, 1);
+    TickAllAndCompare(*form, {0, 1});
     if (!form->SpeedButton3->isEnabled()) {
         std::fprintf(stderr, "Démarrer is not enabled\n");
         return 1;
