@@ -2,33 +2,9 @@
 # End-to-end checks of jumelix-cli on real files: outputs compared byte for byte, exit statuses
 # and messages of the failures a script must be able to tell apart.
 set -u
-cli="$1"
-examples="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-expect_bytes() { # name, file, expected bytes (printf format)
-    local expected
-    expected="$(printf "$3" | od -An -tx1)"
-    if [ "$(od -An -tx1 <"$2")" != "$expected" ]; then
-        fail "$1: got $(od -c <"$2" | head -5)"
-    fi
-}
-
-expect_status() { # name, expected status, command...
-    local name="$1" want="$2"
-    shift 2
-    "$@" >"$work/out" 2>"$work/err"
-    local got=$?
-    [ "$got" -eq "$want" ] || fail "$name: status $got, wanted $want ($(head -3 "$work/err"))"
-}
+source "$here/lib.sh" "$1"
+examples="$2"
 
 table1="$examples/eleves-vie-scolaire.csv"
 table2="$examples/eleves-cantine.csv"
@@ -213,8 +189,4 @@ expect_status "UTF-8 with Windows-1252" 0 "$cli" merge "$table1" \
 grep -qF 'fusionnées : 8, non fusionnées table 1 : 6, non fusionnées table 2 : 3' "$work/err" \
     || fail "UTF-8 with Windows-1252: $(cat "$work/err")"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all command-line checks passed"
+finish "all command-line checks passed"

@@ -3,24 +3,10 @@
 # last column or through a header holding "=", --help and "--" anywhere, options given twice,
 # encoding names in capitals, and outputs that would overwrite an input or cannot be made.
 set -u
-cli="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib.sh" "$1"
 cd "$work" || exit 1
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-expect_status() { # name, expected status, command...
-    local name="$1" want="$2"
-    shift 2
-    "$@" </dev/null >"$work/out" 2>"$work/err"
-    local got=$?
-    [ "$got" -eq "$want" ] || fail "$name: status $got, wanted $want ($(head -3 "$work/err"))"
-}
+# No case reads standard input: one waiting on it would hang instead of failing.
+exec </dev/null
 
 expect_err() { # name, text stderr must hold on a line of its own after "jumelix-cli: "
     grep -qxF "jumelix-cli: $2" "$work/err" || fail "$1: $(head -3 "$work/err")"
@@ -212,8 +198,4 @@ wait "$reader"
 leftovers="$(find "$work" -name '.jumelix-*')"
 [ -z "$leftovers" ] || fail "probe files left: $leftovers"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all command-line convention checks passed"
+finish "all command-line convention checks passed"

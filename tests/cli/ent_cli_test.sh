@@ -2,19 +2,10 @@
 # The ENT options of jumelix-cli on the example export, the user list's header row, and
 # "Ajouter entête" on a merge. Usage: bash ent_cli_test.sh <jumelix-cli> <examples folder>
 set -u
-
-cli=$1
+source "$(dirname "$0")/lib.sh" "$1"
 examples=$2
 export=$examples/ENT-Identifiants/export-ent-college.csv
 users=$examples/usersNT.txt
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # Field n of every data row of a ';'-separated output, one line, blank-separated.
 column() {
@@ -152,8 +143,4 @@ for args in "--ent-profile parents" "--ent-connection sometimes" "--ent-dedup ma
     [ "$status" = 2 ] || fail "show $args: exit status $status, expected 2"
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures ENT command-line check(s) failed" >&2
-    exit 1
-fi
-echo "ENT command-line checks passed"
+finish "ENT command-line checks passed"

@@ -2,19 +2,10 @@
 # Faults a user meets with real pipes, devices, signals and disks: nothing is lost, nothing hangs.
 # Each case drives jumelix-cli as a script would and checks the files left behind.
 set -u
-cli="$1"
-work="$(mktemp -d)"
+source "$(dirname "$0")/lib.sh" "$1"
 mounted=""
-cleanup() {
+before_cleanup() {
     [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
 }
 
 # The names in a folder, hidden ones included, one line.
@@ -210,8 +201,4 @@ else
     echo "full disk during a merge: not root, case not run" >&2
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "faults_cli_test: all cases passed"
+finish "faults_cli_test: all cases passed"

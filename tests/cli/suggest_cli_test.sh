@@ -3,25 +3,9 @@
 # pairs, the pairs accepted as merges by hand, and the exact merge's own results left as they
 # were.
 set -u
-cli="$1"
-examples="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-expect_status() { # name, expected status, command...
-    local name="$1" want="$2"
-    shift 2
-    "$@" >"$work/out" 2>"$work/err"
-    local got=$?
-    [ "$got" -eq "$want" ] || fail "$name: status $got, wanted $want ($(head -3 "$work/err"))"
-}
+source "$here/lib.sh" "$1"
+examples="$2"
 
 table1="$examples/eleves-vie-scolaire.csv"
 table2="$examples/eleves-cantine.csv"
@@ -132,8 +116,4 @@ fi
 grep -q -- '--suggestions SORTIE' "$work/help" || fail "help lacks --suggestions"
 grep -q -- '--accept-suggestions SCORE' "$work/help" || fail "help lacks --accept-suggestions"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all suggestion checks passed"
+finish "all suggestion checks passed"

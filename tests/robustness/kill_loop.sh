@@ -4,11 +4,9 @@
 # new ones, and that an INT or TERM left no temporary file. Too slow for every test run:
 #   tests/robustness/kill_loop.sh JUMELIX_CLI [RUNS] [ROWS]     (defaults 100 and 1000000)
 set -u
-cli="$1"
+source "$(dirname "$0")/../cli/lib.sh" "$1"
 runs="${2:-100}"
 rows="${3:-1000000}"
-work="$(mktemp -d /tmp/jumelix-kill-loop-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 
 awk -v n="$rows" 'BEGIN { printf "Nom;Pr\351nom;Classe;Adresse\r\n";
     for (i = 1; i <= n; i++) printf "Nom%07d;Pr\351nom%d;6A;%d rue de la Gare 75000 Paris\r\n", i, i % 977, i }' >"$work/new.csv"

@@ -5,21 +5,11 @@
 # Each case checks the exit status, the message and that the old file is whole and alone.
 # Cases that need root (mounts, other users) are skipped without it.
 set -u
-cli="$1"
+source "$(dirname "$0")/../cli/lib.sh" "$1"
 gen="${2-}" # jumelix-bench-gen, for the crafted keys of case 5; that case is skipped without it
-work="$(mktemp -d /tmp/jumelix-save-cases-XXXXXX)"
-chmod 755 "$work"
 mounts=()
-cleanup() {
+before_cleanup() {
     for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null; done
-    chmod -R u+w "$work" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
 }
 is_root() { [ "$(id -u)" -eq 0 ]; }
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
@@ -29,10 +19,6 @@ make_table() { # rows file
     awk -v n="$1" 'BEGIN { printf "Nom;Pr\351nom;Classe;Adresse\r\n";
         for (i = 1; i <= n; i++) printf "Nom%07d;Pr\351nom%d;6A;%d rue de la Gare 75000 Paris\r\n", i, i % 977, i }' >"$2"
 }
-# The bytes jumelix-cli gives for a table: the same file written through show.
-expect_same() { # name, file, expected file
-    cmp -s "$2" "$3" || fail "$1: $(basename "$2") is not what it should be"
-}
 expect_alone() { # name, folder, names...
     local name="$1" folder="$2"
     shift 2
@@ -41,18 +27,6 @@ expect_alone() { # name, folder, names...
     want=""
     [ $# -eq 0 ] || want="$(printf '%s\n' "$@" | sort | tr '\n' ' ')"
     [ "$got" = "$want" ] || fail "$name: folder holds [$got], wanted [$want]"
-}
-run() { # status-file, command...: runs with stdout in $work/out and stderr in $work/err
-    "$@" >"$work/out" 2>"$work/err"
-    echo $? >"$work/status"
-}
-expect() { # name, status, stderr line
-    local got
-    got="$(cat "$work/status")"
-    [ "$got" = "$2" ] || fail "$1: status $got, wanted $2 ($(head -2 "$work/err"))"
-    if [ -n "${3-}" ]; then
-        grep -qxF -- "$3" "$work/err" || fail "$1: message [$(cat "$work/err")], wanted [$3]"
-    fi
 }
 
 make_table 200000 "$work/big.csv"
@@ -319,8 +293,4 @@ expect "300 MB piped" 0
 cmp -s "$work/c10-piped.csv" "$work/c10-piped.out" || fail "300 MB piped: not read whole"
 rm -f "$work"/c10-*
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all save cases passed"
+finish "all save cases passed"
