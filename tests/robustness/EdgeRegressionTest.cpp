@@ -6,6 +6,7 @@
 #include "files/DelimitedReader.h"
 #include "files/LoadNotes.h"
 #include "files/TableExport.h"
+#include "support/RecordingFeedback.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -55,13 +56,6 @@ TEST(ReaderBufferEdge, LinesAcrossTheEdgeReadAsTheFormatDefines) {
     }
 }
 
-/// Keeps every message a load shows.
-class HeldMessages final : public LoadFeedback {
-public:
-    void showMessage(const std::string& message) override { messages.push_back(message); }
-    std::vector<std::string> messages;
-};
-
 /// The message a load of file must show about what it changed, worked out from the whole text
 /// decoded at once and from the model's lines.
 std::string expectedNotes(const std::string& file) {
@@ -105,7 +99,7 @@ std::string expectedNotes(const std::string& file) {
 void expectLoadsAsTheModel(const std::string& path, const std::string& file) {
     WriteBytes(path, file);
     TableGrid grid;
-    HeldMessages held;
+    RecordingFeedback held;
     LoadDelimitedFile(grid, path, held, OnePixelPerByte);
     EXPECT_EQ(DifferenceFromModel(grid, ReadModel(file)), "");
     const std::string notes = expectedNotes(file);
@@ -196,7 +190,7 @@ TEST(DecodedPieceEdge, PlainRunsBetweenWideCharactersReadAsTheirWindows1252Twin)
     const std::string path = scratch.file("runs.csv");
     WriteBytes(path, file);
     TableGrid grid;
-    HeldMessages held;
+    RecordingFeedback held;
     LoadDelimitedFile(grid, path, held, OnePixelPerByte);
     EXPECT_EQ(DifferenceFromModel(grid, ReadModel(twin)), "");
     EXPECT_EQ(held.messages, std::vector<std::string>{});
@@ -217,7 +211,7 @@ TEST(DecodedPieceEdge, Utf8BrokenLateStaysUtf8) {
     const std::string path = scratch.file("late.csv");
     WriteBytes(path, file);
     TableGrid grid;
-    HeldMessages held;
+    RecordingFeedback held;
     LoadDelimitedFile(grid, path, held, OnePixelPerByte);
     EXPECT_EQ(grid.cell(2, 0), "Pr\xE9nom");
     EXPECT_EQ(grid.cell(2, grid.rowCount() - 1), "H?l?ne");
