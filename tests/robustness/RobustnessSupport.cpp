@@ -47,24 +47,6 @@ void SmallFileSystem::leaveFree(size_t free) {
     }
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string ErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const JumelixError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 std::string LoadError(const std::string& path) {
     return ErrorOf([&] {
         TableGrid grid;

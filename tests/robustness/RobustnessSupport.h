@@ -29,11 +29,6 @@ private:
     bool mounted_ = false;
 };
 
-/// Names of the entries of a folder, sorted.
-[[nodiscard]] std::vector<std::string> FolderEntries(const std::string& folder);
-
-/// The message of the JumelixError a call throws, or "(no error)".
-[[nodiscard]] std::string ErrorOf(const std::function<void()>& call);
 /// Loads a file the way the window does (reader only) and returns ErrorOf that.
 [[nodiscard]] std::string LoadError(const std::string& path);
 /// Saves a grid and returns ErrorOf that.

@@ -1,5 +1,8 @@
 #include "support/TestFiles.h"
 
+#include "table/JumelixError.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,4 +85,22 @@ Rows RowsOf(const TableGrid& grid) {
 
 int OnePixelPerByte(std::string_view text) {
     return static_cast<int>(text.size());
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const JumelixError& error) {
+        return error.what();
+    }
+    return "(no error)";
 }

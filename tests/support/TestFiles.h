@@ -4,6 +4,7 @@
 
 #include "table/GridOperations.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 [[nodiscard]] std::string ReadBytes(const std::string& path);
 /// Whether anything (a dangling link included) stands at the path.
 [[nodiscard]] bool FileExists(const std::string& path);
+/// Names of the entries of a folder, hidden ones included, sorted.
+[[nodiscard]] std::vector<std::string> FolderEntries(const std::string& folder);
+
+/// The message of the JumelixError a call throws, or "(no error)".
+[[nodiscard]] std::string ErrorOf(const std::function<void()>& call);
 
 using Rows = std::vector<std::vector<std::string>>;
 

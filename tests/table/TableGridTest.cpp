@@ -7,15 +7,6 @@
 
 namespace {
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const JumelixError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 TEST(TableGridStorage, TextWrittenOutsideTheExtentShowsOnceTheExtentGrowsOverIt) {
     TableGrid grid;
     grid.setCell(1, 0, "field");
@@ -65,16 +56,16 @@ TEST(TableGridStorage, CountsBelowOneBecomeOne) {
 
 TEST(TableGridRefusals, BadRequestsAreRefusedWithTheirMessagesAndChangeNothing) {
     TableGrid grid;
-    EXPECT_EQ(messageOf([&] { grid.setFixedRows(1); }),
+    EXPECT_EQ(ErrorOf([&] { grid.setFixedRows(1); }),
               "Le nombre de lignes fixes doit \u00eatre inf\u00e9rieur au nombre de lignes");
     EXPECT_EQ(grid.fixedRows(), 0);
-    EXPECT_EQ(messageOf([&] { grid.setFixedCols(1); }),
+    EXPECT_EQ(ErrorOf([&] { grid.setFixedCols(1); }),
               "Le nombre de colonnes fixes doit \u00eatre inf\u00e9rieur au nombre de colonnes");
-    EXPECT_EQ(messageOf([&] { grid.setFixedRows(-1); }), "Indice de grille hors limites");
-    EXPECT_EQ(messageOf([&] { grid.setFixedCols(-2); }), "Indice de grille hors limites");
-    EXPECT_EQ(messageOf([&] { grid.setColWidth(1, 10); }), "Indice de grille hors limites");
-    EXPECT_EQ(messageOf([&] { (void)grid.cell(-1, 0); }), "Indice de liste hors limites (-1)");
-    EXPECT_EQ(messageOf([&] { grid.setCell(0, -3, "x"); }), "Indice de liste hors limites (-3)");
+    EXPECT_EQ(ErrorOf([&] { grid.setFixedRows(-1); }), "Indice de grille hors limites");
+    EXPECT_EQ(ErrorOf([&] { grid.setFixedCols(-2); }), "Indice de grille hors limites");
+    EXPECT_EQ(ErrorOf([&] { grid.setColWidth(1, 10); }), "Indice de grille hors limites");
+    EXPECT_EQ(ErrorOf([&] { (void)grid.cell(-1, 0); }), "Indice de liste hors limites (-1)");
+    EXPECT_EQ(ErrorOf([&] { grid.setCell(0, -3, "x"); }), "Indice de liste hors limites (-3)");
     EXPECT_EQ(RowsOf(grid), (Rows{{""}}));
 }
 
