@@ -7,6 +7,12 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
+
+/// The rows of each generated table: the first argument, 1,000,000 without one.
+inline int RowsAsked(int argc, char* argv[]) {
+    return argc > 1 ? std::atoi(argv[1]) : 1000000;
+}
 
 inline double Seconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;

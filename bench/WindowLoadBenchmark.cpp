@@ -56,20 +56,15 @@ void WriteTable(const QString& path, int rows) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;
     const QString path = dir.filePath("grande.csv");
-    WriteTable(path, rows);
+    WriteTable(path, RowsAsked(argc, argv));
     const double fileMb = static_cast<double>(QFile(path).size()) / 1e6;
 
     const double cliSeconds = TimedCommandLine({"show", path, "-o", "/dev/null"});
-    if (cliSeconds < 0) {
-        return 1;
-    }
-
     JumelixWindows windows;
     TForm1* form = nullptr;
-    if (!OpenWindowsForTest(windows, form)) {
+    if (cliSeconds < 0 || !OpenWindowsForTest(windows, form)) {
         return 1;
     }
     QApplication::processEvents();

@@ -46,7 +46,7 @@ void WriteTables(const QString& path1, const QString& path2, int rows) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int rows = RowsAsked(argc, argv);
     QTemporaryDir dir;
     const QString path1 = dir.filePath("vie-scolaire.csv");
     const QString path2 = dir.filePath("cantine.csv");
@@ -56,13 +56,9 @@ int main(int argc, char* argv[]) {
         {"merge", path1, path2, "--key", "Nom=NOM", "--key", QString::fromUtf8("Prénom=PRENOM"),
          "--merged", dir.filePath("m.csv"), "--unmerged1", dir.filePath("u1.csv"), "--unmerged2",
          dir.filePath("u2.csv")});
-    if (cliSeconds < 0) {
-        return 1;
-    }
-
     JumelixWindows windows;
     TForm1* form = nullptr;
-    if (!OpenWindowsForTest(windows, form)) {
+    if (cliSeconds < 0 || !OpenWindowsForTest(windows, form)) {
         return 1;
     }
     QElapsedTimer loadTimer;

@@ -14,6 +14,14 @@
 
 namespace {
 
+/// Writes the bytes to a file of their own and loads it as the window's reader does.
+void loadWritten(const std::string& bytes, TableGrid& grid, RecordingFeedback& feedback) {
+    TempDir scratch;
+    const std::string path = scratch.file("table.csv");
+    WriteBytes(path, bytes);
+    LoadDelimitedFile(grid, path, feedback, OnePixelPerByte);
+}
+
 std::string sixteenBit(const std::string& text) {
     std::string wide = "\xFF\xFE";
     for (const char byte : text) {
@@ -186,12 +194,9 @@ TEST(DecodedPieceEdge, PlainRunsBetweenWideCharactersReadAsTheirWindows1252Twin)
     }
     file += "\r\n";
     twin += "\r\n";
-    TempDir scratch;
-    const std::string path = scratch.file("runs.csv");
-    WriteBytes(path, file);
     TableGrid grid;
     RecordingFeedback held;
-    LoadDelimitedFile(grid, path, held, OnePixelPerByte);
+    loadWritten(file, grid, held);
     EXPECT_EQ(DifferenceFromModel(grid, ReadModel(twin)), "");
     EXPECT_EQ(held.messages, std::vector<std::string>{});
 }
@@ -207,12 +212,9 @@ TEST(DecodedPieceEdge, Utf8BrokenLateStaysUtf8) {
     }
     file += "Durand;H\xE9l\xE8ne\r\n";
     twin += "Durand;H?l?ne\r\n";
-    TempDir scratch;
-    const std::string path = scratch.file("late.csv");
-    WriteBytes(path, file);
     TableGrid grid;
     RecordingFeedback held;
-    LoadDelimitedFile(grid, path, held, OnePixelPerByte);
+    loadWritten(file, grid, held);
     EXPECT_EQ(grid.cell(2, 0), "Pr\xE9nom");
     EXPECT_EQ(grid.cell(2, grid.rowCount() - 1), "H?l?ne");
     EXPECT_EQ(held.messages,

@@ -97,6 +97,13 @@ struct Pipe {
     UniqueFd write;
 };
 
+/// Waits for the child to end and returns its wait status.
+int statusOf(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
 Pipe openPipe() {
     int ends[2];
     if (::pipe(ends) != 0) {
@@ -130,8 +137,7 @@ ChildOutcome RunInChild(const std::function<std::string()>& body) {
     ChildOutcome outcome;
     outcome.text = readAll(channel.read.get());
     channel.read.reset();
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = statusOf(child);
     outcome.exited = WIFEXITED(status);
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return outcome;
@@ -164,8 +170,7 @@ ProgramOutcome RunProgram(const std::vector<std::string>& arguments,
     ProgramOutcome outcome;
     outcome.standardError = readAll(channel.read.get());
     channel.read.reset();
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = statusOf(child);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
 }

@@ -7,6 +7,20 @@
 
 namespace {
 
+/// The grid's counts, fixed rows and current cell are the expected grid's, and so is every cell
+/// of the first rows and columns, text stored beyond the extent included.
+void expectSameGrid(const TableGrid& grid, const TableGrid& expected, int rows, int columns) {
+    ASSERT_EQ(grid.rowCount(), expected.rowCount());
+    EXPECT_EQ(grid.fixedRows(), expected.fixedRows());
+    EXPECT_EQ(grid.currentRow(), expected.currentRow());
+    EXPECT_EQ(grid.currentCol(), expected.currentCol());
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            ASSERT_EQ(grid.cell(c, r), expected.cell(c, r)) << "cell " << c << ", " << r;
+        }
+    }
+}
+
 TEST(TableGridStorage, TextWrittenOutsideTheExtentShowsOnceTheExtentGrowsOverIt) {
     TableGrid grid;
     grid.setCell(1, 0, "field");
@@ -182,15 +196,8 @@ TEST(DeleteGridRows, BulkRemovalEqualsDeletingOneAtATime) {
             }
         }
         grid.deleteRows(remove);
-        ASSERT_EQ(grid.rowCount(), oneByOne.rowCount());
-        EXPECT_EQ(grid.fixedRows(), oneByOne.fixedRows());
-        EXPECT_EQ(grid.currentRow(), oneByOne.currentRow());
-        EXPECT_EQ(grid.currentCol(), oneByOne.currentCol());
-        for (int r = 0; r < rows + 2; ++r) {
-            for (int c = 0; c < columns + 2; ++c) {
-                ASSERT_EQ(grid.cell(c, r), oneByOne.cell(c, r)) << "round " << round;
-            }
-        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectSameGrid(grid, oneByOne, rows + 2, columns + 2);
     }
 }
 
@@ -252,15 +259,8 @@ TEST(KeepGridRows, EqualsDeletingTheOthersThenRewritingTheRowsLeft) {
                 out.add(cell);
             }
         });
-        ASSERT_EQ(grid.rowCount(), expected.rowCount()) << "round " << round;
-        EXPECT_EQ(grid.fixedRows(), expected.fixedRows());
-        EXPECT_EQ(grid.currentRow(), expected.currentRow());
-        EXPECT_EQ(grid.currentCol(), expected.currentCol());
-        for (int r = 0; r < rows + 2; ++r) {
-            for (int c = 0; c < columns + 2; ++c) {
-                ASSERT_EQ(grid.cell(c, r), expected.cell(c, r)) << "round " << round;
-            }
-        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectSameGrid(grid, expected, rows + 2, columns + 2);
     }
 }
 
