@@ -160,15 +160,7 @@ void WindowInSessionTest::aSecretarysSession() {
     Screenshot(form_, "session-5-slot-cleared-after-reload.png");
 
     // The first table 2 dropped back on its grid: the cleared slot is chosen again.
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(table2)});
-    QWidget* area = form_->StringGrid2->viewport();
-    const QPoint at = area->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &drop);
+    DropUrls(form_->StringGrid2->viewport(), {QUrl::fromLocalFile(table2)});
     QVERIFY(QTest::qWaitFor([this] { return form_->Table2.rowCount() == 4; }, 5000));
     QCOMPARE(form_->Table2.cell(1, 0), "NOM");
     QCOMPARE(form_->Slots.table2Fields, (SlotColumns{0, 2, 0, 0}));

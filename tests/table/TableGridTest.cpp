@@ -156,6 +156,30 @@ TEST(DeleteGridRow, TextStoredPastTheLastColumnStaysOnItsRowIndex) {
     EXPECT_EQ(grid.cell(1, 1), "");
 }
 
+/// A grid of `rows` x `columns` whose cells in the first `filled` columns and two rows past the
+/// extent hold "row:column" at random (text stored outside the extent included), cell (0, 1)
+/// `firstCell` when that is not empty; random fixed rows and a random current cell.
+TableGrid randomGrid(std::mt19937& random, int rows, int columns, int filled,
+                     const std::string& firstCell) {
+    TableGrid grid;
+    grid.setColCount(columns);
+    grid.setRowCount(rows);
+    for (int r = 0; r < rows + 2; ++r) {
+        for (int c = 0; c < filled; ++c) {
+            if (random() % 3 != 0) {
+                const bool first = r == 1 && c == 0 && !firstCell.empty();
+                grid.setCell(c, r, first ? firstCell : std::to_string(r) + ":" + std::to_string(c));
+            }
+        }
+    }
+    if (rows > 1 && random() % 2 == 0) {
+        grid.setFixedRows(static_cast<int>(random() % static_cast<unsigned>(rows)));
+    }
+    grid.setCurrentCell(static_cast<int>(random() % static_cast<unsigned>(columns)),
+                        static_cast<int>(random() % static_cast<unsigned>(rows)));
+    return grid;
+}
+
 // Deleting a row the plain way: every row below copied one up, then one row less.
 void deleteByCopying(TableGrid& grid, int row) {
     for (int r = row; r + 1 < grid.rowCount(); ++r) {
@@ -170,21 +194,7 @@ TEST(DeleteGridRows, BulkRemovalEqualsDeletingOneAtATime) {
     for (int round = 0; round < 300; ++round) {
         const int rows = 1 + static_cast<int>(random() % 9);
         const int columns = 1 + static_cast<int>(random() % 3);
-        TableGrid grid;
-        grid.setColCount(columns);
-        grid.setRowCount(rows);
-        for (int r = 0; r < rows + 2; ++r) {
-            for (int c = 0; c < columns + 2; ++c) {
-                if (random() % 3 != 0) {
-                    grid.setCell(c, r, std::to_string(r) + ":" + std::to_string(c));
-                }
-            }
-        }
-        if (rows > 1 && random() % 2 == 0) {
-            grid.setFixedRows(static_cast<int>(random() % static_cast<unsigned>(rows)));
-        }
-        grid.setCurrentCell(static_cast<int>(random() % static_cast<unsigned>(columns)),
-                            static_cast<int>(random() % static_cast<unsigned>(rows)));
+        TableGrid grid = randomGrid(random, rows, columns, columns + 2, "");
         std::vector<bool> remove(static_cast<size_t>(rows), false);
         for (int r = 1; r < rows; ++r) {
             remove[static_cast<size_t>(r)] = random() % 2 == 0;
@@ -210,23 +220,7 @@ TEST(KeepGridRows, EqualsDeletingTheOthersThenRewritingTheRowsLeft) {
     for (int round = 0; round < 300; ++round) {
         const int rows = 1 + static_cast<int>(random() % 9);
         const int columns = 1 + static_cast<int>(random() % 3);
-        TableGrid grid;
-        grid.setColCount(columns);
-        grid.setRowCount(rows);
-        for (int r = 0; r < rows + 2; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                if (random() % 3 != 0) {
-                    grid.setCell(c, r,
-                                 r == 1 && c == 0 ? longText
-                                                  : std::to_string(r) + ":" + std::to_string(c));
-                }
-            }
-        }
-        if (rows > 1 && random() % 2 == 0) {
-            grid.setFixedRows(static_cast<int>(random() % static_cast<unsigned>(rows)));
-        }
-        grid.setCurrentCell(static_cast<int>(random() % static_cast<unsigned>(columns)),
-                            static_cast<int>(random() % static_cast<unsigned>(rows)));
+        TableGrid grid = randomGrid(random, rows, columns, columns, longText);
         std::vector<int> kept;
         TableGrid expected = grid;
         for (int r = rows - 1; r >= 1; --r) {
