@@ -53,14 +53,8 @@ const FoldTable& foldTable() {
 
 /// The edit distance when it is 0 or 1, else limit + 1: one pass over the two words, since
 /// past their first difference the rest must agree after one change.
-int withinOneEdit(std::string_view a, std::string_view b, int limit) {
-    if (a.size() < b.size()) {
-        std::swap(a, b);
-    }
-    size_t i = 0;
-    while (i < b.size() && a[i] == b[i]) {
-        ++i;
-    }
+int withinOneEdit(std::string_view x, std::string_view y, int limit) {
+    const auto [a, b, i] = FindFirstDifference(x, y);
     if (a.size() == b.size()) {
         if (i == a.size()) {
             return 0;
@@ -77,6 +71,17 @@ int withinOneEdit(std::string_view a, std::string_view b, int limit) {
 }
 
 } // namespace
+
+FirstDifference FindFirstDifference(std::string_view a, std::string_view b) noexcept {
+    if (a.size() < b.size()) {
+        std::swap(a, b);
+    }
+    size_t i = 0;
+    while (i < b.size() && a[i] == b[i]) {
+        ++i;
+    }
+    return {a, b, i};
+}
 
 std::string_view FoldedLetters(unsigned char byte) noexcept {
     return foldTable().letters[byte];

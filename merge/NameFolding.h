@@ -24,6 +24,14 @@ void AppendFoldedWords(std::string_view text, std::string& out);
 /// WithoutDoubledLetters appended to out, the runs counted from what is appended; returns the
 /// length appended.
 size_t AppendWithoutDoubledLetters(std::string_view word, std::string& out);
+/// Two words, the longer first (of two as long, `a` first), and where they first differ: for
+/// words one edit apart, past that place they agree after the one change.
+struct FirstDifference {
+    std::string_view longer;
+    std::string_view shorter;
+    size_t at = 0; ///< shorter.size() when the shorter word starts the longer one
+};
+[[nodiscard]] FirstDifference FindFirstDifference(std::string_view a, std::string_view b) noexcept;
 /// Edit distance counting an exchange of two neighbouring letters as one edit; gives up and
 /// returns limit + 1 as soon as the distance exceeds limit.
 [[nodiscard]] int EditDistance(std::string_view a, std::string_view b, int limit);

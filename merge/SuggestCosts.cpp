@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 namespace suggest {
 
@@ -80,17 +79,12 @@ bool onlyAVowelDiffers(std::string_view a, std::string_view b) {
     const auto vowel = [](char c) {
         return std::string_view("aeiouy").find(c) != std::string_view::npos;
     };
-    if (a.size() < b.size()) {
-        std::swap(a, b);
+    const auto [longer, shorter, i] = FindFirstDifference(a, b);
+    if (longer.size() == shorter.size()) {
+        return i < longer.size() && vowel(longer[i]) && vowel(shorter[i]) &&
+               longer.substr(i + 1) == shorter.substr(i + 1);
     }
-    size_t i = 0;
-    while (i < b.size() && a[i] == b[i]) {
-        ++i;
-    }
-    if (a.size() == b.size()) {
-        return i < a.size() && vowel(a[i]) && vowel(b[i]) && a.substr(i + 1) == b.substr(i + 1);
-    }
-    return vowel(a[i]) && a.substr(i + 1) == b.substr(i);
+    return vowel(longer[i]) && longer.substr(i + 1) == shorter.substr(i);
 }
 
 FieldOutcome wordCost(std::string_view a, std::string_view b, std::string_view plainA,
