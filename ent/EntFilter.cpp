@@ -4,6 +4,7 @@
 #include "table/LargePages.h"
 #include "table/SeededHash.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -86,6 +87,7 @@ struct Survivors {
     std::vector<std::string_view> uids; // when removing repeats, the identifier of each
     std::vector<uint64_t> hashes;       // and its hash, taken while the row is at hand
     int passedProfile = 0;              // rows the profile pass leaves to the connection pass
+    bool textPastColumns = false;       // some data row stores text past the last column
 };
 
 /// The passes decided in one walk down the rows. Every pass judges a row by its own cells and,
@@ -105,6 +107,7 @@ public:
         above_ = {kindOf(grid_.row(0).cell(kProfileColumn)), Kind::Other};
         for (int r = 1; r < rows; ++r) {
             const RowCells& row = grid_.row(r);
+            out_.textPastColumns = out_.textPastColumns || row.size() > columns_;
             const int pupil = profileOutcome(r, row);
             if (pupil == kDropped) {
                 continue;
@@ -294,9 +297,9 @@ void layOutLinkedTutors(TableGrid& grid, const Survivors& survivors, size_t firs
         out.add(child.cell(kLastNameColumn));
         out.add(child.cell(kFirstNameColumn));
         out.add(child.cell(kUidColumn));
-        const RowCells& formerAtPlace = grid.row(place);
-        if (formerAtPlace.size() > columns) {
-            out.addCells(formerAtPlace, columns, formerAtPlace.size());
+        if (survivors.textPastColumns) {
+            const RowCells& formerAtPlace = grid.row(place);
+            out.addCells(formerAtPlace, columns, std::max(columns, formerAtPlace.size()));
         }
     });
 }
