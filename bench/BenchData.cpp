@@ -426,7 +426,10 @@ std::string spelled(std::string_view text, Spelling spelling) {
     case Spelling::Count:
         break;
     case Spelling::UpperNoAccents:
-        out = UpperCaseAscii(ReplaceSpecialChars(std::move(out), KeyOptions{}));
+        for (char& c : out) {
+            const unsigned char plain = ReplacementOf(static_cast<unsigned char>(c));
+            c = static_cast<char>(plain >= 'a' && plain <= 'z' ? plain - ('a' - 'A') : plain);
+        }
         break;
     case Spelling::Lower:
         for (char& c : out) {

@@ -296,7 +296,8 @@ double shareInCorner(const TableGrid& grid) {
 void BM_SuggestPairs(benchmark::State& state) {
     const size_t rows = static_cast<size_t>(state.range(0));
     const auto& [table1, table2] = peopleGrids(rows, state.range(1) != 0);
-    const SuggestRequest request{{1, 2, 0, 0}, {1, 2, 0, 0}, 50, 3, 1};
+    const SuggestRequest request{
+        {1, 2, 0, 0}, {1, 2, 0, 0}, kLowestListedScore, kSuggestionsPerRow, 1};
     size_t suggested = 0;
     for (auto _ : state) {
         const std::vector<SuggestedPair> pairs = SuggestPairs(table1, table2, request);

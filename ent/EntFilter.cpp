@@ -3,9 +3,11 @@
 #include "table/DeletionMask.h"
 #include "table/LargePages.h"
 #include "table/SeededHash.h"
-#include "table/StringIds.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,120 +61,10 @@ size_t addPupilColumns(TableGrid& grid) {
     return static_cast<size_t>(first);
 }
 
-/// Column c of a tutor's row once its pupil's cells fill the columns from `first` on.
-std::string_view linkedCell(const RowCells& tutor, const RowCells& pupil, size_t first, size_t c) {
-    if (c < first || c >= first + 3) {
-        return tutor.cell(c);
-    }
-    return pupil.cell(c == first       ? kLastNameColumn
-                      : c == first + 1 ? kFirstNameColumn
-                                       : kUidColumn);
-}
-
 /// Reports the walk up rows 1..last as a pass that walks them reports it.
 void reportWalk(LoadFeedback& progress, int last) {
     for (int position = 1; position <= last; ++position) {
         progress.progressPosition(position);
-    }
-}
-
-// The passes one after the other, for a table holding text past its last column: that text stays
-// on its row index when rows go, so each pass must read the grid the one before left. Each walks
-// from the last row up: a deletion only moves rows already examined, so each row is judged as it
-// was read, and the marked rows are removed in one compaction.
-
-void profilePass(TableGrid& grid, EntProfile profile, int maximum, LoadFeedback& progress) {
-    DeletionMask remove(grid);
-    for (int r = grid.rowCount() - 1; r >= 1; --r) {
-        progress.progressPosition(maximum - r);
-        remove.mark(r, !keepsProfile(profile, grid.cell(kProfileColumn, r)));
-    }
-    grid.deleteRows(remove.rows());
-}
-
-void linkTutors(TableGrid& grid, size_t first, int maximum, LoadFeedback& progress) {
-    auto isProfile = [&](int row, std::string_view profile) {
-        return grid.cell(kProfileColumn, row) == profile;
-    };
-    auto lists = [&](int pupil, std::string_view uid) {
-        return grid.cell(kGuardian1Column, pupil) == uid ||
-               grid.cell(kGuardian2Column, pupil) == uid;
-    };
-    std::vector<int> pupilOf(static_cast<size_t>(grid.rowCount()), -1);
-    DeletionMask remove(grid);
-    for (int r = grid.rowCount() - 1; r >= 1; --r) {
-        progress.progressPosition(maximum - r);
-        if (!isProfile(r, kTutor)) {
-            remove.mark(r);
-            continue;
-        }
-        const std::string_view uid = grid.cell(kUidColumn, r);
-        int pupil = -1;
-        if (isProfile(r - 1, kPupil) && lists(r - 1, uid)) {
-            pupil = r - 1;
-        } else if (r >= 2 && isProfile(r - 2, kPupil) && isProfile(r - 1, kTutor) &&
-                   lists(r - 2, uid)) {
-            pupil = r - 2;
-        }
-        if (pupil < 0) {
-            remove.mark(r);
-            continue;
-        }
-        pupilOf[static_cast<size_t>(r)] = pupil;
-    }
-    // The tutor rows are rebuilt where they stand, their text past the last column with them,
-    // then the others deleted.
-    RowBuilder builder;
-    for (int r = grid.rowCount() - 1; r >= 1; --r) {
-        if (!remove.marked(r)) {
-            const RowCells& tutor = grid.row(r);
-            const RowCells& child = grid.row(pupilOf[static_cast<size_t>(r)]);
-            builder.clear();
-            builder.addCells(tutor, 0, first);
-            builder.add(child.cell(kLastNameColumn));
-            builder.add(child.cell(kFirstNameColumn));
-            builder.add(child.cell(kUidColumn));
-            builder.addCells(tutor, first + 3, tutor.size());
-            grid.setRow(r, builder);
-        }
-    }
-    grid.deleteRows(remove.rows());
-}
-
-void connectionPass(TableGrid& grid, EntConnection connection, LoadFeedback& progress) {
-    const int maximum = grid.rowCount();
-    progress.progressMaximum(maximum);
-    progress.progressShow();
-    DeletionMask remove(grid);
-    for (int r = grid.rowCount() - 1; r >= 1; --r) {
-        progress.progressPosition(maximum - r);
-        remove.mark(r, !keepsConnection(connection, grid.cell(kConnectionColumn, r)));
-    }
-    grid.deleteRows(remove.rows());
-}
-
-void duplicatePass(TableGrid& grid) {
-    StringIds seen(static_cast<size_t>(grid.rowCount()));
-    DeletionMask remove(grid);
-    for (int r = 1; r < grid.rowCount(); ++r) {
-        const std::string_view uid = grid.cell(kUidColumn, r);
-        remove.mark(r, !uid.empty() && !seen.insert(uid).second);
-    }
-    grid.deleteRows(remove.rows());
-}
-
-void passOneAfterAnother(TableGrid& grid, const EntFilterSettings& settings, size_t first,
-                         int maximum, LoadFeedback& progress) {
-    if (settings.Profile == EntProfile::Tutors && settings.LinkTutors) {
-        linkTutors(grid, first, maximum, progress);
-    } else if (settings.Profile != EntProfile::None) {
-        profilePass(grid, settings.Profile, maximum, progress);
-    }
-    if (settings.Connection != EntConnection::All) {
-        connectionPass(grid, settings.Connection, progress);
-    }
-    if (settings.RemoveDuplicateUids) {
-        duplicatePass(grid);
     }
 }
 
@@ -186,6 +78,133 @@ enum class Kind : unsigned char { Other, Pupil, Tutor };
 Kind kindOf(std::string_view profile) {
     return profile == kTutor ? Kind::Tutor : profile == kPupil ? Kind::Pupil : Kind::Other;
 }
+
+/// The rows the passes keep, going down, and what the layout and the repeated identifiers
+/// need of them.
+struct Survivors {
+    std::vector<int> kept;              // rows that stay, going down
+    std::vector<int> pupils;            // when linking, the pupil of each
+    std::vector<std::string_view> uids; // when removing repeats, the identifier of each
+    std::vector<uint64_t> hashes;       // and its hash, taken while the row is at hand
+    int passedProfile = 0;              // rows the profile pass leaves to the connection pass
+    bool textPastColumns = false;       // some data row stores text past the last column
+};
+
+/// The passes decided in one walk down the rows. Every pass judges a row by its own cells and,
+/// for a tutor, the two rows above it as they were read; the repeated identifiers are those of
+/// the rows the other passes leave, going down. So each row is read once, and the rows that
+/// stay are laid out in one copy.
+class PassWalk {
+public:
+    PassWalk(const TableGrid& grid, const EntFilterSettings& settings, size_t first)
+        : grid_(grid), settings_(settings), first_(first),
+          linking_(settings.Profile == EntProfile::Tutors && settings.LinkTutors),
+          columns_(static_cast<size_t>(grid.colCount())) {}
+
+    [[nodiscard]] Survivors walk() {
+        reserve();
+        const int rows = grid_.rowCount();
+        above_ = {kindOf(grid_.row(0).cell(kProfileColumn)), Kind::Other};
+        for (int r = 1; r < rows; ++r) {
+            const RowCells& row = grid_.row(r);
+            out_.textPastColumns = out_.textPastColumns || row.size() > columns_;
+            const int pupil = profileOutcome(r, row);
+            if (pupil == kDropped) {
+                continue;
+            }
+            const int position = ++out_.passedProfile;
+            if (!keepsConnection(settings_.Connection,
+                                 cellAt(row, pupil, position, kConnectionColumn))) {
+                continue;
+            }
+            out_.kept.push_back(r);
+            if (linking_) {
+                out_.pupils.push_back(pupil);
+            }
+            if (settings_.RemoveDuplicateUids) {
+                const auto keptAt = static_cast<int>(out_.kept.size());
+                const std::string_view uid = cellAt(row, pupil, keptAt, kUidColumn);
+                out_.uids.push_back(uid);
+                out_.hashes.push_back(uid.empty() ? 0 : HashBytes(uid));
+            }
+        }
+        return std::move(out_);
+    }
+
+private:
+    void reserve() {
+        // Room for every row at most, only the part used ever mapped.
+        const auto rows = static_cast<size_t>(grid_.rowCount());
+        ReserveOnLargePages(out_.kept, rows);
+        if (linking_) {
+            ReserveOnLargePages(out_.pupils, rows);
+        }
+        if (settings_.RemoveDuplicateUids) {
+            ReserveOnLargePages(out_.uids, rows);
+            ReserveOnLargePages(out_.hashes, rows);
+        }
+    }
+
+    /// The profile pass, or the tutor linking, on row r: see kNoPupil and kDropped.
+    int profileOutcome(int r, const RowCells& row) {
+        const std::string_view profile = row.cell(kProfileColumn);
+        if (!linking_) {
+            return keepsProfile(settings_.Profile, profile) ? kNoPupil : kDropped;
+        }
+        const Kind kind = kindOf(profile);
+        const int pupil = kind == Kind::Tutor ? pupilAbove(r, row.cell(kUidColumn)) : kDropped;
+        above_[1] = above_[0];
+        above_[0] = kind;
+        return pupil;
+    }
+
+    /// The pupil a tutor's row is linked to: the row just above naming the tutor as one of its
+    /// two guardians, or the one above that when another of its tutors lies between; kDropped
+    /// when neither does.
+    [[nodiscard]] int pupilAbove(int r, std::string_view uid) const {
+        const auto namesTutor = [&](int p) {
+            const RowCells& candidate = grid_.row(p);
+            return candidate.cell(kGuardian1Column) == uid ||
+                   candidate.cell(kGuardian2Column) == uid;
+        };
+        const bool pupilJustAbove = above_[0] == Kind::Pupil;
+        const bool pupilAboveAnotherTutor =
+            r >= 2 && above_[1] == Kind::Pupil && above_[0] == Kind::Tutor;
+        if (pupilJustAbove && namesTutor(r - 1)) {
+            return r - 1;
+        }
+        if (pupilAboveAnotherTutor && namesTutor(r - 2)) {
+            return r - 2;
+        }
+        return kDropped;
+    }
+
+    /// Column c of a row that stands at `position` once the rows before it that a pass dropped
+    /// are gone: a linked tutor's new columns hold its pupil's cells, and text past the last
+    /// column stays on its row index as rows go, so it is read from the row first at
+    /// `position`.
+    [[nodiscard]] std::string_view cellAt(const RowCells& row, int pupil, int position,
+                                          size_t c) const {
+        if (c >= columns_) {
+            return grid_.row(position).cell(c);
+        }
+        if (pupil < 0 || c < first_) {
+            return row.cell(c);
+        }
+        const RowCells& child = grid_.row(pupil);
+        return child.cell(c == first_       ? kLastNameColumn
+                          : c == first_ + 1 ? kFirstNameColumn
+                                            : kUidColumn);
+    }
+
+    const TableGrid& grid_;
+    const EntFilterSettings& settings_;
+    const size_t first_; // when linking, the first of the pupil's columns
+    const bool linking_;
+    const size_t columns_;        // the columns of the extent, the pupil's included
+    std::array<Kind, 2> above_{}; // kinds of rows r - 1 and r - 2, when linking
+    Survivors out_;
+};
 
 /// For each identifier in turn, whether one before it is the same; an empty one repeats nothing.
 /// The hashes were taken while the rows were at hand: the table holds only indexes into them, and
@@ -225,144 +244,71 @@ std::vector<bool> repeatedIdentifiers(const std::vector<std::string_view>& uids,
     return repeats;
 }
 
-} // namespace
-
-void FilterEntTable(TableGrid& grid, const EntFilterSettings& settings, LoadFeedback& progress) {
-    const int maximum = grid.rowCount();
-    progress.progressMaximum(maximum);
-    progress.progressShow();
-    const bool linking = settings.Profile == EntProfile::Tutors && settings.LinkTutors;
-    const bool connection = settings.Connection != EntConnection::All;
-    if (!linking && settings.Profile == EntProfile::None && !connection &&
-        !settings.RemoveDuplicateUids) {
-        return;
-    }
-    const size_t first = linking ? addPupilColumns(grid) : static_cast<size_t>(grid.colCount());
-
-    // Every pass judges a row by its own cells and, for a tutor, the two rows above it as they
-    // were read; the repeated identifiers are those of the rows the other passes leave, going
-    // down. So one walk down the rows decides them all, each row read once, and the rows that
-    // stay are laid out in one copy.
-    std::vector<int> kept;              // rows that stay, going down
-    std::vector<int> pupils;            // when linking, the pupil of each
-    std::vector<std::string_view> uids; // when removing repeats, the identifier of each
-    std::vector<uint64_t> hashes;       // and its hash, taken while the row is at hand
-    int passedProfile = 0;              // rows the profile pass leaves to the connection pass
-    // Room for every row at most, only the part used ever mapped.
-    const auto rows = static_cast<size_t>(maximum);
-    ReserveOnLargePages(kept, rows);
-    if (linking) {
-        ReserveOnLargePages(pupils, rows);
-    }
-    if (settings.RemoveDuplicateUids) {
-        ReserveOnLargePages(uids, rows);
-        ReserveOnLargePages(hashes, rows);
-    }
-    Kind above[2] = {kindOf(grid.row(0).cell(kProfileColumn)), Kind::Other}; // rows r - 1, r - 2
-    for (int r = 1; r < maximum; ++r) {
-        const RowCells& row = grid.row(r);
-        if (row.size() > first) {
-            // Text past the last column: the passes must be run one after the other.
-            passOneAfterAnother(grid, settings, first, maximum, progress);
-            return;
-        }
-        const std::string_view profile = row.cell(kProfileColumn);
-        int pupil = kNoPupil;
-        if (linking) {
-            const Kind kind = kindOf(profile);
-            pupil = kDropped;
-            if (kind == Kind::Tutor) {
-                const std::string_view uid = row.cell(kUidColumn);
-                auto lists = [&](int p) {
-                    const RowCells& candidate = grid.row(p);
-                    return candidate.cell(kGuardian1Column) == uid ||
-                           candidate.cell(kGuardian2Column) == uid;
-                };
-                if (above[0] == Kind::Pupil && lists(r - 1)) {
-                    pupil = r - 1;
-                } else if (r >= 2 && above[1] == Kind::Pupil && above[0] == Kind::Tutor &&
-                           lists(r - 2)) {
-                    pupil = r - 2;
-                }
-            }
-            above[1] = above[0];
-            above[0] = kind;
-        } else if (!keepsProfile(settings.Profile, profile)) {
-            pupil = kDropped;
-        }
-        if (pupil == kDropped) {
+/// Going down, the first row of each identifier stays and every later one goes. An account
+/// without an identifier repeats nobody: every one of them stays.
+void dropRepeatedIdentifiers(Survivors& survivors, bool linking) {
+    const std::vector<bool> repeats = repeatedIdentifiers(survivors.uids, survivors.hashes);
+    std::vector<int>& kept = survivors.kept;
+    std::vector<int>& pupils = survivors.pupils;
+    size_t stay = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (repeats[i]) {
             continue;
         }
-        ++passedProfile;
-        auto cell = [&](size_t c) {
-            return pupil >= 0 ? linkedCell(row, grid.row(pupil), first, c) : row.cell(c);
-        };
-        if (!keepsConnection(settings.Connection, cell(kConnectionColumn))) {
-            continue;
-        }
-        kept.push_back(r);
+        kept[stay] = kept[i];
         if (linking) {
-            pupils.push_back(pupil);
+            pupils[stay] = pupils[i];
         }
-        if (settings.RemoveDuplicateUids) {
-            const std::string_view uid = cell(kUidColumn);
-            uids.push_back(uid);
-            hashes.push_back(uid.empty() ? 0 : HashBytes(uid));
-        }
+        ++stay;
     }
+    kept.resize(stay);
+    pupils.resize(linking ? stay : 0);
+}
 
-    if (settings.RemoveDuplicateUids) {
-        // Going down, the first row of each identifier stays and every later one goes. An
-        // account without an identifier repeats nobody: every one of them stays.
-        const std::vector<bool> repeats = repeatedIdentifiers(uids, hashes);
-        size_t stay = 0;
-        for (size_t i = 0; i < kept.size(); ++i) {
-            if (repeats[i]) {
-                continue;
-            }
-            kept[stay] = kept[i];
-            if (linking) {
-                pupils[stay] = pupils[i];
-            }
-            ++stay;
-        }
-        kept.resize(stay);
-        pupils.resize(linking ? stay : 0);
-    }
-
-    // The bar moves as the passes would have moved it, the connection pass counting over the
-    // rows the profile pass left.
+/// The bar moves as the passes would have moved it, the connection pass counting over the rows
+/// the profile pass left.
+void reportPasses(LoadFeedback& progress, const EntFilterSettings& settings, int maximum,
+                  int passedProfile) {
     if (settings.Profile != EntProfile::None) {
         reportWalk(progress, maximum - 1);
     }
-    if (connection) {
+    if (settings.Connection != EntConnection::All) {
         progress.progressMaximum(passedProfile + 1);
         progress.progressShow();
         reportWalk(progress, passedProfile);
     }
+}
 
-    if (linking) {
-        // Each tutor's row is rebuilt once, its pupil's three cells in the new columns.
-        // The pupils' rows lie between the tutors' ones: they are fetched a few tutors ahead, as
-        // the grid fetches the tutors'.
-        constexpr size_t kAhead = 16;
-        grid.keepRows(kept, [&](int place, const RowCells& tutor, RowBuilder& out) {
-            const auto i = static_cast<size_t>(place - 1);
-            if (i + kAhead < pupils.size()) {
-                __builtin_prefetch(grid.row(pupils[i + kAhead]).storage());
-            }
-            const RowCells& child = grid.row(pupils[i]);
-            out.addCells(tutor, 0, first);
-            out.add(child.cell(kLastNameColumn));
-            out.add(child.cell(kFirstNameColumn));
-            out.add(child.cell(kUidColumn));
-        });
-        return;
-    }
-    // Rows only go: the rows kept slide up over them in one compaction.
+/// Each tutor's row rebuilt once, its pupil's three cells in the new columns from `first` on,
+/// the text past them left on its row index as rows go.
+void layOutLinkedTutors(TableGrid& grid, const Survivors& survivors, size_t first) {
+    // The pupils' rows lie between the tutors' ones: they are fetched a few tutors ahead, as
+    // the grid fetches the tutors'.
+    constexpr size_t kAhead = 16;
+    const std::vector<int>& pupils = survivors.pupils;
+    const size_t columns = first + 3;
+    grid.keepRows(survivors.kept, [&](int place, const RowCells& tutor, RowBuilder& out) {
+        const auto i = static_cast<size_t>(place - 1);
+        if (i + kAhead < pupils.size()) {
+            __builtin_prefetch(grid.row(pupils[i + kAhead]).storage());
+        }
+        const RowCells& child = grid.row(pupils[i]);
+        out.addCells(tutor, 0, first);
+        out.add(child.cell(kLastNameColumn));
+        out.add(child.cell(kFirstNameColumn));
+        out.add(child.cell(kUidColumn));
+        if (survivors.textPastColumns) {
+            const RowCells& formerAtPlace = grid.row(place);
+            out.addCells(formerAtPlace, columns, std::max(columns, formerAtPlace.size()));
+        }
+    });
+}
+
+/// Rows only go: the rows kept slide up over them in one compaction.
+void removeRowsNotKept(TableGrid& grid, const std::vector<int>& kept) {
     DeletionMask remove(grid);
     size_t next = 0;
-    for (int r = 1; r < maximum; ++r) {
+    for (int r = 1; r < grid.rowCount(); ++r) {
         if (next < kept.size() && kept[next] == r) {
             ++next;
         } else {
@@ -370,4 +316,29 @@ void FilterEntTable(TableGrid& grid, const EntFilterSettings& settings, LoadFeed
         }
     }
     grid.deleteRows(remove.rows());
+}
+
+} // namespace
+
+void FilterEntTable(TableGrid& grid, const EntFilterSettings& settings, LoadFeedback& progress) {
+    const int maximum = grid.rowCount();
+    progress.progressMaximum(maximum);
+    progress.progressShow();
+    const bool linking = settings.Profile == EntProfile::Tutors && settings.LinkTutors;
+    const bool anyPass = linking || settings.Profile != EntProfile::None ||
+                         settings.Connection != EntConnection::All || settings.RemoveDuplicateUids;
+    if (!anyPass) {
+        return;
+    }
+    const size_t first = linking ? addPupilColumns(grid) : static_cast<size_t>(grid.colCount());
+    Survivors survivors = PassWalk(grid, settings, first).walk();
+    if (settings.RemoveDuplicateUids) {
+        dropRepeatedIdentifiers(survivors, linking);
+    }
+    reportPasses(progress, settings, maximum, survivors.passedProfile);
+    if (linking) {
+        layOutLinkedTutors(grid, survivors, first);
+    } else {
+        removeRowsNotKept(grid, survivors.kept);
+    }
 }

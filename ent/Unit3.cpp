@@ -52,7 +52,12 @@ void WidenToCaption(QWidget& control) {
 TOKBottomDlg1::TOKBottomDlg1(QWidget* parent) : QDialog(parent) {
     FrameFixedDialog(*this, QStringLiteral("Filtrage base ENT"), 795, 279);
     setFont(WindowFont(11));
+    CreateControls();
+    ConnectControls();
+    ChainFocus();
+}
 
+void TOKBottomDlg1::CreateControls() {
     // Created in the order of declaration so the focus chain starts on "OK".
     OKBtn = Place(new QPushButton(QStringLiteral("OK"), this), 303, 228, 75, 25);
     CancelBtn = Place(new QPushButton(QStringLiteral("Annuler"), this), 519, 228, 75, 25);
@@ -89,7 +94,9 @@ TOKBottomDlg1::TOKBottomDlg1(QWidget* parent) : QDialog(parent) {
              CheckBox2, Label1, RadioButton5, RadioButton6, RadioButton7}) {
         WidenToCaption(*captioned);
     }
+}
 
+void TOKBottomDlg1::ConnectControls() {
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -121,7 +128,9 @@ TOKBottomDlg1::TOKBottomDlg1(QWidget* parent) : QDialog(parent) {
         ConnectionGroup->addButton(connection);
     }
     RadioButton5->setChecked(true);
+}
 
+void TOKBottomDlg1::ChainFocus() {
     setTabOrder(OKBtn, CancelBtn);
     setTabOrder(CancelBtn, RadioButton1);
     setTabOrder(RadioButton1, RadioButton2);

@@ -59,5 +59,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// The controls at their places, in their order of declaration.
+    void CreateControls();
+    /// OK and Annuler, the hidden boxes' first state, the profile and connection groups.
+    void ConnectControls();
+    /// The tab order of the controls.
+    void ChainFocus();
     void ShowTutorBoxes();
 };

@@ -1,8 +1,10 @@
-// The comparison key under every option and slot: a key is already its own key, holds no
-// lower-case letter, and follows its options; with spaces removed and no first-word cut it is
-// built byte by byte, so the key of a joined text is the join of the keys.
+// The comparison key under every option and slot: the one-pass key is the four steps' key, is
+// already its own key, holds no lower-case letter, and follows its options; with spaces removed
+// and no first-word cut it is built byte by byte, so the key of a joined text is the join of the
+// keys.
 #include "FuzzSupport.h"
 #include "merge/ComparisonKey.h"
+#include "support/ReferenceComparisonKey.h"
 
 #include <algorithm>
 
@@ -15,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text = choices.rest();
 
     const std::string key = BuildComparisonKey(text, slot, options);
+    FUZZ_CHECK(key == ReferenceComparisonKey(text, slot, options));
     FUZZ_CHECK(key.size() <= text.size());
     FUZZ_CHECK(BuildComparisonKey(key, slot, options) == key);
     for (const char byte : key) {

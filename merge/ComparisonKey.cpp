@@ -1,6 +1,5 @@
 #include "merge/ComparisonKey.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -34,48 +33,11 @@ unsigned char ReplacementOf(unsigned char byte) noexcept {
     return kReplacement[byte];
 }
 
-std::string ReplaceSpecialChars(std::string text, const KeyOptions& options) {
-    if (options.ReplaceSpecial) {
-        for (char& c : text) {
-            c = static_cast<char>(kReplacement[static_cast<unsigned char>(c)]);
-        }
-    }
-    return text;
-}
-
-std::string UpperCaseAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 0x20);
-        }
-    }
-    return text;
-}
-
-std::string KeepFirstWord(std::string text, int slot, const KeyOptions& options) {
-    if (!options.FirstWordSlot2 || slot != 2) {
-        return text;
-    }
-    const size_t begin = text.find_first_not_of(' ');
-    if (begin == std::string::npos) {
-        return {};
-    }
-    const size_t end = text.find(' ', begin);
-    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-}
-
-std::string RemoveSpaces(std::string text, const KeyOptions& options) {
-    if (options.SuppressSpaces) {
-        std::erase(text, ' ');
-    }
-    return text;
-}
-
 std::string BuildComparisonKey(std::string_view text, int slot, const KeyOptions& options) {
-    return RemoveSpaces(
-        KeepFirstWord(UpperCaseAscii(ReplaceSpecialChars(std::string(text), options)), slot,
-                      options),
-        options);
+    std::string key;
+    key.reserve(text.size());
+    AppendComparisonKey(text, slot, options, key);
+    return key;
 }
 
 void AppendComparisonKey(std::string_view text, int slot, const KeyOptions& options,

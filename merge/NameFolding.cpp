@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <utility>
 
@@ -52,14 +53,8 @@ const FoldTable& foldTable() {
 
 /// The edit distance when it is 0 or 1, else limit + 1: one pass over the two words, since
 /// past their first difference the rest must agree after one change.
-int withinOneEdit(std::string_view a, std::string_view b, int limit) {
-    if (a.size() < b.size()) {
-        std::swap(a, b);
-    }
-    size_t i = 0;
-    while (i < b.size() && a[i] == b[i]) {
-        ++i;
-    }
+int withinOneEdit(std::string_view x, std::string_view y, int limit) {
+    const auto [a, b, i] = FindFirstDifference(x, y);
     if (a.size() == b.size()) {
         if (i == a.size()) {
             return 0;
@@ -77,6 +72,17 @@ int withinOneEdit(std::string_view a, std::string_view b, int limit) {
 
 } // namespace
 
+FirstDifference FindFirstDifference(std::string_view a, std::string_view b) noexcept {
+    if (a.size() < b.size()) {
+        std::swap(a, b);
+    }
+    size_t i = 0;
+    while (i < b.size() && a[i] == b[i]) {
+        ++i;
+    }
+    return {a, b, i};
+}
+
 std::string_view FoldedLetters(unsigned char byte) noexcept {
     return foldTable().letters[byte];
 }
@@ -86,15 +92,21 @@ bool JoinsWords(unsigned char byte) noexcept {
 }
 
 std::string FoldedWords(std::string_view text) {
-    const FoldTable& table = foldTable();
     std::string out;
     out.reserve(text.size());
+    AppendFoldedWords(text, out);
+    return out;
+}
+
+void AppendFoldedWords(std::string_view text, std::string& out) {
+    const FoldTable& table = foldTable();
+    const size_t before = out.size();
     bool wordOpen = false;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         const std::string_view letters = table.letters[byte];
         if (!letters.empty()) {
-            if (!wordOpen && !out.empty()) {
+            if (!wordOpen && out.size() > before) {
                 out.push_back(' ');
             }
             out.append(letters);
@@ -103,20 +115,25 @@ std::string FoldedWords(std::string_view text) {
             wordOpen = false;
         }
     }
-    return out;
 }
 
 std::string WithoutDoubledLetters(std::string_view word) {
     std::string out;
     out.reserve(word.size());
+    AppendWithoutDoubledLetters(word, out);
+    return out;
+}
+
+size_t AppendWithoutDoubledLetters(std::string_view word, std::string& out) {
+    const size_t before = out.size();
     for (const char c : word) {
         // Only letters: "11" in a number is not a slip of the pen.
-        const bool repeatedLetter = !out.empty() && out.back() == c && c >= 'a' && c <= 'z';
+        const bool repeatedLetter = out.size() > before && out.back() == c && c >= 'a' && c <= 'z';
         if (!repeatedLetter) {
             out.push_back(c);
         }
     }
-    return out;
+    return out.size() - before;
 }
 
 int EditDistance(std::string_view a, std::string_view b, int limit) {

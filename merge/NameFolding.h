@@ -3,6 +3,7 @@
 // "dalmeida".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,23 @@
 /// The folded words of a text, separated by one space, in their order; every byte that is
 /// neither a letter, a digit nor an apostrophe ends a word.
 [[nodiscard]] std::string FoldedWords(std::string_view text);
+/// FoldedWords appended to out (the words' first space only between them, not after what out
+/// already held), for callers that fold many cells into one kept buffer.
+void AppendFoldedWords(std::string_view text, std::string& out);
 /// A folded word with each run of one repeated letter a-z written once ("mohammed" ->
 /// "mohamed"); digits stay as they are.
 [[nodiscard]] std::string WithoutDoubledLetters(std::string_view word);
+/// WithoutDoubledLetters appended to out, the runs counted from what is appended; returns the
+/// length appended.
+size_t AppendWithoutDoubledLetters(std::string_view word, std::string& out);
+/// Two words, the longer first (of two as long, `a` first), and where they first differ: for
+/// words one edit apart, past that place they agree after the one change.
+struct FirstDifference {
+    std::string_view longer;
+    std::string_view shorter;
+    size_t at = 0; ///< shorter.size() when the shorter word starts the longer one
+};
+[[nodiscard]] FirstDifference FindFirstDifference(std::string_view a, std::string_view b) noexcept;
 /// Edit distance counting an exchange of two neighbouring letters as one edit; gives up and
 /// returns limit + 1 as soon as the distance exceeds limit.
 [[nodiscard]] int EditDistance(std::string_view a, std::string_view b, int limit);

@@ -18,13 +18,18 @@ struct SuggestedPair {
     bool operator==(const SuggestedPair&) const = default;
 };
 
+/// The listing policy: the lowest score a suggestion is listed with, and the most suggestions
+/// listed for one table-1 row.
+inline constexpr int kLowestListedScore = 50;
+inline constexpr int kSuggestionsPerRow = 3;
+
 /// Which columns of the two unmerged tables are compared, and which suggestions to keep.
 struct SuggestRequest {
     SlotColumns table1Fields{}; ///< a slot takes part when both of its columns are non-zero
     SlotColumns table2Fields{};
-    int minScore = 50; ///< suggestions scoring less are left out
-    int perRow = 3;    ///< at most this many suggestions for one table-1 row
-    int threads = 1;   ///< threads the work may run on; the result does not depend on it
+    int minScore = kLowestListedScore; ///< suggestions scoring less are left out
+    int perRow = kSuggestionsPerRow;   ///< at most this many suggestions for one table-1 row
+    int threads = 1; ///< threads the work may run on; the result does not depend on it
 };
 
 /// Acceptance score under which no suggestion is merged without the user ticking it.

@@ -472,11 +472,13 @@ TableGrid randomExport(std::mt19937& rng) {
     }
     TableGrid grid = GridOf(rows);
     if (chance(40)) {
-        // Text beyond the last column, which a widening may reveal and row moves must leave.
+        // Text beyond the last column, which a widening may reveal and row moves must leave;
+        // in a narrow export the passes read it, so it may mark a used account or repeat an
+        // identifier.
         for (int k = 0; k < 4; ++k) {
             const int r = std::uniform_int_distribution<int>(0, grid.rowCount() - 1)(rng);
             const int c = grid.colCount() + std::uniform_int_distribution<int>(0, 4)(rng);
-            grid.setCell(c, r, "out" + std::to_string(k));
+            grid.setCell(c, r, chance(50) ? "out" + std::to_string(k) : pick(marks) + pick(uids));
         }
     }
     if (chance(20)) {

@@ -1,4 +1,5 @@
 #include "merge/ComparisonKey.h"
+#include "support/ReferenceComparisonKey.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -24,6 +25,7 @@ class KeyCases : public testing::TestWithParam<KeyCase> {};
 TEST_P(KeyCases, BuildsTheKey) {
     const KeyCase& c = GetParam();
     EXPECT_EQ(BuildComparisonKey(c.text, c.slot, c.options), c.key);
+    EXPECT_EQ(ReferenceComparisonKey(c.text, c.slot, c.options), c.key);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,15 +68,20 @@ INSTANTIATE_TEST_SUITE_P(
 // Over all 256 bytes: exactly the thirteen bytes are replaced, only a-z are upper-cased.
 TEST(ComparisonKey, EveryByteValue) {
     const std::string replaced = "\xE8\xE9\xE0\xE7\xE2\xEB\xF9\xF4\xEE\xEF_-\"";
+    const auto upper = [](unsigned char byte) -> unsigned char {
+        return (byte >= 'a' && byte <= 'z') ? byte - 0x20 : byte;
+    };
     for (int value = 0; value < 256; ++value) {
         const auto byte = static_cast<unsigned char>(value);
         const std::string text(1, static_cast<char>(byte));
         const bool special = replaced.find(static_cast<char>(byte)) != std::string::npos;
         EXPECT_EQ(ReplacementOf(byte) != byte, special) << value;
-        const std::string upper = UpperCaseAscii(text);
-        const unsigned char expected = (byte >= 'a' && byte <= 'z') ? byte - 0x20 : byte;
-        EXPECT_EQ(static_cast<unsigned char>(upper[0]), expected) << value;
-        EXPECT_EQ(ReplaceSpecialChars(text, kNone), text);
+        EXPECT_EQ(BuildComparisonKey(text, 1, kNone),
+                  std::string(1, static_cast<char>(upper(byte))))
+            << value;
+        EXPECT_EQ(BuildComparisonKey(text, 1, kSpecialOnly),
+                  std::string(1, static_cast<char>(upper(ReplacementOf(byte)))))
+            << value;
     }
 }
 
@@ -93,7 +100,8 @@ TEST(ComparisonKey, KeysAgreeOnlyWhenEqualByteForByte) {
     EXPECT_TRUE(agree("   ", "", 1, kAll));
 }
 
-// The one-pass key used by the merge must equal the four steps for every text and option.
+// The one-pass key used by the merge must equal the four steps one after the other for every
+// text and option.
 TEST(ComparisonKey, OnePassEqualsTheFourSteps) {
     const std::string alphabet = std::string("aZ \t\xA0_-\"\xE9\xC9\xEA\xE7x", 14);
     std::mt19937 random(5);
@@ -107,7 +115,7 @@ TEST(ComparisonKey, OnePassEqualsTheFourSteps) {
         const int slot = 1 + static_cast<int>(random() % 4);
         std::string onePass = "prefix";
         AppendComparisonKey(text, slot, options, onePass);
-        ASSERT_EQ(onePass, "prefix" + BuildComparisonKey(text, slot, options))
+        ASSERT_EQ(onePass, "prefix" + ReferenceComparisonKey(text, slot, options))
             << text << " slot " << slot << " options " << bits;
     }
 }

@@ -59,6 +59,43 @@ TEST(NameFolding, UpperAndLowerAccentsAndLigaturesFoldAlike) {
     }
 }
 
+// Many cells are folded into one kept buffer: what it already holds neither opens a word nor
+// starts a run of doubled letters.
+TEST(NameFolding, AppendingFoldsOnlyWhatIsAppended) {
+    std::string out = "dupont";
+    AppendFoldedWords("  Jean-Marie", out);
+    EXPECT_EQ(out, "dupontjean marie");
+    AppendFoldedWords("", out);
+    EXPECT_EQ(out, "dupontjean marie");
+
+    std::string squeezed = "ann";
+    EXPECT_EQ(AppendWithoutDoubledLetters("nnette", squeezed), 4U);
+    EXPECT_EQ(squeezed, "annnete");
+    EXPECT_EQ(AppendWithoutDoubledLetters("", squeezed), 0U);
+}
+
+TEST(NameFolding, FirstDifferencePutsTheLongerWordFirst) {
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* longer;
+        size_t at;
+    };
+    const Case cases[] = {
+        {"martin", "martins", "martins", 6}, // the shorter word starts the longer one
+        {"martins", "martin", "martins", 6}, {"mertin", "martin", "mertin", 1}, // as long: the
+                                                                                // first stays first
+        {"martin", "mertin", "martin", 1},   {"lea", "lea", "lea", 3},          {"", "a", "a", 0},
+    };
+    for (const auto& c : cases) {
+        const FirstDifference found = FindFirstDifference(c.a, c.b);
+        EXPECT_EQ(found.longer, c.longer) << c.a << " " << c.b;
+        EXPECT_EQ(found.shorter, std::string_view(c.longer) == c.a ? c.b : c.a)
+            << c.a << " " << c.b;
+        EXPECT_EQ(found.at, c.at) << c.a << " " << c.b;
+    }
+}
+
 TEST(NameFolding, EditDistanceCountsAnExchangeOfNeighboursAsOneEdit) {
     struct Case {
         const char* a;
