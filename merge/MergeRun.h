@@ -4,6 +4,7 @@
 
 #include "files/SafeSave.h"
 #include "merge/ComparisonKey.h"
+#include "merge/SlotColumns.h"
 #include "table/GridOperations.h"
 
 #include <array>
@@ -19,9 +20,6 @@ struct FieldItem {
     std::string text;
     bool ticked = false;
 };
-
-/// Column index chosen for each of the four compared-field slots; 0 = none.
-using SlotColumns = std::array<int, 4>;
 
 /// Which of the candidate table-2 rows (ascending) to merge with a table-1 row; none leaves the
 /// row unmerged and every candidate available.
@@ -68,12 +66,6 @@ struct MergePlan {
     MergeSummary summary;
 };
 
-/// The merge loop: takes each table-1 row in table order, finds the table-2 rows still free
-/// whose keys agree on every slot in use, and asks `resolve` (when set) whenever there are
-/// several. An answer that is not one of the candidates leaves the row unmerged. Reads the
-/// inputs only; an exception from `resolve` passes through.
-[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve);
-
 /// The orders a run reads the data rows of its two tables in, each as SortOrderOfRows gives it
 /// for the table's sort column: the tables are read as SortGridByColumn would lay them out
 /// (SortedRows), without being rewritten.
@@ -84,6 +76,7 @@ struct SortOrders {
 
 class CandidateIndex;
 class MergeLookups;
+struct PlanOptions;
 
 /// Table 2's rows grouped by key, for PlanMerge through sort orders: the part of a plan that
 /// needs neither table's order, so that it can be built while the tables are still being
@@ -97,6 +90,9 @@ public:
 
 private:
     friend class MergeLookups;
+    friend MergePlan PlanMerge(const MergeInputs&, const PlanOptions&);
+    /// throughOrders: the keys read as the sort writes cells, else as they are stored.
+    Table2Groups(const MergeInputs& inputs, bool throughOrders);
     std::unique_ptr<CandidateIndex> index_;
 };
 
@@ -120,25 +116,32 @@ public:
 
 private:
     explicit MergeLookups(std::unique_ptr<Work> work);
-    friend MergePlan PlanMerge(const MergeInputs&, const ResolveAmbiguity&);
-    friend MergePlan PlanMerge(const MergeInputs&, const ResolveAmbiguity&, const SortOrders&,
-                               MergeLookups);
+    friend MergePlan PlanMerge(const MergeInputs&, const PlanOptions&);
     std::unique_ptr<Work> work_;
 };
 
-/// PlanMerge over the tables as their sort would lay them out: the same plan, row numbers
-/// included, as sorting both tables then planning, with the inputs left as they are. Table 1's
-/// keys are looked up on `threads` threads; the plan and the questions are the same whatever
-/// their number, the questions asked on the calling thread.
-[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
-                                  const SortOrders& orders, int threads = 1);
-/// The same plan from table 2's groups built beforehand from these inputs.
-[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
-                                  const SortOrders& orders, Table2Groups table2Groups, int threads);
-/// The same plan from lookups made beforehand from these inputs, by whichever threads helped;
-/// the slices left are looked up on the calling thread.
-[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
-                                  const SortOrders& orders, MergeLookups lookups);
+/// How PlanMerge reads its tables and puts its questions.
+struct PlanOptions {
+    /// Asked whenever several table-2 rows are candidates; unset, such a row stays unmerged.
+    ResolveAmbiguity resolve;
+    /// Read the tables through these orders, as their sort would lay them out, without
+    /// rewriting them; none reads them as they are stored.
+    const SortOrders* orders = nullptr;
+    /// Threads that look table 1's keys up; the plan and the questions are the same whatever
+    /// their number, the questions asked on the calling thread.
+    int threads = 1;
+    /// Lookups made beforehand from the same inputs, read through orders (which must be set), by
+    /// whichever threads helped: the slices left are looked up on the calling thread. The plan
+    /// uses them up.
+    MergeLookups* lookups = nullptr;
+};
+
+/// The merge loop: takes each table-1 row in table order, finds the table-2 rows still free
+/// whose keys agree on every slot in use, and asks `resolve` (when set) whenever there are
+/// several. An answer that is not one of the candidates leaves the row unmerged. Through orders,
+/// the plan, row numbers included, is that of sorting both tables then planning, the inputs left
+/// as they are. Reads the inputs only; an exception from `resolve` passes through.
+[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const PlanOptions& options = {});
 
 /// One of the three tables a run fills.
 enum class MergeResult { Merged, Unmerged1, Unmerged2 };

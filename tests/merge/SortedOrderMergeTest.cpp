@@ -102,7 +102,7 @@ Outcome sortThenMerge(const MergeInputs& in, Answers answers, unsigned seed) {
     SortGridByColumn(sorted2, in.table2Fields[0]);
     const MergeInputs onSorted{sorted1,   sorted2,   in.table1Fields, in.table2Fields,
                                in.items1, in.items2, in.options};
-    outcome.plan = PlanMerge(onSorted, answering(answers, seed, outcome.questions));
+    outcome.plan = PlanMerge(onSorted, {.resolve = answering(answers, seed, outcome.questions)});
     TableGrid merged;
     TableGrid unmerged1;
     TableGrid unmerged2;
@@ -122,7 +122,9 @@ Outcome mergeThroughOrders(const MergeInputs& in, Answers answers, unsigned seed
     const std::vector<int> order1 = SortOrderOfRows(in.table1, in.table1Fields[0]);
     const std::vector<int> order2 = SortOrderOfRows(in.table2, in.table2Fields[0]);
     const SortOrders orders{order1, order2};
-    outcome.plan = PlanMerge(in, answering(answers, seed, outcome.questions), orders, threads);
+    outcome.plan = PlanMerge(in, {.resolve = answering(answers, seed, outcome.questions),
+                                  .orders = &orders,
+                                  .threads = threads});
     for (const auto& [which, text] : {std::pair{MergeResult::Merged, &outcome.merged},
                                       {MergeResult::Unmerged1, &outcome.unmerged1},
                                       {MergeResult::Unmerged2, &outcome.unmerged2}}) {
