@@ -236,16 +236,6 @@ void addSuggestionsOutput(std::vector<OutputContent>& outputs, const MergeComman
                        }});
 }
 
-/// Keeps what is written in a string.
-class StringSink final : public ByteSink {
-public:
-    explicit StringSink(std::string& bytes) : bytes_(bytes) {}
-    void write(std::string_view bytes) override { bytes_.append(bytes); }
-
-private:
-    std::string& bytes_;
-};
-
 /// A sink that remembers whether the one behind it failed: a failure of a straight copy is then
 /// told as the output's, not the input's.
 class WatchedSink final : public ByteSink {
@@ -401,6 +391,23 @@ MergeSteps mergeStepsOf(const MergeCommand& merge, const EntChoices& ent, MergeC
     return steps;
 }
 
+/// The outputs of the three results the command names, each written by `write` in the output
+/// encoding.
+void addResultOutputs(std::vector<OutputContent>& saves, const MergeCommand& merge,
+                      const ResultWriter& write) {
+    for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
+                                        {MergeResult::Unmerged1, merge.unmerged1},
+                                        {MergeResult::Unmerged2, merge.unmerged2}}) {
+        if (output) {
+            const MergeResult result = which; // clang 14 cannot capture a structured binding
+            saves.push_back({*output, [&merge, write, result](ByteSink& sink) {
+                                 EncodingSink encoded(sink, merge.outputEncoding);
+                                 write(result, encoded);
+                             }});
+        }
+    }
+}
+
 /// A merge whose results are only saved. Suggestions only listed change none of the results:
 /// they need the two unmerged tables alone, laid out for them.
 [[noreturn]] void mergeAndSave(const MergeCommand& merge, const MergeSteps& steps,
@@ -422,18 +429,7 @@ MergeSteps mergeStepsOf(const MergeCommand& merge, const EntChoices& ent, MergeC
         table1, table2, steps, unmerged1, unmerged2, leftovers, [&](const ResultWriter& write) {
             std::vector<OutputContent> saves;
             addSuggestionsOutput(saves, merge, slots, suggestions, unmerged1, unmerged2);
-            for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
-                                                {MergeResult::Unmerged1, merge.unmerged1},
-                                                {MergeResult::Unmerged2, merge.unmerged2}}) {
-                if (output) {
-                    const MergeResult result =
-                        which; // clang 14 cannot capture a structured binding
-                    saves.push_back({*output, [&, result](ByteSink& sink) {
-                                         EncodingSink encoded(sink, merge.outputEncoding);
-                                         write(result, encoded);
-                                     }});
-                }
-            }
+            addResultOutputs(saves, merge, write);
             WriteOutputs(saves);
         });
     std::cerr << MergeSummaryText(summary) << '\n';
@@ -457,7 +453,7 @@ MergeSteps mergeStepsOf(const MergeCommand& merge, const EntChoices& ent, MergeC
     // it is made now and written with the results.
     std::string suggestionFile;
     if (merge.suggestions) {
-        StringSink kept(suggestionFile);
+        TextSink kept(suggestionFile);
         EncodingSink encoded(kept, merge.outputEncoding);
         writeSuggestions(suggestions, kListedFrom, slots, unmerged1, unmerged2, encoded);
     }
@@ -470,17 +466,12 @@ MergeSteps mergeStepsOf(const MergeCommand& merge, const EntChoices& ent, MergeC
                             ChooseOneToOne(std::move(suggestions), *merge.acceptSuggestions),
                             choice.items1, choice.items2);
     phases.lap("suggestions");
-    for (const auto& [grid, output] : {std::pair{&merged, merge.merged},
-                                       {&unmerged1, merge.unmerged1},
-                                       {&unmerged2, merge.unmerged2}}) {
-        if (output) {
-            const TableGrid* result = grid; // clang 14 cannot capture a structured binding
-            saves.push_back({*output, [&, result](ByteSink& sink) {
-                                 EncodingSink encoded(sink, merge.outputEncoding);
-                                 WriteGridAsCsv(*result, encoded);
-                             }});
-        }
-    }
+    addResultOutputs(saves, merge, [&](MergeResult which, ByteSink& sink) {
+        const TableGrid& result = which == MergeResult::Merged      ? merged
+                                  : which == MergeResult::Unmerged1 ? unmerged1
+                                                                    : unmerged2;
+        WriteGridAsCsv(result, sink);
+    });
     WriteOutputs(saves);
     phases.lap("write");
     std::cerr << MergeSummaryText(summary) << '\n';

@@ -14,16 +14,6 @@
 
 namespace {
 
-/// Appends what it is given to a piece of text.
-class AppendingSink final : public ByteSink {
-public:
-    explicit AppendingSink(std::string& text) : text_(text) {}
-    void write(std::string_view bytes) override { text_.append(bytes); }
-
-private:
-    std::string& text_;
-};
-
 /// The cells of one output row, columns 1.., as views into the tables.
 class RowCellsOut {
 public:
@@ -184,7 +174,7 @@ void WriteMergeResultAsCsv(MergeResult which, const MergePlan& plan, const Merge
         stretches, static_cast<size_t>(threads), 4 * static_cast<size_t>(threads),
         [&](size_t k, Stretch& stretch) {
             stretch.text.clear();
-            AppendingSink appending(stretch.text);
+            TextSink appending(stretch.text);
             CsvRowWriter out(appending, columns);
             rows.writeStretch(k * kStretchRows, std::min(count, (k + 1) * kStretchRows),
                               stretch.row, out);

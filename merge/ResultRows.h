@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,17 @@ public:
 
 private:
     char buffer_[16];
+};
+
+/// Appends what is written to a piece of text: a result or a stretch of it made before it is
+/// saved.
+class TextSink final : public ByteSink {
+public:
+    explicit TextSink(std::string& text) : text_(text) {}
+    void write(std::string_view bytes) override { text_.append(bytes); }
+
+private:
+    std::string& text_;
 };
 
 /// How many fields of a list are ticked.

@@ -69,4 +69,27 @@ TEST(CompareSlots, ANeverLoadedGridGivesAnEmptySlotOne) {
     EXPECT_FALSE(StartAllowed(true, slots));
 }
 
+/// A slot compares only when both tables name a column for it; its number counts from 1.
+TEST(CompareSlots, UsedSlotsAreThoseSetOnBothSides) {
+    struct Case {
+        SlotColumns table1;
+        SlotColumns table2;
+        std::vector<std::array<int, 3>> used; // slot, column 1, column 2
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, {}},
+        {{3, 0, 0, 0}, {5, 0, 0, 0}, {{1, 3, 5}}},
+        {{3, 2, 0, 0}, {5, 0, 0, 0}, {{1, 3, 5}}},            // one side only: not compared
+        {{0, 2, 0, 7}, {0, 4, 1, 7}, {{2, 2, 4}, {4, 7, 7}}}, // gaps keep their numbers
+        {{1, 2, 3, 4}, {4, 3, 2, 1}, {{1, 1, 4}, {2, 2, 3}, {3, 3, 2}, {4, 4, 1}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::array<int, 3>> used;
+        for (const SlotInUse& slot : UsedSlots(c.table1, c.table2)) {
+            used.push_back({slot.slot, slot.column1, slot.column2});
+        }
+        EXPECT_EQ(used, c.used);
+    }
+}
+
 } // namespace
