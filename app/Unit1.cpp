@@ -399,7 +399,7 @@ void TForm1::ConnectHandlers() {
                                                 SpeedButton7};
     const std::array<QPushButton*, 4> clear2 = {SpeedButton17, SpeedButton16, SpeedButton18,
                                                 SpeedButton19};
-    for (int slot = 1; slot <= 4; ++slot) {
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
         QPushButton* left = clear1[SlotIndex(slot)];
         QPushButton* right = clear2[SlotIndex(slot)];
         connect(left, &QPushButton::clicked, this, [this, slot] {

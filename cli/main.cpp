@@ -408,15 +408,22 @@ void addResultOutputs(std::vector<OutputContent>& saves, const MergeCommand& mer
     }
 }
 
+/// The tables of a merge command: they live until the process ends, which frees them at once.
+struct CommandTables {
+    TableGrid table1;
+    TableGrid table2;
+    TableGrid merged;
+    TableGrid unmerged1;
+    TableGrid unmerged2;
+    [[nodiscard]] MergeResults results() { return MergeResults{merged, unmerged1, unmerged2}; }
+};
+
 /// A merge whose results are only saved. Suggestions only listed change none of the results:
 /// they need the two unmerged tables alone, laid out for them.
 [[noreturn]] void mergeAndSave(const MergeCommand& merge, const MergeSteps& steps,
                                const MergeChoice& choice, PhaseTimer& phases) {
     const CompareSlots& slots = choice.slots;
-    TableGrid table1;
-    TableGrid table2;
-    TableGrid unmerged1;
-    TableGrid unmerged2;
+    CommandTables tables;
     std::vector<SuggestedPair> suggestions;
     std::function<void(const TableGrid&, const TableGrid&)> leftovers;
     if (merge.suggestions) {
@@ -425,13 +432,15 @@ void addResultOutputs(std::vector<OutputContent>& saves, const MergeCommand& mer
             phases.lap("suggestions");
         };
     }
-    const MergeSummary summary = MergeAndSave(
-        table1, table2, steps, unmerged1, unmerged2, leftovers, [&](const ResultWriter& write) {
-            std::vector<OutputContent> saves;
-            addSuggestionsOutput(saves, merge, slots, suggestions, unmerged1, unmerged2);
-            addResultOutputs(saves, merge, write);
-            WriteOutputs(saves);
-        });
+    const MergeSummary summary =
+        MergeAndSave(tables.table1, tables.table2, steps, tables.unmerged1, tables.unmerged2,
+                     leftovers, [&](const ResultWriter& write) {
+                         std::vector<OutputContent> saves;
+                         addSuggestionsOutput(saves, merge, slots, suggestions, tables.unmerged1,
+                                              tables.unmerged2);
+                         addResultOutputs(saves, merge, write);
+                         WriteOutputs(saves);
+                     });
     std::cerr << MergeSummaryText(summary) << '\n';
     exitKeepingTables();
 }
@@ -441,13 +450,12 @@ void addResultOutputs(std::vector<OutputContent>& saves, const MergeCommand& mer
 [[noreturn]] void mergeAndAccept(const MergeCommand& merge, const MergeSteps& steps,
                                  const MergeChoice& choice, PhaseTimer& phases) {
     const CompareSlots& slots = choice.slots;
-    TableGrid table1;
-    TableGrid table2;
-    TableGrid merged;
-    TableGrid unmerged1;
-    TableGrid unmerged2;
+    CommandTables tables;
     const MergeSummary summary =
-        MergeAndLayOut(table1, table2, steps, MergeResults{merged, unmerged1, unmerged2});
+        MergeAndLayOut(tables.table1, tables.table2, steps, tables.results());
+    TableGrid& merged = tables.merged;
+    TableGrid& unmerged1 = tables.unmerged1;
+    TableGrid& unmerged2 = tables.unmerged2;
     std::vector<SuggestedPair> suggestions = suggestFor(merge, slots, unmerged1, unmerged2);
     // The suggestion file numbers the rows of the unmerged tables before any pair leaves them:
     // it is made now and written with the results.

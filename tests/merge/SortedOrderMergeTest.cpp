@@ -240,23 +240,38 @@ void randomSlots(std::mt19937& random, const TableGrid& table1, const TableGrid&
     }
 }
 
+/// Two random tables with random slots, ticks and key options.
+struct RandomMerge {
+    explicit RandomMerge(std::mt19937& random)
+        : table1(randomTable(random)), table2(randomTable(random)) {
+        randomSlots(random, table1, table2, fields1, fields2);
+        items1 = randomItems(random, table1);
+        items2 = randomItems(random, table2);
+        const unsigned optionBits = random() % 8;
+        options = KeyOptions{(optionBits & 1) != 0, (optionBits & 2) != 0, (optionBits & 4) != 0};
+    }
+    [[nodiscard]] MergeInputs inputs() const {
+        return {table1, table2, fields1, fields2, items1, items2, options};
+    }
+
+    TableGrid table1;
+    TableGrid table2;
+    SlotColumns fields1{};
+    SlotColumns fields2{};
+    std::vector<FieldItem> items1;
+    std::vector<FieldItem> items2;
+    KeyOptions options;
+};
+
 TEST(SortedOrderMerge, SameBytesAsSortingTheTablesFirst) {
     std::mt19937 random(77);
     for (int round = 0; round < 1500; ++round) {
-        const TableGrid table1 = randomTable(random);
-        const TableGrid table2 = randomTable(random);
-        SlotColumns fields1{};
-        SlotColumns fields2{};
-        randomSlots(random, table1, table2, fields1, fields2);
-        const unsigned optionBits = random() % 8;
-        const MergeInputs in{
-            table1,
-            table2,
-            fields1,
-            fields2,
-            randomItems(random, table1),
-            randomItems(random, table2),
-            KeyOptions{(optionBits & 1) != 0, (optionBits & 2) != 0, (optionBits & 4) != 0}};
+        const RandomMerge merge(random);
+        const TableGrid& table1 = merge.table1;
+        const TableGrid& table2 = merge.table2;
+        const SlotColumns& fields1 = merge.fields1;
+        const SlotColumns& fields2 = merge.fields2;
+        const MergeInputs in = merge.inputs();
         const unsigned seed = static_cast<unsigned>(random());
         for (const Answers answers : {Answers::Skip, Answers::First, Answers::Drawn}) {
             const std::string what = "round " + std::to_string(round) + " answers " +
@@ -309,18 +324,10 @@ MergeSteps stepsOver(const MergeInputs& in, ResolveAmbiguity resolve,
 TEST(SortedOrderMerge, PipelineGivesTheResultsOfSortingTheTablesFirst) {
     std::mt19937 random(31);
     for (int round = 0; round < 300; ++round) {
-        const TableGrid table1 = randomTable(random);
-        const TableGrid table2 = randomTable(random);
-        SlotColumns fields1{};
-        SlotColumns fields2{};
-        randomSlots(random, table1, table2, fields1, fields2);
-        const MergeInputs in{table1,
-                             table2,
-                             fields1,
-                             fields2,
-                             randomItems(random, table1),
-                             randomItems(random, table2),
-                             KeyOptions{random() % 2 == 0, random() % 2 == 0, false}};
+        const RandomMerge merge(random);
+        const MergeInputs in = merge.inputs();
+        const TableGrid& table1 = merge.table1;
+        const TableGrid& table2 = merge.table2;
         const unsigned seed = static_cast<unsigned>(random());
         const Answers answers = round % 2 == 0 ? Answers::Drawn : Answers::First;
         const std::string what = "round " + std::to_string(round) + "\n" + FormatGridAsCsv(table1) +
@@ -328,7 +335,7 @@ TEST(SortedOrderMerge, PipelineGivesTheResultsOfSortingTheTablesFirst) {
         const Outcome expected = sortThenMerge(in, answers, seed);
         std::vector<int> compared1;
         std::vector<int> compared2;
-        for (const SlotInUse& used : UsedSlots(fields1, fields2)) {
+        for (const SlotInUse& used : UsedSlots(merge.fields1, merge.fields2)) {
             compared1.push_back(used.column1);
             compared2.push_back(used.column2);
         }
