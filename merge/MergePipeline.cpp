@@ -1,5 +1,6 @@
 #include "merge/MergePipeline.h"
 
+#include "merge/MergeLookups.h"
 #include "table/PartsOnThreads.h"
 #include "table/RowCells.h"
 #include "table/SortGridByColumn.h"

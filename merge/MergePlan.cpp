@@ -2,6 +2,7 @@
 // groups (on several threads when asked), then each table-1 row given its partner in table order.
 #include "merge/MergeRun.h"
 
+#include "merge/MergeLookups.h"
 #include "table/LargePages.h"
 #include "table/PartsOnThreads.h"
 #include "table/SeededHash.h"
