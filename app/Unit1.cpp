@@ -399,13 +399,15 @@ void TForm1::ConnectHandlers() {
                                                 SpeedButton7};
     const std::array<QPushButton*, 4> clear2 = {SpeedButton17, SpeedButton16, SpeedButton18,
                                                 SpeedButton19};
-    for (int slot = 1; slot <= 4; ++slot) {
-        QPushButton* left = clear1[static_cast<size_t>(slot - 1)];
-        QPushButton* right = clear2[static_cast<size_t>(slot - 1)];
-        connect(left, &QPushButton::clicked, this,
-                [this, slot] { RunCommand(this, [this, slot] { ClearField(0, slot); }); });
-        connect(right, &QPushButton::clicked, this,
-                [this, slot] { RunCommand(this, [this, slot] { ClearField(1, slot); }); });
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        QPushButton* left = clear1[SlotIndex(slot)];
+        QPushButton* right = clear2[SlotIndex(slot)];
+        connect(left, &QPushButton::clicked, this, [this, slot] {
+            RunCommand(this, [this, slot] { ClearField(Side::Table1, slot); });
+        });
+        connect(right, &QPushButton::clicked, this, [this, slot] {
+            RunCommand(this, [this, slot] { ClearField(Side::Table2, slot); });
+        });
     }
     connect(StringGrid1, &GridView::gridDoubleClicked, this,
             [this] { Guarded(&TForm1::StringGrid1DblClick); });
@@ -493,7 +495,7 @@ void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std
     TableLoaded = true;
     FillFieldList(fieldList, names);
     // A slot keeps comparing the field it names, not whatever column now sits at its index.
-    const int side = grid == StringGrid1 ? 0 : 1;
+    const Side side = grid == StringGrid1 ? Side::Table1 : Side::Table2;
     if (FollowReloadedTable(Slots, side, grid->grid())) {
         SpeedButton3->setEnabled(StartAllowed(TableLoaded, Slots));
     }
@@ -537,7 +539,7 @@ void TForm1::ShowSlots() {
     }
 }
 
-void TForm1::ChooseField(int side, GridView* grid) {
+void TForm1::ChooseField(Side side, GridView* grid) {
     {
         const GridView::Change change(grid);
         ChooseCompareField(Slots, side, grid->grid(), grid->grid().currentCol());
@@ -547,14 +549,14 @@ void TForm1::ChooseField(int side, GridView* grid) {
 }
 
 void TForm1::StringGrid1DblClick() {
-    ChooseField(0, StringGrid1);
+    ChooseField(Side::Table1, StringGrid1);
 }
 
 void TForm1::StringGrid2DblClick() {
-    ChooseField(1, StringGrid2);
+    ChooseField(Side::Table2, StringGrid2);
 }
 
-void TForm1::ClearField(int side, int slot) {
+void TForm1::ClearField(Side side, int slot) {
     ClearCompareField(Slots, side, slot);
     ShowSlots();
 }

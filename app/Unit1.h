@@ -161,8 +161,8 @@ private:
                            void (TForm1::*save)(), void (TForm1::*copy)());
 
     void AddHeaderRow(GridView* grid, QListWidget* fieldList);
-    void ChooseField(int side, GridView* grid);
-    void ClearField(int side, int slot);
+    void ChooseField(Side side, GridView* grid);
+    void ClearField(Side side, int slot);
     void ShowSlots();
     /// Returns whether the grid was written (false when the dialog was cancelled).
     bool SaveGrid(const TableGrid& grid);

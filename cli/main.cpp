@@ -11,30 +11,25 @@
 #include "load/TableLoad.h"
 #include "merge/AcceptSuggestions.h"
 #include "merge/CompareSlots.h"
+#include "merge/MergePipeline.h"
 #include "merge/MergeRun.h"
 #include "merge/MergeSummaryText.h"
+#include "merge/ResultRows.h"
 #include "merge/SuggestPairs.h"
 #include "table/JumelixError.h"
 #include "table/SortGridByColumn.h"
 
-#include <charconv>
 #include <chrono>
 #include <clocale>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-#include <mutex>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -86,51 +81,6 @@ private:
     std::string path_;
 };
 
-/// What each of two side-by-side works threw; empty for a work that finished.
-struct SideBySideFailures {
-    std::exception_ptr first;
-    std::exception_ptr second;
-    /// Throws table 1's failure before table 2's, as if table 1 had been done first.
-    void rethrow() const {
-        for (const auto& failure : {first, second}) {
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
-        }
-    }
-};
-
-/// The two tables of a merge are independent until they meet: each is loaded (and sorted) on a
-/// core of its own. Where no thread can be started (a process limit), the two run one after the
-/// other.
-template <typename Work1, typename Work2>
-[[nodiscard]] SideBySideFailures runSideBySide(Work1&& work1, Work2&& work2) {
-    SideBySideFailures failures;
-    const auto runSecond = [&] {
-        try {
-            work2();
-        } catch (...) {
-            failures.second = std::current_exception();
-        }
-    };
-    std::thread second;
-    try {
-        second = std::thread(runSecond);
-    } catch (const std::system_error&) {
-    }
-    try {
-        work1();
-    } catch (...) {
-        failures.first = std::current_exception();
-    }
-    if (second.joinable()) {
-        second.join();
-    } else {
-        runSecond();
-    }
-    return failures;
-}
-
 /// Phase durations of a merge on standard error, when JUMELIX_PHASES is set: where the time of
 /// a large merge goes, read by the benchmarks.
 class PhaseTimer {
@@ -160,14 +110,6 @@ private:
     bool enabled_;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
-
-/// Hands back to the system what the allocator keeps of freed memory (each thread's pool
-/// included), so that the next phase's peak is not added on top of the last one's leftovers.
-void givePeakMemoryBack() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 /// Ends the process once the results are written: the tables die with it, and freeing a
 /// million rows one by one would only delay the end of a script.
@@ -230,43 +172,36 @@ void writeTable(const TableGrid& grid, const std::optional<std::string>& path, b
 void writeSuggestions(const std::vector<SuggestedPair>& suggestions, int listedFrom,
                       const CompareSlots& slots, const TableGrid& unmerged1,
                       const TableGrid& unmerged2, ByteSink& sink) {
-    std::vector<std::pair<int, int>> columns; // used slots: column in table 1, in table 2
-    for (size_t k = 0; k < 4; ++k) {
-        if (slots.table1Fields[k] != 0 && slots.table2Fields[k] != 0) {
-            columns.emplace_back(slots.table1Fields[k], slots.table2Fields[k]);
-        }
-    }
+    const std::vector<SlotInUse> columns = UsedSlots(slots.table1Fields, slots.table2Fields);
     CsvRowWriter out(sink, 5 + 2 * static_cast<int>(columns.size()));
     std::vector<std::string_view> row;
     for (const char* title : {"Score", "Raison", "Ligne1", "Ligne2"}) {
         row.emplace_back(title);
     }
-    for (const auto& [column1, column2] : columns) {
-        row.push_back(unmerged1.cell(column1, 0));
+    for (const SlotInUse& used : columns) {
+        row.push_back(unmerged1.cell(used.column1, 0));
     }
-    for (const auto& [column1, column2] : columns) {
-        row.push_back(unmerged2.cell(column2, 0));
+    for (const SlotInUse& used : columns) {
+        row.push_back(unmerged2.cell(used.column2, 0));
     }
     out.write(row);
-    char digits[3][16];
-    const auto decimal = [&](int which, int value) {
-        const auto end = std::to_chars(digits[which], digits[which] + sizeof digits[which], value);
-        return std::string_view(digits[which], static_cast<size_t>(end.ptr - digits[which]));
-    };
+    DecimalText score;
+    DecimalText row1;
+    DecimalText row2;
     for (const SuggestedPair& pair : suggestions) {
         if (pair.score < listedFrom) {
             continue;
         }
         row.clear();
-        row.push_back(decimal(0, pair.score));
+        row.push_back(score(pair.score));
         row.emplace_back(pair.reason);
-        row.push_back(decimal(1, pair.row1));
-        row.push_back(decimal(2, pair.row2));
-        for (const auto& [column1, column2] : columns) {
-            row.push_back(unmerged1.cell(column1, pair.row1));
+        row.push_back(row1(pair.row1));
+        row.push_back(row2(pair.row2));
+        for (const SlotInUse& used : columns) {
+            row.push_back(unmerged1.cell(used.column1, pair.row1));
         }
-        for (const auto& [column1, column2] : columns) {
-            row.push_back(unmerged2.cell(column2, pair.row2));
+        for (const SlotInUse& used : columns) {
+            row.push_back(unmerged2.cell(used.column2, pair.row2));
         }
         out.write(row);
     }
@@ -300,16 +235,6 @@ void addSuggestionsOutput(std::vector<OutputContent>& outputs, const MergeComman
                                             encoded);
                        }});
 }
-
-/// Keeps what is written in a string.
-class StringSink final : public ByteSink {
-public:
-    explicit StringSink(std::string& bytes) : bytes_(bytes) {}
-    void write(std::string_view bytes) override { bytes_.append(bytes); }
-
-private:
-    std::string& bytes_;
-};
 
 /// A sink that remembers whether the one behind it failed: a failure of a straight copy is then
 /// told as the output's, not the input's.
@@ -406,175 +331,137 @@ int runShow(const ShowCommand& show, const EntChoices& ent) {
     exitKeepingTables();
 }
 
-int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
-    std::vector<std::string> outputs;
-    for (const auto& output : {merge.merged, merge.unmerged1, merge.unmerged2, merge.suggestions}) {
+/// What a merge command settles once its tables are loaded, kept for the reports.
+struct MergeChoice {
+    explicit MergeChoice(const MergeCommand& merge)
+        : feedback1(merge.table1), feedback2(merge.table2) {}
+    HeldFeedback feedback1;
+    HeldFeedback feedback2;
+    CompareSlots slots;
+    std::vector<FieldItem> items1;
+    std::vector<FieldItem> items2;
+};
+
+/// The pipeline's steps for a merge command: the loads' messages held until they can be
+/// printed in the order of the tables, the slots and fields from the command's names, and the
+/// phases timed.
+MergeSteps mergeStepsOf(const MergeCommand& merge, const EntChoices& ent, MergeChoice& choice,
+                        PhaseTimer& phases) {
+    MergeSteps steps;
+    steps.load1 = [&](TableGrid& table) {
+        table = loadTable(merge.table1, ent, merge.addHeader1, merge.encoding1, choice.feedback1);
+    };
+    steps.load2 = [&](TableGrid& table) {
+        table = loadTable(merge.table2, ent, merge.addHeader2, merge.encoding2, choice.feedback2);
+    };
+    // What a load in turn would have shown: table 1's messages and failure before table 2's.
+    steps.loadsEnded = [&](const SideBySideFailures& failures) {
+        for (const auto& [feedback, failure] :
+             {std::pair{&choice.feedback1, failures.first}, {&choice.feedback2, failures.second}}) {
+            for (const auto& message : feedback->messages) {
+                std::cerr << message << '\n';
+            }
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+        }
+    };
+    steps.settle = [&](const TableGrid& table1, const TableGrid& table2) {
+        CompareSlots& slots = choice.slots;
+        for (size_t k = 0; k < merge.keys.size(); ++k) {
+            const auto [column1, column2] = ResolveKeyPair(table1, table2, merge.keys[k]);
+            // The k-th pair is slot k, as double-clicks in turn on the two tables give it.
+            slots.names[k] = {std::string(table1.cell(column1, 0)),
+                              std::string(table2.cell(column2, 0))};
+            slots.table1Fields[k] = column1;
+            slots.table2Fields[k] = column2;
+        }
+        choice.items1 = TickedFieldItems(table1, merge.add1, 1);
+        choice.items2 = TickedFieldItems(table2, merge.add2, 2);
+        MergeSettings settings{slots.table1Fields, slots.table2Fields, choice.items1,
+                               choice.items2,      merge.options,      ResolveAmbiguity()};
+        if (merge.ambiguous == AmbiguityPolicy::First) {
+            settings.resolve = [](int, std::span<const int> candidates) -> std::optional<int> {
+                return candidates.front();
+            };
+        }
+        return settings;
+    };
+    steps.phaseEnded = [&](const char* phase) { phases.lap(phase); };
+    return steps;
+}
+
+/// The outputs of the three results the command names, each written by `write` in the output
+/// encoding.
+void addResultOutputs(std::vector<OutputContent>& saves, const MergeCommand& merge,
+                      const ResultWriter& write) {
+    for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
+                                        {MergeResult::Unmerged1, merge.unmerged1},
+                                        {MergeResult::Unmerged2, merge.unmerged2}}) {
         if (output) {
-            outputs.push_back(*output);
+            const MergeResult result = which; // clang 14 cannot capture a structured binding
+            saves.push_back({*output, [&merge, write, result](ByteSink& sink) {
+                                 EncodingSink encoded(sink, merge.outputEncoding);
+                                 write(result, encoded);
+                             }});
         }
     }
-    CheckOutputPaths(outputs, {merge.table1, merge.table2});
-    PhaseTimer phases;
+}
+
+/// The tables of a merge command: they live until the process ends, which frees them at once.
+struct CommandTables {
     TableGrid table1;
     TableGrid table2;
-    HeldFeedback feedback1(merge.table1);
-    HeldFeedback feedback2(merge.table2);
-    const SideBySideFailures loadFailures = runSideBySide(
-        [&] {
-            table1 = loadTable(merge.table1, ent, merge.addHeader1, merge.encoding1, feedback1);
-        },
-        [&] {
-            table2 = loadTable(merge.table2, ent, merge.addHeader2, merge.encoding2, feedback2);
-        });
-    // What a load in turn would have shown: table 1's messages and failure before table 2's.
-    for (const auto& [feedback, failure] :
-         {std::pair{&feedback1, loadFailures.first}, {&feedback2, loadFailures.second}}) {
-        for (const auto& message : feedback->messages) {
-            std::cerr << message << '\n';
-        }
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
-
-    phases.lap("read");
-    CompareSlots slots;
-    for (size_t k = 0; k < merge.keys.size(); ++k) {
-        const auto [column1, column2] = ResolveKeyPair(table1, table2, merge.keys[k]);
-        // The k-th pair is slot k, as double-clicks in turn on the two tables give it.
-        slots.names[k] = {std::string(table1.cell(column1, 0)),
-                          std::string(table2.cell(column2, 0))};
-        slots.table1Fields[k] = column1;
-        slots.table2Fields[k] = column2;
-    }
-    ResolveAmbiguity resolve;
-    if (merge.ambiguous == AmbiguityPolicy::First) {
-        resolve = [](int, std::span<const int> candidates) -> std::optional<int> {
-            return candidates.front();
-        };
-    }
-    // The inputs hold the tables by reference and read only their headers so far: a sort leaves
-    // them standing.
-    MergeInputs inputs{table1,
-                       table2,
-                       slots.table1Fields,
-                       slots.table2Fields,
-                       TickedFieldItems(table1, merge.add1, 1),
-                       TickedFieldItems(table2, merge.add2, 2),
-                       merge.options};
-    if (!merge.acceptSuggestions) {
-        // Only saved: each result is written straight from the tables, read in their sorted
-        // order where they lie, so neither the tables nor the results are ever laid out anew.
-        // Table 2's keys are grouped on one core while the other sorts both tables; then both
-        // look table 1's keys up in those groups, which needs no order either. Suggestions only
-        // listed change none of the results: they need the two unmerged tables alone, laid out
-        // for them.
-        std::vector<int> order1;
-        std::vector<int> order2;
-        std::optional<MergeLookups> lookups;
-        std::mutex groupsMutex;
-        std::condition_variable groupsChanged;
-        bool groupsDone = false;
-        const auto groupsOver = [&] {
-            const std::lock_guard lock(groupsMutex);
-            groupsDone = true;
-            groupsChanged.notify_all();
-        };
-        // The grouping comes first: where the two cannot run side by side, it is all done
-        // before the sorts, which then find nothing left to look up.
-        runSideBySide(
-            [&] {
-                try {
-                    lookups.emplace(inputs, Table2Groups(inputs));
-                } catch (...) {
-                    groupsOver();
-                    throw;
-                }
-                groupsOver();
-                lookups->help();
-            },
-            [&] {
-                order1 = SortOrderOfRows(table1, slots.table1Fields[0]);
-                order2 = SortOrderOfRows(table2, slots.table2Fields[0]);
-                std::unique_lock lock(groupsMutex);
-                groupsChanged.wait(lock, [&] { return groupsDone; });
-                lock.unlock();
-                if (lookups) {
-                    lookups->help();
-                }
-            })
-            .rethrow();
-        // What the two loads and sorts freed goes back before the plan asks for more.
-        givePeakMemoryBack();
-        phases.lap("sort");
-        const SortOrders orders{order1, order2};
-        const MergePlan plan = PlanMerge(inputs, resolve, orders, std::move(*lookups));
-        phases.lap("plan");
-        // The suggestions read only the compared fields of the leftovers: the unmerged tables
-        // are laid out with those alone.
-        TableGrid unmerged1;
-        TableGrid unmerged2;
-        std::vector<SuggestedPair> suggestions;
-        if (merge.suggestions) {
-            UnmergedColumns compared;
-            for (size_t k = 0; k < 4; ++k) {
-                if (slots.table1Fields[k] != 0 && slots.table2Fields[k] != 0) {
-                    compared.table1.push_back(slots.table1Fields[k]);
-                    compared.table2.push_back(slots.table2Fields[k]);
-                }
-            }
-            FillUnmergedResults(plan, inputs, orders, unmerged1, unmerged2, kNoScreen, &compared,
-                                2);
-            phases.lap("fill");
-            suggestions = suggestFor(merge, slots, unmerged1, unmerged2);
-            phases.lap("suggestions");
-        }
-        std::vector<OutputContent> saves;
-        addSuggestionsOutput(saves, merge, slots, suggestions, unmerged1, unmerged2);
-        for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
-                                            {MergeResult::Unmerged1, merge.unmerged1},
-                                            {MergeResult::Unmerged2, merge.unmerged2}}) {
-            if (output) {
-                const MergeResult result = which; // clang 14 cannot capture a structured binding
-                saves.push_back({*output, [&, result](ByteSink& sink) {
-                                     EncodingSink encoded(sink, merge.outputEncoding);
-                                     WriteMergeResultAsCsv(result, plan, inputs, orders, encoded,
-                                                           2);
-                                 }});
-            }
-        }
-        WriteOutputs(saves);
-        phases.lap("write");
-        std::cerr << MergeSummaryText(plan.summary) << '\n';
-        exitKeepingTables();
-    }
-    // Accepted suggestions join the results as merges by hand: the results are laid out whole.
-    // The first pair sorts each table by its field, as the first double-clicks do.
-    // A failure ends the command: the rows may go as they are copied.
-    constexpr auto kDropped = TableGrid::FormerRows::Dropped;
-    runSideBySide([&] { SortGridByColumn(table1, slots.table1Fields[0], kDropped); },
-                  [&] { SortGridByColumn(table2, slots.table2Fields[0], kDropped); })
-        .rethrow();
-    // The blocks the sort emptied would sit idle while the merge plans with ordinary memory.
-    RowArena::giveKeptBlocksBack();
-    phases.lap("sort");
-
     TableGrid merged;
     TableGrid unmerged1;
     TableGrid unmerged2;
-    const MergePlan plan = PlanMerge(inputs, resolve);
-    phases.lap("plan");
-    FillMergeResultsMovingRows(plan, table1, table2, inputs.items1, inputs.items2,
-                               MergeResults{merged, unmerged1, unmerged2}, kNoScreen);
-    phases.lap("fill");
-    const MergeSummary& summary = plan.summary;
-    // Accepted suggestions join the results as merges by hand; the exact merge's own rows stay.
+    [[nodiscard]] MergeResults results() { return MergeResults{merged, unmerged1, unmerged2}; }
+};
+
+/// A merge whose results are only saved. Suggestions only listed change none of the results:
+/// they need the two unmerged tables alone, laid out for them.
+[[noreturn]] void mergeAndSave(const MergeCommand& merge, const MergeSteps& steps,
+                               const MergeChoice& choice, PhaseTimer& phases) {
+    const CompareSlots& slots = choice.slots;
+    CommandTables tables;
+    std::vector<SuggestedPair> suggestions;
+    std::function<void(const TableGrid&, const TableGrid&)> leftovers;
+    if (merge.suggestions) {
+        leftovers = [&](const TableGrid& left1, const TableGrid& left2) {
+            suggestions = suggestFor(merge, slots, left1, left2);
+            phases.lap("suggestions");
+        };
+    }
+    const MergeSummary summary =
+        MergeAndSave(tables.table1, tables.table2, steps, tables.unmerged1, tables.unmerged2,
+                     leftovers, [&](const ResultWriter& write) {
+                         std::vector<OutputContent> saves;
+                         addSuggestionsOutput(saves, merge, slots, suggestions, tables.unmerged1,
+                                              tables.unmerged2);
+                         addResultOutputs(saves, merge, write);
+                         WriteOutputs(saves);
+                     });
+    std::cerr << MergeSummaryText(summary) << '\n';
+    exitKeepingTables();
+}
+
+/// A merge with suggestions accepted: they join the results as merges by hand, so the results
+/// are laid out whole; the exact merge's own rows stay.
+[[noreturn]] void mergeAndAccept(const MergeCommand& merge, const MergeSteps& steps,
+                                 const MergeChoice& choice, PhaseTimer& phases) {
+    const CompareSlots& slots = choice.slots;
+    CommandTables tables;
+    const MergeSummary summary =
+        MergeAndLayOut(tables.table1, tables.table2, steps, tables.results());
+    TableGrid& merged = tables.merged;
+    TableGrid& unmerged1 = tables.unmerged1;
+    TableGrid& unmerged2 = tables.unmerged2;
     std::vector<SuggestedPair> suggestions = suggestFor(merge, slots, unmerged1, unmerged2);
     // The suggestion file numbers the rows of the unmerged tables before any pair leaves them:
     // it is made now and written with the results.
     std::string suggestionFile;
     if (merge.suggestions) {
-        StringSink kept(suggestionFile);
+        TextSink kept(suggestionFile);
         EncodingSink encoded(kept, merge.outputEncoding);
         writeSuggestions(suggestions, kListedFrom, slots, unmerged1, unmerged2, encoded);
     }
@@ -585,24 +472,36 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     const int accepted =
         MergeSuggestedPairs(merged, unmerged1, unmerged2,
                             ChooseOneToOne(std::move(suggestions), *merge.acceptSuggestions),
-                            inputs.items1, inputs.items2);
+                            choice.items1, choice.items2);
     phases.lap("suggestions");
-    for (const auto& [grid, output] : {std::pair{&merged, merge.merged},
-                                       {&unmerged1, merge.unmerged1},
-                                       {&unmerged2, merge.unmerged2}}) {
-        if (output) {
-            const TableGrid* result = grid; // clang 14 cannot capture a structured binding
-            saves.push_back({*output, [&, result](ByteSink& sink) {
-                                 EncodingSink encoded(sink, merge.outputEncoding);
-                                 WriteGridAsCsv(*result, encoded);
-                             }});
-        }
-    }
+    addResultOutputs(saves, merge, [&](MergeResult which, ByteSink& sink) {
+        const TableGrid& result = which == MergeResult::Merged      ? merged
+                                  : which == MergeResult::Unmerged1 ? unmerged1
+                                                                    : unmerged2;
+        WriteGridAsCsv(result, sink);
+    });
     WriteOutputs(saves);
     phases.lap("write");
     std::cerr << MergeSummaryText(summary) << '\n';
     std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';
     exitKeepingTables();
+}
+
+int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
+    std::vector<std::string> outputs;
+    for (const auto& output : {merge.merged, merge.unmerged1, merge.unmerged2, merge.suggestions}) {
+        if (output) {
+            outputs.push_back(*output);
+        }
+    }
+    CheckOutputPaths(outputs, {merge.table1, merge.table2});
+    PhaseTimer phases;
+    MergeChoice choice(merge);
+    const MergeSteps steps = mergeStepsOf(merge, ent, choice, phases);
+    if (merge.acceptSuggestions) {
+        mergeAndAccept(merge, steps, choice, phases);
+    }
+    mergeAndSave(merge, steps, choice, phases);
 }
 
 } // namespace

@@ -4,41 +4,37 @@
 
 #include <cassert>
 
-int ChooseCompareField(CompareSlots& slots, int side, TableGrid& table, int column) {
-    assert(side == 0 || side == 1);
+int ChooseCompareField(CompareSlots& slots, Side side, TableGrid& table, int column) {
     assert(column >= 0);
-    int slot = 4;
+    int slot = kSlotCount;
     if (column == 0) {
         slot = 1;
     } else {
-        for (int s = 1; s <= 3; ++s) {
-            if (slots.names[static_cast<size_t>(s - 1)][static_cast<size_t>(side)].empty()) {
+        for (int s = 1; s < kSlotCount; ++s) {
+            if (slots.nameOf(s, side).empty()) {
                 slot = s;
                 break;
             }
         }
     }
-    slots.names[static_cast<size_t>(slot - 1)][static_cast<size_t>(side)] =
-        std::string(table.cell(column, 0));
-    slots.fieldsOf(side)[static_cast<size_t>(slot - 1)] = column;
+    slots.nameOf(slot, side) = std::string(table.cell(column, 0));
+    slots.columnOf(slot, side) = column;
     if (slot == 1) {
         SortGridByColumn(table, column);
     }
     return slot;
 }
 
-void ClearCompareField(CompareSlots& slots, int side, int slot) {
-    assert(side == 0 || side == 1);
-    assert(slot >= 1 && slot <= 4);
-    slots.names[static_cast<size_t>(slot - 1)][static_cast<size_t>(side)].clear();
-    slots.fieldsOf(side)[static_cast<size_t>(slot - 1)] = 0;
+void ClearCompareField(CompareSlots& slots, Side side, int slot) {
+    slots.nameOf(slot, side).clear();
+    slots.columnOf(slot, side) = 0;
 }
 
-bool FollowReloadedTable(CompareSlots& slots, int side, const TableGrid& table) {
+bool FollowReloadedTable(CompareSlots& slots, Side side, const TableGrid& table) {
     bool cleared = false;
-    for (int slot = 1; slot <= 4; ++slot) {
-        std::string& name = slots.names[static_cast<size_t>(slot - 1)][static_cast<size_t>(side)];
-        int& column = slots.fieldsOf(side)[static_cast<size_t>(slot - 1)];
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        std::string& name = slots.nameOf(slot, side);
+        int& column = slots.columnOf(slot, side);
         const bool isFree = name.empty() && column == 0;
         const bool stillHeadsItsColumn = column < table.colCount() && table.cell(column, 0) == name;
         if (isFree || stillHeadsItsColumn) {
@@ -61,5 +57,7 @@ bool FollowReloadedTable(CompareSlots& slots, int side, const TableGrid& table) 
 }
 
 bool StartAllowed(bool tableLoaded, const CompareSlots& slots) {
-    return tableLoaded && !slots.names[0][0].empty() && !slots.names[0][1].empty();
+    const std::string& first1 = slots.names[SlotIndex(1)][SideIndex(Side::Table1)];
+    const std::string& first2 = slots.names[SlotIndex(1)][SideIndex(Side::Table2)];
+    return tableLoaded && !first1.empty() && !first2.empty();
 }

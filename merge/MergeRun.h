@@ -4,6 +4,7 @@
 
 #include "files/SafeSave.h"
 #include "merge/ComparisonKey.h"
+#include "merge/SlotColumns.h"
 #include "table/GridOperations.h"
 
 #include <array>
@@ -19,9 +20,6 @@ struct FieldItem {
     std::string text;
     bool ticked = false;
 };
-
-/// Column index chosen for each of the four compared-field slots; 0 = none.
-using SlotColumns = std::array<int, 4>;
 
 /// Which of the candidate table-2 rows (ascending) to merge with a table-1 row; none leaves the
 /// row unmerged and every candidate available.
@@ -68,12 +66,6 @@ struct MergePlan {
     MergeSummary summary;
 };
 
-/// The merge loop: takes each table-1 row in table order, finds the table-2 rows still free
-/// whose keys agree on every slot in use, and asks `resolve` (when set) whenever there are
-/// several. An answer that is not one of the candidates leaves the row unmerged. Reads the
-/// inputs only; an exception from `resolve` passes through.
-[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve);
-
 /// The orders a run reads the data rows of its two tables in, each as SortOrderOfRows gives it
 /// for the table's sort column: the tables are read as SortGridByColumn would lay them out
 /// (SortedRows), without being rewritten.
@@ -82,63 +74,31 @@ struct SortOrders {
     const std::vector<int>& table2;
 };
 
-class CandidateIndex;
+/// Table 1's keys looked up ahead of a plan, by the threads that sort (MergeLookups.h).
 class MergeLookups;
 
-/// Table 2's rows grouped by key, for PlanMerge through sort orders: the part of a plan that
-/// needs neither table's order, so that it can be built while the tables are still being
-/// sorted. Reads the inputs' table 2 and key settings, which must stay unchanged until planned.
-class Table2Groups {
-public:
-    explicit Table2Groups(const MergeInputs& inputs);
-    Table2Groups(Table2Groups&&) noexcept;
-    Table2Groups& operator=(Table2Groups&&) noexcept;
-    ~Table2Groups();
-
-private:
-    friend class MergeLookups;
-    std::unique_ptr<CandidateIndex> index_;
+/// How PlanMerge reads its tables and puts its questions.
+struct PlanOptions {
+    /// Asked whenever several table-2 rows are candidates; unset, such a row stays unmerged.
+    ResolveAmbiguity resolve;
+    /// Read the tables through these orders, as their sort would lay them out, without
+    /// rewriting them; none reads them as they are stored.
+    const SortOrders* orders = nullptr;
+    /// Threads that look table 1's keys up; the plan and the questions are the same whatever
+    /// their number, the questions asked on the calling thread.
+    int threads = 1;
+    /// Lookups made beforehand from the same inputs, read through orders (which must be set), by
+    /// whichever threads helped: the slices left are looked up on the calling thread. The plan
+    /// uses them up.
+    MergeLookups* lookups = nullptr;
 };
 
-/// Table 1's rows looked up in table 2's groups, for PlanMerge through sort orders: like the
-/// groups, this needs neither table's order, so the threads that sort can help once they are
-/// done. The lookups are cut into slices that whichever thread calls help() takes in turn; each
-/// slice writes only its own rows, so the plan is the same whoever helped. The inputs must stay
-/// unchanged until planned (a sort only reads them).
-class MergeLookups {
-public:
-    MergeLookups(const MergeInputs& inputs, Table2Groups table2Groups);
-    MergeLookups(MergeLookups&&) noexcept;
-    MergeLookups& operator=(MergeLookups&&) noexcept;
-    ~MergeLookups();
-    /// Looks up slices nobody has taken yet until none is left; any number of threads may help
-    /// at once. A failure is thrown to the helper it happened to, and the plan then refuses to
-    /// be made.
-    void help();
-
-    struct Work;
-
-private:
-    explicit MergeLookups(std::unique_ptr<Work> work);
-    friend MergePlan PlanMerge(const MergeInputs&, const ResolveAmbiguity&);
-    friend MergePlan PlanMerge(const MergeInputs&, const ResolveAmbiguity&, const SortOrders&,
-                               MergeLookups);
-    std::unique_ptr<Work> work_;
-};
-
-/// PlanMerge over the tables as their sort would lay them out: the same plan, row numbers
-/// included, as sorting both tables then planning, with the inputs left as they are. Table 1's
-/// keys are looked up on `threads` threads; the plan and the questions are the same whatever
-/// their number, the questions asked on the calling thread.
-[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
-                                  const SortOrders& orders, int threads = 1);
-/// The same plan from table 2's groups built beforehand from these inputs.
-[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
-                                  const SortOrders& orders, Table2Groups table2Groups, int threads);
-/// The same plan from lookups made beforehand from these inputs, by whichever threads helped;
-/// the slices left are looked up on the calling thread.
-[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const ResolveAmbiguity& resolve,
-                                  const SortOrders& orders, MergeLookups lookups);
+/// The merge loop: takes each table-1 row in table order, finds the table-2 rows still free
+/// whose keys agree on every slot in use, and asks `resolve` (when set) whenever there are
+/// several. An answer that is not one of the candidates leaves the row unmerged. Through orders,
+/// the plan, row numbers included, is that of sorting both tables then planning, the inputs left
+/// as they are. Reads the inputs only; an exception from `resolve` passes through.
+[[nodiscard]] MergePlan PlanMerge(const MergeInputs& inputs, const PlanOptions& options = {});
 
 /// One of the three tables a run fills.
 enum class MergeResult { Merged, Unmerged1, Unmerged2 };

@@ -155,3 +155,37 @@ void MakeInOrderOnThreads(size_t count, size_t threads, size_t ahead, const Make
         std::rethrow_exception(failure);
     }
 }
+
+/// What each of two side-by-side works threw; empty for a work that finished.
+struct SideBySideFailures {
+    std::exception_ptr first;
+    std::exception_ptr second;
+    /// Throws the first work's failure before the second's, as if the first had been done first.
+    void rethrow() const {
+        for (const auto& failure : {first, second}) {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+        }
+    }
+};
+
+/// Runs two independent works side by side, the first on the calling thread, and returns once
+/// both have ended with what each threw. Where no thread can be started (a process limit), the
+/// second runs after the first.
+template <typename Work1, typename Work2>
+[[nodiscard]] SideBySideFailures RunSideBySide(const Work1& work1, const Work2& work2) {
+    SideBySideFailures failures;
+    RunPartsOnThreads(2, [&](size_t part) {
+        try {
+            if (part == 0) {
+                work1();
+            } else {
+                work2();
+            }
+        } catch (...) {
+            (part == 0 ? failures.first : failures.second) = std::current_exception();
+        }
+    });
+    return failures;
+}

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <new>
 #include <string>
@@ -375,6 +378,12 @@ void RowArena::clear() noexcept {
 
 void RowArena::giveKeptBlocksBack() noexcept {
     BlockPool::shared().giveKeptBack();
+}
+
+void RowArena::giveFreedMemoryBack() noexcept {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 char* RowArena::allocate(size_t bytes) {

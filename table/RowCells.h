@@ -179,6 +179,9 @@ public:
     /// Returns to the system the emptied blocks kept for the next grids to reuse, for a caller
     /// about to need its memory for something else than rows.
     static void giveKeptBlocksBack() noexcept;
+    /// Returns to the system what the allocator keeps of freed memory (each thread's pool
+    /// included), so that the next phase's peak is not added on top of the last one's leftovers.
+    static void giveFreedMemoryBack() noexcept;
 
     /// Bytes of the rows held, and of dropped rows still taking room in a block.
     [[nodiscard]] size_t heldBytes() const noexcept { return usedBytes_ - wasteBytes_; }

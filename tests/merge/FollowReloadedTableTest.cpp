@@ -21,16 +21,16 @@ class SlotsAfterReload : public testing::TestWithParam<ReloadCase> {};
 TEST_P(SlotsAfterReload, SlotsFollowTheirHeaderOrAreCleared) {
     TableGrid first = GridOf({{"0", "NOM", "PRENOM", "Classe"}, {"1", "a", "b", "c"}});
     CompareSlots slots;
-    ChooseCompareField(slots, 0, first, 2); // the other side stays as chosen
-    ChooseCompareField(slots, 1, first, 1);
-    ChooseCompareField(slots, 1, first, 2);
-    ChooseCompareField(slots, 1, first, 3);
+    ChooseCompareField(slots, Side::Table1, first, 2); // the other side stays as chosen
+    ChooseCompareField(slots, Side::Table2, first, 1);
+    ChooseCompareField(slots, Side::Table2, first, 2);
+    ChooseCompareField(slots, Side::Table2, first, 3);
     const CompareSlots before = slots;
 
     std::vector<std::string> dataRow(GetParam().newHeader.size(), "x");
     dataRow[0] = "1";
     const TableGrid reloaded = GridOf({GetParam().newHeader, dataRow});
-    EXPECT_EQ(FollowReloadedTable(slots, 1, reloaded), GetParam().cleared);
+    EXPECT_EQ(FollowReloadedTable(slots, Side::Table2, reloaded), GetParam().cleared);
 
     EXPECT_EQ(slots.table2Fields, GetParam().expectedColumns);
     for (size_t s = 0; s < 4; ++s) {
@@ -79,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FollowReloadedTableColumnZero, TheRowNumberColumnStaysChosenAcrossLoads) {
     TableGrid first = GridOf({{"0", "NOM"}, {"1", "a"}});
     CompareSlots slots;
-    ChooseCompareField(slots, 0, first, 0);
+    ChooseCompareField(slots, Side::Table1, first, 0);
     const TableGrid reloaded = GridOf({{"0", "RNE", "UID"}, {"1", "r", "u"}});
-    EXPECT_FALSE(FollowReloadedTable(slots, 0, reloaded));
+    EXPECT_FALSE(FollowReloadedTable(slots, Side::Table1, reloaded));
     EXPECT_EQ(slots.names[0][0], "0");
     EXPECT_EQ(slots.table1Fields[0], 0);
 }

@@ -52,7 +52,7 @@ MergeOutcome fastMerge(const MergeInputs& in, const PickAnswer& answer,
         TableGrid copy2 = in.table2;
         const MergeInputs onCopies{copy1,     copy2,     in.table1Fields, in.table2Fields,
                                    in.items1, in.items2, in.options};
-        const MergePlan plan = PlanMerge(onCopies, resolve);
+        const MergePlan plan = PlanMerge(onCopies, {.resolve = resolve});
         FillMergeResultsMovingRows(plan, copy1, copy2, in.items1, in.items2,
                                    MergeResults{run.merged, run.unmerged1, run.unmerged2},
                                    OnePixelPerByte);

@@ -2,6 +2,7 @@
 // byte: the plan with its questions, the three saved results, and the two unmerged tables laid
 // out for the suggestions.
 #include "files/TableExport.h"
+#include "merge/MergePipeline.h"
 #include "merge/MergeRun.h"
 #include "support/TestFiles.h"
 #include "table/SortGridByColumn.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -102,7 +104,7 @@ Outcome sortThenMerge(const MergeInputs& in, Answers answers, unsigned seed) {
     SortGridByColumn(sorted2, in.table2Fields[0]);
     const MergeInputs onSorted{sorted1,   sorted2,   in.table1Fields, in.table2Fields,
                                in.items1, in.items2, in.options};
-    outcome.plan = PlanMerge(onSorted, answering(answers, seed, outcome.questions));
+    outcome.plan = PlanMerge(onSorted, {.resolve = answering(answers, seed, outcome.questions)});
     TableGrid merged;
     TableGrid unmerged1;
     TableGrid unmerged2;
@@ -122,7 +124,9 @@ Outcome mergeThroughOrders(const MergeInputs& in, Answers answers, unsigned seed
     const std::vector<int> order1 = SortOrderOfRows(in.table1, in.table1Fields[0]);
     const std::vector<int> order2 = SortOrderOfRows(in.table2, in.table2Fields[0]);
     const SortOrders orders{order1, order2};
-    outcome.plan = PlanMerge(in, answering(answers, seed, outcome.questions), orders, threads);
+    outcome.plan = PlanMerge(in, {.resolve = answering(answers, seed, outcome.questions),
+                                  .orders = &orders,
+                                  .threads = threads});
     for (const auto& [which, text] : {std::pair{MergeResult::Merged, &outcome.merged},
                                       {MergeResult::Unmerged1, &outcome.unmerged1},
                                       {MergeResult::Unmerged2, &outcome.unmerged2}}) {
@@ -222,31 +226,52 @@ std::vector<FieldItem> randomItems(std::mt19937& random, const TableGrid& grid) 
     return items;
 }
 
+/// Slot 1 and some others set on both sides, up to one past each table's last column (which
+/// reads as empty and sorts as such).
+void randomSlots(std::mt19937& random, const TableGrid& table1, const TableGrid& table2,
+                 SlotColumns& fields1, SlotColumns& fields2) {
+    for (size_t slot = 0; slot < 4; ++slot) {
+        if (slot == 0 || random() % 2 == 0) {
+            fields1[slot] =
+                1 + static_cast<int>(random() % static_cast<unsigned>(table1.colCount()));
+            fields2[slot] =
+                1 + static_cast<int>(random() % static_cast<unsigned>(table2.colCount()));
+        }
+    }
+}
+
+/// Two random tables with random slots, ticks and key options.
+struct RandomMerge {
+    explicit RandomMerge(std::mt19937& random)
+        : table1(randomTable(random)), table2(randomTable(random)) {
+        randomSlots(random, table1, table2, fields1, fields2);
+        items1 = randomItems(random, table1);
+        items2 = randomItems(random, table2);
+        const unsigned optionBits = random() % 8;
+        options = KeyOptions{(optionBits & 1) != 0, (optionBits & 2) != 0, (optionBits & 4) != 0};
+    }
+    [[nodiscard]] MergeInputs inputs() const {
+        return {table1, table2, fields1, fields2, items1, items2, options};
+    }
+
+    TableGrid table1;
+    TableGrid table2;
+    SlotColumns fields1{};
+    SlotColumns fields2{};
+    std::vector<FieldItem> items1;
+    std::vector<FieldItem> items2;
+    KeyOptions options;
+};
+
 TEST(SortedOrderMerge, SameBytesAsSortingTheTablesFirst) {
     std::mt19937 random(77);
     for (int round = 0; round < 1500; ++round) {
-        const TableGrid table1 = randomTable(random);
-        const TableGrid table2 = randomTable(random);
-        SlotColumns fields1{};
-        SlotColumns fields2{};
-        for (size_t slot = 0; slot < 4; ++slot) {
-            if (slot == 0 || random() % 2 == 0) {
-                // Up to one past the last column, which reads as empty and sorts as such.
-                fields1[slot] =
-                    1 + static_cast<int>(random() % static_cast<unsigned>(table1.colCount()));
-                fields2[slot] =
-                    1 + static_cast<int>(random() % static_cast<unsigned>(table2.colCount()));
-            }
-        }
-        const unsigned optionBits = random() % 8;
-        const MergeInputs in{
-            table1,
-            table2,
-            fields1,
-            fields2,
-            randomItems(random, table1),
-            randomItems(random, table2),
-            KeyOptions{(optionBits & 1) != 0, (optionBits & 2) != 0, (optionBits & 4) != 0}};
+        const RandomMerge merge(random);
+        const TableGrid& table1 = merge.table1;
+        const TableGrid& table2 = merge.table2;
+        const SlotColumns& fields1 = merge.fields1;
+        const SlotColumns& fields2 = merge.fields2;
+        const MergeInputs in = merge.inputs();
         const unsigned seed = static_cast<unsigned>(random());
         for (const Answers answers : {Answers::Skip, Answers::First, Answers::Drawn}) {
             const std::string what = "round " + std::to_string(round) + " answers " +
@@ -276,6 +301,139 @@ TEST(SortedOrderMerge, SameBytesAsSortingTheTablesFirst) {
             ASSERT_TRUE(sameInColumns(actual.comparedGrid2, expected.unmergedGrid2, compared2))
                 << what;
         }
+    }
+}
+
+/// The pipeline's steps over tables already made: each load copies its table.
+MergeSteps stepsOver(const MergeInputs& in, ResolveAmbiguity resolve,
+                     std::vector<std::string>& phases) {
+    MergeSteps steps;
+    steps.load1 = [&in](TableGrid& table) { table = in.table1; };
+    steps.load2 = [&in](TableGrid& table) { table = in.table2; };
+    steps.settle = [&in, resolve](const TableGrid&, const TableGrid&) {
+        return MergeSettings{in.table1Fields, in.table2Fields, in.items1,
+                             in.items2,       in.options,      resolve};
+    };
+    steps.phaseEnded = [&phases](const char* phase) { phases.emplace_back(phase); };
+    return steps;
+}
+
+/// From loads to results, on two threads whose hand-offs are the pipeline's own: the saved
+/// bytes, the leftovers laid out for the suggestions and the laid-out results are those of
+/// sorting both tables then merging, with the same questions in the same order.
+TEST(SortedOrderMerge, PipelineGivesTheResultsOfSortingTheTablesFirst) {
+    std::mt19937 random(31);
+    for (int round = 0; round < 300; ++round) {
+        const RandomMerge merge(random);
+        const MergeInputs in = merge.inputs();
+        const TableGrid& table1 = merge.table1;
+        const TableGrid& table2 = merge.table2;
+        const unsigned seed = static_cast<unsigned>(random());
+        const Answers answers = round % 2 == 0 ? Answers::Drawn : Answers::First;
+        const std::string what = "round " + std::to_string(round) + "\n" + FormatGridAsCsv(table1) +
+                                 "--\n" + FormatGridAsCsv(table2);
+        const Outcome expected = sortThenMerge(in, answers, seed);
+        std::vector<int> compared1;
+        std::vector<int> compared2;
+        for (const SlotInUse& used : UsedSlots(merge.fields1, merge.fields2)) {
+            compared1.push_back(used.column1);
+            compared2.push_back(used.column2);
+        }
+
+        std::vector<Question> asked;
+        std::vector<std::string> phases;
+        TableGrid loaded1;
+        TableGrid loaded2;
+        TableGrid left1;
+        TableGrid left2;
+        std::array<std::string, 3> saved;
+        bool leftoversSeen = false;
+        const MergeSummary summary = MergeAndSave(
+            loaded1, loaded2, stepsOver(in, answering(answers, seed, asked), phases), left1, left2,
+            [&](const TableGrid& unmerged1, const TableGrid& unmerged2) {
+                leftoversSeen = true;
+                EXPECT_TRUE(sameInColumns(unmerged1, expected.unmergedGrid1, compared1)) << what;
+                EXPECT_TRUE(sameInColumns(unmerged2, expected.unmergedGrid2, compared2)) << what;
+            },
+            [&](const ResultWriter& write) {
+                for (const MergeResult which :
+                     {MergeResult::Merged, MergeResult::Unmerged1, MergeResult::Unmerged2}) {
+                    StringSink sink;
+                    write(which, sink);
+                    saved[static_cast<size_t>(which)] = sink.text;
+                }
+            });
+        ASSERT_TRUE(leftoversSeen);
+        ASSERT_EQ(asked, expected.questions) << what;
+        EXPECT_EQ(summary.mergedRows, expected.plan.summary.mergedRows);
+        EXPECT_EQ(summary.ambiguousRows, expected.plan.summary.ambiguousRows);
+        ASSERT_EQ(saved[0], expected.merged) << what;
+        ASSERT_EQ(saved[1], expected.unmerged1) << what;
+        ASSERT_EQ(saved[2], expected.unmerged2) << what;
+        ASSERT_EQ(phases, (std::vector<std::string>{"read", "sort", "plan", "fill", "write"}));
+
+        asked.clear();
+        phases.clear();
+        TableGrid merged;
+        TableGrid unmerged1;
+        TableGrid unmerged2;
+        TableGrid used1;
+        TableGrid used2;
+        MergeAndLayOut(used1, used2, stepsOver(in, answering(answers, seed, asked), phases),
+                       MergeResults{merged, unmerged1, unmerged2});
+        ASSERT_EQ(asked, expected.questions) << what;
+        ASSERT_EQ(FormatGridAsCsv(merged), expected.merged) << what;
+        ASSERT_EQ(FormatGridAsCsv(unmerged1), expected.unmerged1) << what;
+        ASSERT_EQ(FormatGridAsCsv(unmerged2), expected.unmerged2) << what;
+        ASSERT_EQ(phases, (std::vector<std::string>{"read", "sort", "plan", "fill"}));
+    }
+}
+
+/// Both loads run to their end; their failures are told table 1's first, and nothing is
+/// settled or planned after one.
+TEST(SortedOrderMerge, PipelineTellsLoadFailuresInTableOrder) {
+    struct Case {
+        bool fails1;
+        bool fails2;
+        const char* thrown;
+    };
+    for (const Case& c : {Case{true, true, "table 1"}, Case{false, true, "table 2"},
+                          Case{true, false, "table 1"}}) {
+        bool settled = false;
+        bool told = false;
+        MergeSteps steps;
+        const auto load = [](bool fails, const char* name) {
+            return [fails, name](TableGrid& table) {
+                if (fails) {
+                    throw std::runtime_error(name);
+                }
+                table = GridOf({{"", "Nom"}, {"1", "a"}});
+            };
+        };
+        steps.load1 = load(c.fails1, "table 1");
+        steps.load2 = load(c.fails2, "table 2");
+        steps.loadsEnded = [&](const SideBySideFailures& failures) {
+            told = true;
+            EXPECT_EQ(failures.first != nullptr, c.fails1);
+            EXPECT_EQ(failures.second != nullptr, c.fails2);
+        };
+        steps.settle = [&](const TableGrid&, const TableGrid&) {
+            settled = true;
+            return MergeSettings{{1, 0, 0, 0}, {1, 0, 0, 0}, {}, {}, KeyOptions{}, {}};
+        };
+        TableGrid table1;
+        TableGrid table2;
+        TableGrid merged;
+        TableGrid unmerged1;
+        TableGrid unmerged2;
+        try {
+            MergeAndLayOut(table1, table2, steps, MergeResults{merged, unmerged1, unmerged2});
+            ADD_FAILURE() << "no failure thrown";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_STREQ(failure.what(), c.thrown);
+        }
+        EXPECT_TRUE(told);
+        EXPECT_FALSE(settled);
     }
 }
 
