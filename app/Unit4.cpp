@@ -191,12 +191,10 @@ TSuggestionsDlg::ChooseSuggestions(const TableGrid& unmerged1, const TableGrid& 
                                    const SlotColumns& table1Fields,
                                    const SlotColumns& table2Fields) {
     std::vector<std::pair<int, int>> columns;
-    for (size_t k = 0; k < table1Fields.size(); ++k) {
-        if (table1Fields[k] != 0 && table2Fields[k] != 0) {
-            columns.emplace_back(table1Fields[k], table2Fields[k]);
-        }
+    for (const SlotInUse& used : UsedSlots(table1Fields, table2Fields)) {
+        columns.emplace_back(used.column1, used.column2);
     }
-    Pairs->setSuggestions(SuggestPairs(unmerged1, unmerged2, {table1Fields, table2Fields, 50, 3}),
+    Pairs->setSuggestions(SuggestPairs(unmerged1, unmerged2, {table1Fields, table2Fields}),
                           unmerged1, unmerged2, std::move(columns));
     PairList->resizeColumnsToContents();
     PairList->setCurrentIndex(Pairs->index(0, 0));

@@ -208,16 +208,15 @@ void writeSuggestions(const std::vector<SuggestedPair>& suggestions, int listedF
     out.finish();
 }
 
-constexpr int kListedFrom = 50;
-
 /// The suggestions for the exact merge's leftovers that the command needs: every one down to the
 /// listed score, or down to the accepted score when that is lower.
 std::vector<SuggestedPair> suggestFor(const MergeCommand& merge, const CompareSlots& slots,
                                       const TableGrid& unmerged1, const TableGrid& unmerged2) {
     // Two threads: the same suggestions as on one, in about half the time.
-    SuggestRequest request{slots.table1Fields, slots.table2Fields, kListedFrom, 3, 2};
+    SuggestRequest request{slots.table1Fields, slots.table2Fields, kLowestListedScore,
+                           kSuggestionsPerRow, 2};
     if (merge.acceptSuggestions) {
-        request.minScore = std::min(kListedFrom, *merge.acceptSuggestions);
+        request.minScore = std::min(kLowestListedScore, *merge.acceptSuggestions);
     }
     return SuggestPairs(unmerged1, unmerged2, request);
 }
@@ -231,8 +230,8 @@ void addSuggestionsOutput(std::vector<OutputContent>& outputs, const MergeComman
     }
     outputs.push_back({*merge.suggestions, [&](ByteSink& sink) {
                            EncodingSink encoded(sink, merge.outputEncoding);
-                           writeSuggestions(suggestions, kListedFrom, slots, unmerged1, unmerged2,
-                                            encoded);
+                           writeSuggestions(suggestions, kLowestListedScore, slots, unmerged1,
+                                            unmerged2, encoded);
                        }});
 }
 
@@ -463,7 +462,7 @@ struct CommandTables {
     if (merge.suggestions) {
         TextSink kept(suggestionFile);
         EncodingSink encoded(kept, merge.outputEncoding);
-        writeSuggestions(suggestions, kListedFrom, slots, unmerged1, unmerged2, encoded);
+        writeSuggestions(suggestions, kLowestListedScore, slots, unmerged1, unmerged2, encoded);
     }
     std::vector<OutputContent> saves;
     if (merge.suggestions) {
@@ -513,7 +512,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 1 && args[0] == "--version") {
-            std::cout << "jumelix-cli " << JUMELIX_VERSION << '\n';
+            std::cout << "jumelix-cli " << JUMELIX_VERSION << "\n"
+                      << "Logiciel libre sous licence GNU GPL version 3 ou ult\u00e9rieure "
+                         "(GPL-3.0-or-later) : vous pouvez le redistribuer et le modifier.\n"
+                         "Il est fourni sans aucune garantie.\n";
             return 0;
         }
         const Command command = ParseArguments(args);

@@ -32,14 +32,12 @@ std::string withoutBlanks(std::string_view folded) {
 
 std::vector<UsedSlot> usedSlots(const TableGrid& unmerged1, const SuggestRequest& request) {
     std::vector<UsedSlot> slots;
-    for (size_t k = 0; k < 4; ++k) {
-        if (request.table1Fields[k] != 0 && request.table2Fields[k] != 0) {
-            UsedSlot slot{request.table1Fields[k], request.table2Fields[k], false, false};
-            const std::string header = withoutBlanks(FoldedWords(unmerged1.cell(slot.column1, 0)));
-            slot.firstName = header.find("prenom") != std::string::npos;
-            slot.surname = !slot.firstName && header.find("nom") != std::string::npos;
-            slots.push_back(slot);
-        }
+    for (const SlotInUse& used : UsedSlots(request.table1Fields, request.table2Fields)) {
+        UsedSlot slot{used.column1, used.column2, false, false};
+        const std::string header = withoutBlanks(FoldedWords(unmerged1.cell(slot.column1, 0)));
+        slot.firstName = header.find("prenom") != std::string::npos;
+        slot.surname = !slot.firstName && header.find("nom") != std::string::npos;
+        slots.push_back(slot);
     }
     return slots;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a project include runs upward between the source folders. Floors, bottom first:
 # table/, files/, then merge/ and ent/ (side by side, neither includes the other), load/, then
-# the front ends app/ and cli/. The dialog units Unit2 and Unit3 live in merge/ and ent/ but
-# belong to the window's floor.
+# the front ends app/ and cli/.
+# Unit2 and Unit3 are Qt dialogs kept beside the core code they ask for, so they are on the window's floor.
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root"

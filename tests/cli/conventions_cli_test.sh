@@ -72,6 +72,11 @@ done <<'EOF'
 after a mistake|merge t1.csv --bogus --merged never.csv --merged never.csv --help
 after a misspelt command|mrege t1.csv -h
 EOF
+# --version names the program, its version and its licence, on standard output alone.
+expect_status "--version" 0 "$cli" --version
+head -n 1 out | grep -qx 'jumelix-cli [0-9][0-9.]*' || fail "--version: first line $(head -n 1 out)"
+grep -qF 'GPL-3.0-or-later' out || fail "--version: no licence in $(cat out)"
+[ -s err ] && fail "--version: $(head -2 err)"
 expect_status "--help as the value of -o" 0 "$cli" show t1.csv -o --help
 cmp -s -- --help t1.csv || fail "--help as the value of -o: not written to a file of that name"
 expect_status "--help after --" 0 "$cli" show -- --help

@@ -2,6 +2,7 @@
 // the progress they report, and a randomized comparison with the passes applied literally, one
 // DeleteGridRow at a time.
 #include "ent/EntFilter.h"
+#include "support/RecordingFeedback.h"
 #include "support/ReferenceEntFilter.h"
 #include "support/TestFiles.h"
 #include "table/GridOperations.h"
@@ -99,20 +100,6 @@ EntFilterSettings profileOnly(EntProfile profile) {
 EntFilterSettings linking(bool dedup = false) {
     return settingsOf(EntProfile::Tutors, true, kAll, dedup);
 }
-
-/// Records every progress call in order.
-class RecordingFeedback final : public LoadFeedback {
-public:
-    std::vector<std::string> calls;
-    void progressShow() override { calls.emplace_back("show"); }
-    void progressHide() override { calls.emplace_back("hide"); }
-    void progressMaximum(int maximum) override {
-        calls.push_back("max " + std::to_string(maximum));
-    }
-    void progressPosition(int position) override {
-        calls.push_back("pos " + std::to_string(position));
-    }
-};
 
 struct EntCase {
     std::string name;

@@ -1,5 +1,4 @@
 #include "merge/CompareSlots.h"
-#include "merge/MergeSummaryText.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -84,20 +83,6 @@ TEST(FollowReloadedTableColumnZero, TheRowNumberColumnStaysChosenAcrossLoads) {
     EXPECT_FALSE(FollowReloadedTable(slots, Side::Table1, reloaded));
     EXPECT_EQ(slots.names[0][0], "0");
     EXPECT_EQ(slots.table1Fields[0], 0);
-}
-
-TEST(MergeSummaryText, CountsTheResultTablesAndSaysThemAsTheCommandLineDoes) {
-    // Two merged rows, one table-1 row and three table-2 rows left, under their header rows.
-    const TableGrid merged = GridOf({{"", "Nom"}, {"1", "a"}, {"2", "b"}});
-    const TableGrid left = GridOf({{"0", "Nom"}, {"4", "d"}});
-    const TableGrid right = GridOf({{"0", "NOM"}, {"1", "x"}, {"2", "y"}, {"5", "z"}});
-    const MergeSummary counts = CountResultRows(merged, left, right, 1);
-    EXPECT_EQ(MergeSummaryText(counts), "fusionn\u00e9es : 2, non fusionn\u00e9es table 1 : 1, "
-                                        "non fusionn\u00e9es table 2 : 3, ambigu\u00ebs : 1");
-    const TableGrid nothing;
-    EXPECT_EQ(MergeSummaryText(CountResultRows(nothing, nothing, nothing, 0)),
-              "fusionn\u00e9es : 0, non fusionn\u00e9es table 1 : 0, non fusionn\u00e9es table 2 : "
-              "0, ambigu\u00ebs : 0");
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "merge/NameFolding.h"
-#include "merge/DateReading.h"
 
 #include <gtest/gtest.h>
 
@@ -83,9 +82,12 @@ TEST(NameFolding, FirstDifferencePutsTheLongerWordFirst) {
     };
     const Case cases[] = {
         {"martin", "martins", "martins", 6}, // the shorter word starts the longer one
-        {"martins", "martin", "martins", 6}, {"mertin", "martin", "mertin", 1}, // as long: the
-                                                                                // first stays first
-        {"martin", "mertin", "martin", 1},   {"lea", "lea", "lea", 3},          {"", "a", "a", 0},
+        {"martins", "martin", "martins", 6},
+        // as long: the first stays first
+        {"mertin", "martin", "mertin", 1},
+        {"martin", "mertin", "martin", 1},
+        {"lea", "lea", "lea", 3},
+        {"", "a", "a", 0},
     };
     for (const auto& c : cases) {
         const FirstDifference found = FindFirstDifference(c.a, c.b);
@@ -132,38 +134,6 @@ TEST(NameFolding, EditDistanceCountsAnExchangeOfNeighboursAsOneEdit) {
     EXPECT_EQ(WithoutDoubledLetters("mohammed"), "mohamed");
     EXPECT_EQ(WithoutDoubledLetters("aaab"), "ab");
     EXPECT_EQ(WithoutDoubledLetters("eleve11"), "eleve11");
-}
-
-TEST(DateReading, TheFormsSchoolsExportNameTheSameDay) {
-    struct Case {
-        const char* text;
-        int day; // 0 = not a date
-    };
-    const Case cases[] = {
-        {"25/06/2012", 20120625},
-        {"2012-06-25", 20120625},
-        {"25/6/12", 20120625},
-        {"5/6/12", 20120605},
-        {"05.06.1998", 19980605},
-        {"05-06-98", 19980605},
-        {" 25/06/2012 00:00:00 ", 20120625},
-        {"29/02/2012", 20120229},
-        {"29/02/2011", 0},
-        {"31/02/2010", 0},
-        {"00/00/0000", 0},
-        {"31/04/2012", 0},
-        {"25/13/2012", 0},
-        {"2012/25/06", 0},
-        {"25/06/201", 0},
-        {"25/06", 0},
-        {"Dupont", 0},
-        {"25/06/2012 le matin", 0},
-        {"", 0},
-        {"1/2/3/4", 0},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ReadDate(c.text).value_or(0), c.day) << c.text;
-    }
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // merge to it, questions to the user included.
 #pragma once
 
-#include "merge/ComparisonKey.h"
 #include "merge/MergeRun.h"
+#include "support/ReferenceComparisonKey.h"
 #include "table/GridOperations.h"
 
 #include <algorithm>
@@ -41,8 +41,8 @@ inline ReferencePlacement PlaceByNestedLoop(const MergeInputs& in, const Resolve
             const int c2 = in.table2Fields[slot];
             const int number = static_cast<int>(slot) + 1;
             if (c1 != 0 && c2 != 0 &&
-                BuildComparisonKey(in.table1.cell(c1, r1), number, in.options) !=
-                    BuildComparisonKey(in.table2.cell(c2, r2), number, in.options)) {
+                ReferenceComparisonKey(in.table1.cell(c1, r1), number, in.options) !=
+                    ReferenceComparisonKey(in.table2.cell(c2, r2), number, in.options)) {
                 return false;
             }
         }
