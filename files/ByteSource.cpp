@@ -1,5 +1,6 @@
 #include "files/ByteSource.h"
 
+#include "files/LineCutter.h"
 #include "files/MemoryBudget.h"
 #include "files/TextDecoding.h"
 #include "files/UniqueFd.h"
@@ -149,15 +150,6 @@ TextUnits unitsOf(TextEncoding encoding, unsigned char first) {
     return TextUnits::Bytes;
 }
 
-/// Line breaks in a piece: an upper bound of the lines it adds to a table.
-unsigned long long lineBreaks(const char* bytes, size_t count) {
-    unsigned long long breaks = 0;
-    for (size_t i = 0; i < count; ++i) {
-        breaks += static_cast<unsigned long long>(bytes[i] == '\n' || bytes[i] == '\r');
-    }
-    return breaks;
-}
-
 /// An unnamed file for a stream's bytes, in the temporary folder: gone with the process.
 int createSpool() {
     const char* folder = std::getenv("TMPDIR");
@@ -214,7 +206,9 @@ StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, TextEncoding e
             }
             keep(buffer.get(), count);
             if (keeping == StreamKeeping::Memory) {
-                breaks += lineBreaks(buffer.get(), count);
+                // Every CR and every LF: an upper bound of the lines the piece adds to a table.
+                const std::string_view piece(buffer.get(), count);
+                breaks += CountByte(piece, '\n') + CountByte(piece, '\r');
                 blocksSinceCheck += count;
                 if (blocksSinceCheck >= kBlockBytes * 16) {
                     blocksSinceCheck = 0;

@@ -3,14 +3,12 @@
 // so a file of any size goes through in about the time it takes to read it.
 #pragma once
 
+#include "files/ExportRows.h"
 #include "files/LoadFeedback.h"
 #include "files/SafeSave.h"
 #include "files/TextDecoding.h"
 
 #include <string>
-
-/// The export forms a copy can take.
-enum class ExportForm { Csv, ClipboardText };
 
 /// Copies the table file at path into sink in the export form: exactly the bytes that
 /// LoadTableFromFile followed by the export of the grid would give, for a file no load hook

@@ -255,21 +255,14 @@ std::vector<int> SortOrderOfRows(const TableGrid& grid, int column) {
     return order;
 }
 
-std::vector<int> SortOrderOfRowsByWholeText(const TableGrid& grid, int column) {
-    std::vector<int> order;
-    if (grid.rowCount() >= 2) {
-        orderByCompositeText(grid, column, order);
-    }
-    return order;
-}
-
 void SortGridByColumn(TableGrid& grid, int column, TableGrid::FormerRows formerRows) {
     const int n = grid.rowCount() - 1;
     if (n < 1) {
         return;
     }
-    // Rows go back through their text form: every empty cell of the extent becomes " ", the row
-    // loses whatever it held beyond the last column, and column 0 takes the row's new number.
+    // Rows go back through their text form: every empty cell of the extent takes its sorted text,
+    // the row loses whatever it held beyond the last column, and column 0 takes the row's new
+    // number.
     const auto columns = static_cast<size_t>(grid.colCount());
     char digits[16];
     grid.rewriteRowsInOrder(
@@ -286,7 +279,7 @@ void SortGridByColumn(TableGrid& grid, int column, TableGrid::FormerRows formerR
                 }
                 builder.addCells(source, c, filled);
                 if (filled < columns) {
-                    builder.add(" ");
+                    builder.add(SortedCellText(source.cell(filled)));
                     ++filled;
                 }
                 c = filled;
