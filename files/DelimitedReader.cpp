@@ -317,34 +317,21 @@ void readGuarded(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFe
     }
 }
 
-/// Opens the file at path as a source of bytes and hands it to use. A pipe or a device is read
-/// to its end first, kept as `keeping` says; a named pipe waits for its writer.
+/// Makes the open file a source of bytes and hands it to use. A pipe or a device is read to
+/// its end first, kept as `keeping` says; a named pipe waits for its writer.
 template <typename Use>
-void withFileSource(const std::string& path, StreamKeeping keeping, TextEncoding encoding,
+void withFileSource(const OpenTableFile& file, StreamKeeping keeping, TextEncoding encoding,
                     LoadFeedback& feedback, Use&& use) {
-    // Non-blocking open: a named pipe without a writer must not hang the open itself; it is
-    // waited for as a stream, where an interruption or a cancel can end the wait.
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        throw JumelixError::fromOpenErrno(errno, path);
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        throw JumelixError::fromErrno(errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        throw JumelixError::fromErrno(EISDIR);
-    }
-    if (S_ISREG(info.st_mode)) {
-        const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (S_ISREG(file.status().st_mode)) {
+        const int flags = ::fcntl(file.fd(), F_GETFL);
         if (flags >= 0) {
-            ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+            ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK);
         }
-        FileByteSource source(fd.get(), static_cast<unsigned long long>(info.st_size));
+        FileByteSource source(file.fd(), static_cast<unsigned long long>(file.status().st_size));
         use(source);
         return;
     }
-    StreamByteSource source(fd.get(), keeping, encoding, [&] { feedback.keepGoing(); });
+    StreamByteSource source(file.fd(), keeping, encoding, [&] { feedback.keepGoing(); });
     use(source);
 }
 
@@ -373,9 +360,27 @@ void LoadDelimitedBytes(TableGrid& grid, std::string_view fileBytes, LoadFeedbac
     readGuarded(grid, source, encoding, feedback, measure);
 }
 
+OpenTableFile::OpenTableFile(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    if (!fd_) {
+        throw JumelixError::fromOpenErrno(errno, path);
+    }
+    if (::fstat(fd_.get(), &status_) != 0) {
+        throw JumelixError::fromErrno(errno);
+    }
+    if (S_ISDIR(status_.st_mode)) {
+        throw JumelixError::fromErrno(EISDIR);
+    }
+}
+
 void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& feedback,
                        const TextMeasure& measure, TextEncoding encoding) {
-    withFileSource(path, StreamKeeping::Memory, encoding, feedback, [&](ByteSource& source) {
+    LoadDelimitedFile(grid, OpenTableFile(path), feedback, measure, encoding);
+}
+
+void LoadDelimitedFile(TableGrid& grid, OpenTableFile file, LoadFeedback& feedback,
+                       const TextMeasure& measure, TextEncoding encoding) {
+    withFileSource(file, StreamKeeping::Memory, encoding, feedback, [&](ByteSource& source) {
         readGuarded(grid, source, encoding, feedback, measure);
     });
 }
@@ -383,9 +388,9 @@ void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& f
 void ReadDelimitedLines(const std::string& path, LoadFeedback& feedback, TextEncoding encoding,
                         const LinesStart& start, const LineVisit& visit) {
     // Lines passed through are never held: a stream waits on disk for its second reading.
-    withFileSource(path, StreamKeeping::Disk, encoding, feedback, [&](ByteSource& source) {
-        readLines(source, encoding, feedback, start, visit);
-    });
+    withFileSource(
+        OpenTableFile(path), StreamKeeping::Disk, encoding, feedback,
+        [&](ByteSource& source) { readLines(source, encoding, feedback, start, visit); });
 }
 
 void ReadDelimitedLinesFromBytes(std::string_view fileBytes, LoadFeedback& feedback,
