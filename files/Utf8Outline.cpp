@@ -195,6 +195,7 @@ private:
     /// many bytes it took. Only past the first line, and while no line can reach
     /// the bytes it keeps: then every byte of text is kept, and bytes, separators and lines are
     /// counted in the blocks' lanes and masks, without a step per line.
+    // One loop whose lanes, masks and line ends share their counts: it reads best whole.
     size_t takeSimpleBlocks(const unsigned char* bytes, size_t size) {
         if (outline_.lines == 0) {
             return 0;
