@@ -387,10 +387,15 @@ void LoadDelimitedFile(TableGrid& grid, OpenTableFile file, LoadFeedback& feedba
 
 void ReadDelimitedLines(const std::string& path, LoadFeedback& feedback, TextEncoding encoding,
                         const LinesStart& start, const LineVisit& visit) {
+    ReadDelimitedLines(OpenTableFile(path), feedback, encoding, start, visit);
+}
+
+void ReadDelimitedLines(OpenTableFile file, LoadFeedback& feedback, TextEncoding encoding,
+                        const LinesStart& start, const LineVisit& visit) {
     // Lines passed through are never held: a stream waits on disk for its second reading.
-    withFileSource(
-        OpenTableFile(path), StreamKeeping::Disk, encoding, feedback,
-        [&](ByteSource& source) { readLines(source, encoding, feedback, start, visit); });
+    withFileSource(file, StreamKeeping::Disk, encoding, feedback, [&](ByteSource& source) {
+        readLines(source, encoding, feedback, start, visit);
+    });
 }
 
 void ReadDelimitedLinesFromBytes(std::string_view fileBytes, LoadFeedback& feedback,

@@ -60,6 +60,9 @@ using LineVisit = std::function<void(std::string_view)>;
 /// failure thrown by start or visit ends the read and goes on up unchanged.
 void ReadDelimitedLines(const std::string& path, LoadFeedback& feedback, TextEncoding encoding,
                         const LinesStart& start, const LineVisit& visit);
+/// The same, from a file already open, closed once read.
+void ReadDelimitedLines(OpenTableFile file, LoadFeedback& feedback, TextEncoding encoding,
+                        const LinesStart& start, const LineVisit& visit);
 /// The same, from the bytes of a file already in memory.
 void ReadDelimitedLinesFromBytes(std::string_view fileBytes, LoadFeedback& feedback,
                                  TextEncoding encoding, const LinesStart& start,

@@ -77,8 +77,13 @@ template <typename Read> void copyWith(ExportForm form, ByteSink& sink, Read&& r
 
 void CopyTableFile(const std::string& path, LoadFeedback& feedback, TextEncoding encoding,
                    ExportForm form, ByteSink& sink) {
+    CopyTableFile(OpenTableFile(path), feedback, encoding, form, sink);
+}
+
+void CopyTableFile(OpenTableFile file, LoadFeedback& feedback, TextEncoding encoding,
+                   ExportForm form, ByteSink& sink) {
     copyWith(form, sink, [&](const LinesStart& start, const LineVisit& visit) {
-        ReadDelimitedLines(path, feedback, encoding, start, visit);
+        ReadDelimitedLines(std::move(file), feedback, encoding, start, visit);
     });
 }
 

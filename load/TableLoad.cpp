@@ -44,7 +44,7 @@ void CheckTableFileOpens(const std::string& path) {
         }
         return;
     }
-    // Non-blocking, as the reader opens it: a device that waits must not hang here either.
+    // Opened as the reader opens it (a device that waits does not hang here either), then closed.
     const OpenTableFile tried(path);
 }
 
