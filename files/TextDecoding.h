@@ -31,6 +31,7 @@ struct TextLayout {
 /// UTF-16 of the byte order in which every second byte of the first line is zero; none
 /// otherwise. The first line here runs to the first CR or LF byte.
 [[nodiscard]] std::optional<TextEncoding> Utf16FromZeroBytes(std::string_view head);
+
 /// What decoding changed.
 struct DecodeReport {
     unsigned long long replaced = 0;          // characters without their own Windows-1252 byte
