@@ -1,6 +1,8 @@
 #include "files/ByteSource.h"
 
+#include "files/LineCutter.h"
 #include "files/MemoryBudget.h"
+#include "files/SeparatorChoice.h"
 #include "files/TextDecoding.h"
 #include "files/UniqueFd.h"
 #include "table/JumelixError.h"
@@ -82,10 +84,7 @@ public:
     explicit TextEndWatch(TextUnits units) : units_(units) {}
     void see(const char* bytes, size_t count) {
         const std::string_view piece(bytes, count);
-        if (!firstLineEnded_ &&
-            piece.find_first_of(std::string_view("\r\n\x1A", 3)) != std::string_view::npos) {
-            firstLineEnded_ = true;
-        }
+        firstLine_.feed(piece);
         size_t from = 0;
         if (!ended_) {
             const size_t end = endIn(piece);
@@ -101,7 +100,7 @@ public:
         afterEnd_ += count - from;
     }
     [[nodiscard]] bool nothingMoreCounts() const {
-        return ended_ && ((firstLineEnded_ && textAfterEnd_) || afterEnd_ >= kAfterEndBytes);
+        return ended_ && ((firstLine_.complete() && textAfterEnd_) || afterEnd_ >= kAfterEndBytes);
     }
 
 private:
@@ -132,7 +131,7 @@ private:
     bool pending_ = false; // a code unit's first byte was the last of the piece before
     unsigned low_ = 0;     // that byte
     bool ended_ = false;
-    bool firstLineEnded_ = false;
+    FirstLineScan firstLine_;
     bool textAfterEnd_ = false;
     unsigned long long afterEnd_ = 0;
 };
@@ -147,15 +146,6 @@ TextUnits unitsOf(TextEncoding encoding, unsigned char first) {
         return TextUnits::Utf16Be;
     }
     return TextUnits::Bytes;
-}
-
-/// Line breaks in a piece: an upper bound of the lines it adds to a table.
-unsigned long long lineBreaks(const char* bytes, size_t count) {
-    unsigned long long breaks = 0;
-    for (size_t i = 0; i < count; ++i) {
-        breaks += static_cast<unsigned long long>(bytes[i] == '\n' || bytes[i] == '\r');
-    }
-    return breaks;
 }
 
 /// An unnamed file for a stream's bytes, in the temporary folder: gone with the process.
@@ -182,7 +172,7 @@ StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, TextEncoding e
                                    const std::function<void()>& keepGoing)
     : keeping_(keeping) {
     if (keeping == StreamKeeping::Disk) {
-        spool_ = createSpool();
+        spool_.reset(createSpool());
     }
     try {
         std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBlockBytes);
@@ -214,7 +204,9 @@ StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, TextEncoding e
             }
             keep(buffer.get(), count);
             if (keeping == StreamKeeping::Memory) {
-                breaks += lineBreaks(buffer.get(), count);
+                // Every CR and every LF: an upper bound of the lines the piece adds to a table.
+                const std::string_view piece(buffer.get(), count);
+                breaks += CountByte(piece, '\n') + CountByte(piece, '\r');
                 blocksSinceCheck += count;
                 if (blocksSinceCheck >= kBlockBytes * 16) {
                     blocksSinceCheck = 0;
@@ -233,27 +225,15 @@ StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, TextEncoding e
         }
     } catch (const std::bad_alloc&) {
         // An endless device under a tight address-space limit.
-        if (spool_ >= 0) {
-            ::close(spool_);
-        }
         throw JumelixError::tooLarge();
-    } catch (...) {
-        if (spool_ >= 0) {
-            ::close(spool_);
-        }
-        throw;
     }
 }
 
-StreamByteSource::~StreamByteSource() {
-    if (spool_ >= 0) {
-        ::close(spool_);
-    }
-}
+StreamByteSource::~StreamByteSource() = default;
 
 void StreamByteSource::keep(const char* bytes, size_t count) {
     if (keeping_ == StreamKeeping::Disk) {
-        WriteAllToDescriptor(spool_, std::string_view(bytes, count));
+        WriteAllToDescriptor(spool_.get(), std::string_view(bytes, count));
         size_ += count;
         return;
     }
@@ -275,7 +255,7 @@ size_t StreamByteSource::readAt(unsigned long long offset, char* out, size_t n) 
         if (offset >= size_) {
             return 0;
         }
-        FileByteSource spooled(spool_, size_);
+        FileByteSource spooled(spool_.get(), size_);
         return spooled.readAt(offset, out, n);
     }
     size_t copied = 0;

@@ -2,6 +2,8 @@
 // memory, or what a pipe gave, kept in blocks. Every layer of the reader reads through this.
 #pragma once
 
+#include "files/UniqueFd.h"
+
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -77,6 +79,6 @@ private:
 
     StreamKeeping keeping_;
     std::vector<std::unique_ptr<char[]>> blocks_;
-    int spool_ = -1; // the temporary file, for Disk
+    UniqueFd spool_; // the temporary file, for Disk
     unsigned long long size_ = 0;
 };

@@ -212,6 +212,47 @@ void passRawText(Pass& pass, ByteSource& text, char* buffer, size_t chunkBytes,
 /// Whether the text's lines end up held whole (a table) or only passed through.
 enum class Holding { Table, Lines };
 
+/// Surveys a UTF-8 or UTF-16 text as the plan reads it, with what decoding changed in its notes.
+/// A guessed UTF-8 found to be 8-bit text turns the plan to 8-bit (what the guess found goes to
+/// turnedDown) and leaves the survey to the raw bytes.
+TextSurvey surveyDecoded(ByteSource& raw, TextPlan& plan, DecodeReport& turnedDown) {
+    TextSurvey survey;
+    DecodeReport decoding;
+    if (plan.layout.encoding == TextEncoding::Utf8) {
+        // UTF-8 keeps CR and LF as they are: its lines are outlined from the bytes as they
+        // stand, and the text is decoded once, for the rows.
+        TextOutline outline;
+        if (!OutlineUtf8(raw, plan, LineCutter::kTableLineBytes, outline, decoding)) {
+            // Not UTF-8 after all (broken too often, or in its first line): 8-bit text.
+            plan = TextPlan{};
+            turnedDown = decoding;
+            return {};
+        }
+        survey.separator = outline.separator;
+        survey.shape = {outline.lines, outline.keptBytes, outline.separatorBytes};
+        survey.widestSeparators = outline.widestSeparators;
+        survey.notes.cutLines = outline.cutLines;
+        survey.notes.firstCutLine = outline.firstCutLine;
+    } else {
+        // A decoded text is never held whole: it is decoded again, piece by piece, for the rows.
+        Surveyor surveyor;
+        if (!DecodeInPieces(raw, plan, &decoding,
+                            [&](std::string_view piece) { surveyor.take(piece); })) {
+            // Not UTF-8 after all, however late the broken sequence: 8-bit text.
+            plan = TextPlan{};
+            return {};
+        }
+        survey = surveyor.finish();
+    }
+    survey.notes.replaced = decoding.replaced;
+    survey.notes.firstReplacedLine = decoding.firstReplacedLine;
+    if (decoding.endedEarly) {
+        survey.notes.textAfterEnd = decoding.textAfterEnd;
+        survey.notes.endLine = decoding.endLine;
+    }
+    return survey;
+}
+
 /// Surveys the text, tells what the survey found, then sweeps it again through the pass that
 /// makePass(survey) returns.
 template <typename MakePass>
@@ -219,37 +260,9 @@ void readText(ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback, Ho
               MakePass&& makePass) {
     TextPlan plan = PlanText(raw, encoding);
     TextSurvey survey;
-    DecodeReport decoding;
     DecodeReport turnedDown; // a guessed UTF-8 found to be 8-bit text
-    if (plan.layout.encoding == TextEncoding::Utf8) {
-        // UTF-8 keeps CR and LF as they are: its lines are outlined from the bytes as they
-        // stand, and the text is decoded once, for the rows.
-        TextOutline outline;
-        DecodeReport attempt;
-        if (OutlineUtf8(raw, plan, LineCutter::kTableLineBytes, outline, attempt)) {
-            survey.separator = outline.separator;
-            survey.shape = {outline.lines, outline.keptBytes, outline.separatorBytes};
-            survey.widestSeparators = outline.widestSeparators;
-            survey.notes.cutLines = outline.cutLines;
-            survey.notes.firstCutLine = outline.firstCutLine;
-            decoding = attempt;
-        } else {
-            // Not UTF-8 after all (broken too often, or in its first line): 8-bit text.
-            plan = TextPlan{};
-            turnedDown = attempt;
-        }
-    } else if (plan.layout.encoding != TextEncoding::Windows1252) {
-        // A decoded text is never held whole: it is decoded again, piece by piece, for the rows.
-        Surveyor surveyor;
-        DecodeReport attempt;
-        if (DecodeInPieces(raw, plan, &attempt,
-                           [&](std::string_view piece) { surveyor.take(piece); })) {
-            survey = surveyor.finish();
-            decoding = attempt;
-        } else {
-            // Not UTF-8 after all, however late the broken sequence: 8-bit text.
-            plan = TextPlan{};
-        }
+    if (plan.layout.encoding != TextEncoding::Windows1252) {
+        survey = surveyDecoded(raw, plan, turnedDown);
     }
     std::unique_ptr<char[]> buffer;
     size_t chunkBytes = 0;
@@ -257,12 +270,6 @@ void readText(ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback, Ho
         chunkBytes = chunkBytesFor(raw.size());
         buffer = std::make_unique_for_overwrite<char[]>(chunkBytes);
         survey = surveyRaw(raw, buffer.get(), chunkBytes, feedback);
-    }
-    survey.notes.replaced = decoding.replaced;
-    survey.notes.firstReplacedLine = decoding.firstReplacedLine;
-    if (decoding.endedEarly) {
-        survey.notes.textAfterEnd = decoding.textAfterEnd;
-        survey.notes.endLine = decoding.endLine;
     }
     survey.notes.mostlyUtf8ReadAsCp1252 = turnedDown.mostlyUtf8TurnedDown;
     survey.notes.firstBrokenUtf8Line = turnedDown.firstBrokenLine;
@@ -317,34 +324,21 @@ void readGuarded(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFe
     }
 }
 
-/// Opens the file at path as a source of bytes and hands it to use. A pipe or a device is read
-/// to its end first, kept as `keeping` says; a named pipe waits for its writer.
+/// Makes the open file a source of bytes and hands it to use. A pipe or a device is read to
+/// its end first, kept as `keeping` says; a named pipe waits for its writer.
 template <typename Use>
-void withFileSource(const std::string& path, StreamKeeping keeping, TextEncoding encoding,
+void withFileSource(const OpenTableFile& file, StreamKeeping keeping, TextEncoding encoding,
                     LoadFeedback& feedback, Use&& use) {
-    // Non-blocking open: a named pipe without a writer must not hang the open itself; it is
-    // waited for as a stream, where an interruption or a cancel can end the wait.
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        throw JumelixError::fromOpenErrno(errno, path);
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        throw JumelixError::fromErrno(errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        throw JumelixError::fromErrno(EISDIR);
-    }
-    if (S_ISREG(info.st_mode)) {
-        const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (S_ISREG(file.status().st_mode)) {
+        const int flags = ::fcntl(file.fd(), F_GETFL);
         if (flags >= 0) {
-            ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+            ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK);
         }
-        FileByteSource source(fd.get(), static_cast<unsigned long long>(info.st_size));
+        FileByteSource source(file.fd(), static_cast<unsigned long long>(file.status().st_size));
         use(source);
         return;
     }
-    StreamByteSource source(fd.get(), keeping, encoding, [&] { feedback.keepGoing(); });
+    StreamByteSource source(file.fd(), keeping, encoding, [&] { feedback.keepGoing(); });
     use(source);
 }
 
@@ -373,17 +367,40 @@ void LoadDelimitedBytes(TableGrid& grid, std::string_view fileBytes, LoadFeedbac
     readGuarded(grid, source, encoding, feedback, measure);
 }
 
+OpenTableFile::OpenTableFile(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    if (!fd_) {
+        throw JumelixError::fromOpenErrno(errno, path);
+    }
+    if (::fstat(fd_.get(), &status_) != 0) {
+        throw JumelixError::fromErrno(errno);
+    }
+    if (S_ISDIR(status_.st_mode)) {
+        throw JumelixError::fromErrno(EISDIR);
+    }
+}
+
 void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& feedback,
                        const TextMeasure& measure, TextEncoding encoding) {
-    withFileSource(path, StreamKeeping::Memory, encoding, feedback, [&](ByteSource& source) {
+    LoadDelimitedFile(grid, OpenTableFile(path), feedback, measure, encoding);
+}
+
+void LoadDelimitedFile(TableGrid& grid, OpenTableFile file, LoadFeedback& feedback,
+                       const TextMeasure& measure, TextEncoding encoding) {
+    withFileSource(file, StreamKeeping::Memory, encoding, feedback, [&](ByteSource& source) {
         readGuarded(grid, source, encoding, feedback, measure);
     });
 }
 
 void ReadDelimitedLines(const std::string& path, LoadFeedback& feedback, TextEncoding encoding,
                         const LinesStart& start, const LineVisit& visit) {
+    ReadDelimitedLines(OpenTableFile(path), feedback, encoding, start, visit);
+}
+
+void ReadDelimitedLines(OpenTableFile file, LoadFeedback& feedback, TextEncoding encoding,
+                        const LinesStart& start, const LineVisit& visit) {
     // Lines passed through are never held: a stream waits on disk for its second reading.
-    withFileSource(path, StreamKeeping::Disk, encoding, feedback, [&](ByteSource& source) {
+    withFileSource(file, StreamKeeping::Disk, encoding, feedback, [&](ByteSource& source) {
         readLines(source, encoding, feedback, start, visit);
     });
 }

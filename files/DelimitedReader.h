@@ -5,7 +5,10 @@
 
 #include "files/LoadFeedback.h"
 #include "files/TextDecoding.h"
+#include "files/UniqueFd.h"
 #include "table/GridOperations.h"
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -14,11 +17,30 @@
 /// The message shown when the first line holds none of the four separators.
 inline constexpr const char* kNoSeparatorMessage = "table csv  ?  , il faut :  ou ;";
 
+/// A table file open for reading, opened once for all that a load does with it. Opened without
+/// blocking: a named pipe without a writer must not hang the open itself; it is waited for as a
+/// stream, where an interruption or a cancel can end the wait.
+class OpenTableFile {
+public:
+    /// Throws JumelixError as a load names the failure: the open's error with the path, the
+    /// status's error, or a folder's.
+    explicit OpenTableFile(const std::string& path);
+    [[nodiscard]] int fd() const { return fd_.get(); }
+    [[nodiscard]] const struct stat& status() const { return status_; }
+
+private:
+    UniqueFd fd_;
+    struct stat status_ {};
+};
+
 /// Reads the file at path into grid (emptied by the caller), in the encoding given or, with
 /// Auto, the one its bytes show. Throws JumelixError on a file error, on a text without any
 /// line, or when the table would not fit in memory; the grid is then left emptied. What the
 /// read changed in the text (characters replaced, lines cut) is told once through feedback.
 void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& feedback,
+                       const TextMeasure& measure, TextEncoding encoding = TextEncoding::Auto);
+/// The same, from a file already open, closed once read; a stream is read from where it stands.
+void LoadDelimitedFile(TableGrid& grid, OpenTableFile file, LoadFeedback& feedback,
                        const TextMeasure& measure, TextEncoding encoding = TextEncoding::Auto);
 /// The same, from the bytes of a file already in memory.
 void LoadDelimitedBytes(TableGrid& grid, std::string_view fileBytes, LoadFeedback& feedback,
@@ -37,6 +59,9 @@ using LineVisit = std::function<void(std::string_view)>;
 /// the text of each line in order, as it is read. Nothing is held, so no table is too large. A
 /// failure thrown by start or visit ends the read and goes on up unchanged.
 void ReadDelimitedLines(const std::string& path, LoadFeedback& feedback, TextEncoding encoding,
+                        const LinesStart& start, const LineVisit& visit);
+/// The same, from a file already open, closed once read.
+void ReadDelimitedLines(OpenTableFile file, LoadFeedback& feedback, TextEncoding encoding,
                         const LinesStart& start, const LineVisit& visit);
 /// The same, from the bytes of a file already in memory.
 void ReadDelimitedLinesFromBytes(std::string_view fileBytes, LoadFeedback& feedback,

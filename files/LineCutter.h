@@ -1,6 +1,7 @@
-// Cuts a text handed over in chunks of any size into lines: CR LF, a lone CR and a lone LF each
-// end a line, a break at the very end opens no further line, and a line keeps at most its first
-// bytes (4,096 in a table file). A CR LF split between two chunks is one break.
+// Where a table text's lines end, in one place: CR LF, a lone CR and a lone LF each end a line.
+// The cutter cuts a text handed over in chunks of any size into lines: a break at the very end
+// opens no further line, and a line keeps at most its first bytes (4,096 in a table file). A
+// CR LF split between two chunks is one break.
 #pragma once
 
 #include <algorithm>
@@ -37,6 +38,67 @@ inline unsigned long long CountByte(std::string_view text, char byte) {
     return count;
 }
 
+/// Bits set in a 16-bit mask, without the processor's own count, which not every x86-64 has.
+inline unsigned BitsSet16(unsigned mask) {
+    mask = mask - ((mask >> 1) & 0x5555U);
+    mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
+    mask = (mask + (mask >> 4)) & 0x0F0FU;
+    return (mask + (mask >> 8)) & 0x1FU;
+}
+
+/// The first CR or LF at or after pos; npos when there is none.
+inline size_t FindLineBreak(std::string_view text, size_t pos) {
+    const char* const data = text.data();
+    size_t i = pos;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, both line-end bytes in one sweep.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        if (found != 0) {
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        }
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        if (data[i] == '\r' || data[i] == '\n') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+/// The line breaks in text, a CR LF being one; afterCr tells whether the text before ended
+/// with CR, and is left telling whether this one does.
+inline unsigned long long CountLineBreaks(std::string_view text, bool& afterCr) {
+    unsigned long long breaks = 0;
+    bool previousCr = afterCr;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: every CR, and every LF not just after a CR.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        const unsigned afterCrs = (crs << 1 | (previousCr ? 1U : 0U)) & 0xFFFFU;
+        breaks += BitsSet16(crs) + BitsSet16(lfs & ~afterCrs);
+        previousCr = (crs & 0x8000U) != 0;
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const char byte = text[i];
+        breaks += byte == '\r' || (byte == '\n' && !previousCr) ? 1 : 0;
+        previousCr = byte == '\r';
+    }
+    afterCr = previousCr;
+    return breaks;
+}
+
 class LineCutter {
 public:
     static constexpr size_t kTableLineBytes = 4096;
@@ -65,31 +127,6 @@ private:
         ++lines_;
         onLine(line);
     }
-    /// The first CR or LF at or after pos; npos when there is none.
-    static size_t findBreak(std::string_view chunk, size_t pos) {
-        const char* const data = chunk.data();
-        size_t i = pos;
-#if defined(__SSE2__)
-        // Sixteen bytes at a time, both line-end bytes in one sweep.
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        for (; i + 16 <= chunk.size(); i += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            const int found = _mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-            if (found != 0) {
-                return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-            }
-        }
-#endif
-        for (; i < chunk.size(); ++i) {
-            if (data[i] == '\r' || data[i] == '\n') {
-                return i;
-            }
-        }
-        return std::string_view::npos;
-    }
-
     size_t maxLineBytes_;
     std::string pending_; // the start of a line cut by a chunk boundary, within the limit
     bool pendingOpen_ = false;
@@ -107,7 +144,7 @@ template <typename OnLine> void LineCutter::feed(std::string_view chunk, OnLine&
         skipLf_ = false;
     }
     while (pos < chunk.size()) {
-        const size_t end = findBreak(chunk, pos);
+        const size_t end = FindLineBreak(chunk, pos);
         const size_t stop = end == std::string_view::npos ? chunk.size() : end;
         const std::string_view piece = chunk.substr(pos, stop - pos);
         if (end == std::string_view::npos || pendingOpen_) {

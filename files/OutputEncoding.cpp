@@ -2,8 +2,6 @@
 
 #include "table/Cp1252.h"
 
-#include <vector>
-
 namespace {
 
 constexpr std::string_view kUtf8Signature = "\xEF\xBB\xBF";
@@ -21,43 +19,6 @@ std::optional<OutputEncoding> OutputEncodingFromName(std::string_view name) {
         return OutputEncoding::Utf8WithSignature;
     }
     return std::nullopt;
-}
-
-std::string EncodeTableText(std::string_view cp1252Text, OutputEncoding encoding) {
-    switch (encoding) {
-    case OutputEncoding::Windows1252:
-        return std::string(cp1252Text);
-    case OutputEncoding::Utf8:
-        return Cp1252ToUtf8(cp1252Text);
-    case OutputEncoding::Utf8WithSignature:
-        return std::string(kUtf8Signature) + Cp1252ToUtf8(cp1252Text);
-    }
-    return std::string(cp1252Text);
-}
-
-TableGrid EncodeGridText(const TableGrid& grid, OutputEncoding encoding) {
-    TableGrid encoded = grid;
-    if (encoding == OutputEncoding::Windows1252) {
-        return encoded;
-    }
-    std::vector<std::string> texts;
-    std::vector<std::string_view> views;
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        const RowCells& row = grid.row(r);
-        texts.clear();
-        for (size_t c = 0; c < row.size(); ++c) {
-            texts.push_back(Cp1252ToUtf8(row.cell(c)));
-        }
-        if (r == 0 && encoding == OutputEncoding::Utf8WithSignature && texts.size() < 2) {
-            texts.resize(2);
-        }
-        if (r == 0 && encoding == OutputEncoding::Utf8WithSignature) {
-            texts[1].insert(0, kUtf8Signature);
-        }
-        views.assign(texts.begin(), texts.end());
-        encoded.setRow(r, RowCells::fromCells(views));
-    }
-    return encoded;
 }
 
 void EncodingSink::write(std::string_view bytes) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "files/SafeSave.h"
-#include "table/TableGrid.h"
 
 #include <optional>
 #include <string>
@@ -14,15 +13,6 @@ enum class OutputEncoding { Windows1252, Utf8, Utf8WithSignature };
 /// The encoding named on the command line ("windows-1252", "utf-8", "utf-8-bom"); none for
 /// another name.
 [[nodiscard]] std::optional<OutputEncoding> OutputEncodingFromName(std::string_view name);
-
-/// A whole table text (a file's or the clipboard form's bytes) in the encoding; the signature,
-/// when asked for, comes first.
-[[nodiscard]] std::string EncodeTableText(std::string_view cp1252Text, OutputEncoding encoding);
-
-/// The same grid with every cell's text in the encoding, for a save routine that writes cells
-/// as they are. The signature, when asked for, leads the first cell written (column 1 of the
-/// header row), so that it opens the file.
-[[nodiscard]] TableGrid EncodeGridText(const TableGrid& grid, OutputEncoding encoding);
 
 /// A sink that passes the Windows-1252 bytes written to it on to another sink in the encoding,
 /// piece by piece, the signature (when asked for) ahead of the first piece. Nothing written,

@@ -4,16 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 namespace {
 
-// Rows are formatted straight into one buffer of this size, handed to the sink whenever the
-// next row might not fit. A buffer that stays in the cache is written out faster than a large one
-// is first filled.
-constexpr size_t kBufferBytes = size_t{1} << 20;
-// Room past the end of the text, so that a short cell is copied with one wide move.
-constexpr size_t kSlackBytes = 16;
+constexpr size_t kSlackBytes = ExportRowWriter::kSlackBytes;
 
 /// Copies a cell; src may be read up to readable (the row's own later cells), so a cell of at
 /// most 16 bytes followed by 16 readable bytes is moved in one piece, the spare bytes being
@@ -28,19 +23,11 @@ inline char* putCell(char* out, std::string_view cell, const char* readable) {
     return out + cell.size();
 }
 
-/// Walks the rows and hands the text out in large pieces.
-template <typename Sink>
-void formatRows(const TableGrid& grid, char separator, bool lineEndForOneColumn, Sink&& sink) {
+/// Writes every row of the grid's extent, columns 1 to the last.
+void writeGridRows(const TableGrid& grid, ExportForm form, ByteSink& sink) {
     const size_t columns = static_cast<size_t>(grid.colCount());
-    size_t capacity = kBufferBytes;
-    auto buffer = std::make_unique_for_overwrite<char[]>(capacity + kSlackBytes);
-    size_t used = 0;
-    auto flush = [&] {
-        if (used > 0) {
-            sink(std::string_view(buffer.get(), used));
-            used = 0;
-        }
-    };
+    ExportRowWriter writer(sink, form, columns <= 1 ? 0 : columns - 1);
+    const char separator = writer.separator();
     constexpr int kAhead = 8; // after a sort, rows lie in memory in their former order
     const int rows = grid.rowCount();
     for (int r = 0; r < rows; ++r) {
@@ -48,110 +35,80 @@ void formatRows(const TableGrid& grid, char separator, bool lineEndForOneColumn,
             __builtin_prefetch(grid.row(r + kAhead).storage());
         }
         const RowCells& row = grid.row(r);
-        if (columns <= 1) {
-            if (lineEndForOneColumn) {
-                if (used + 2 > capacity) {
-                    flush();
-                }
-                std::memcpy(buffer.get() + used, "\r\n", 2);
-                used += 2;
+        writer.row(row.byteSize(), [&](char* out) {
+            const size_t stored = std::min(row.size(), columns);
+            const char* const rowEnd =
+                stored > 1 ? row.cell(row.size() - 1).data() + row.cell(row.size() - 1).size()
+                           : nullptr;
+            size_t c = 1;
+            for (; c < stored; ++c) {
+                out = putCell(out, row.cell(c), rowEnd);
+                *out++ = separator;
             }
-            continue;
-        }
-        // At most the row's bytes, a separator a column and the line end.
-        const size_t stored = std::min(row.size(), columns);
-        const size_t need = row.byteSize() + columns + 2;
-        if (used + need > capacity) {
-            flush();
-            if (need > capacity) {
-                capacity = need;
-                buffer = std::make_unique_for_overwrite<char[]>(capacity + kSlackBytes);
-            }
-        }
-        char* out = buffer.get() + used;
-        const char* const rowEnd =
-            stored > 1 ? row.cell(row.size() - 1).data() + row.cell(row.size() - 1).size()
-                       : nullptr;
-        size_t c = 1;
-        for (; c < stored; ++c) {
-            out = putCell(out, row.cell(c), rowEnd);
-            *out++ = separator;
-        }
-        // Columns the row does not store are empty: only their separators.
-        const size_t emptyColumns = columns - std::max<size_t>(c, 1);
-        std::memset(out, separator, emptyColumns);
-        out += emptyColumns;
-        // The last column takes the line end in place of its separator.
-        std::memcpy(out - 1, "\r\n", 2);
-        used = static_cast<size_t>(out + 1 - buffer.get());
+            return std::pair(out, std::max<size_t>(c, 1) - 1);
+        });
     }
-    flush();
+    writer.finish();
 }
+
+/// Gathers what is written in one text.
+class TextSink final : public ByteSink {
+public:
+    explicit TextSink(std::string& text) : text_(text) {}
+    void write(std::string_view bytes) override { text_ += bytes; }
+
+private:
+    std::string& text_;
+};
 
 } // namespace
 
 std::string FormatGridAsCsv(const TableGrid& grid) {
     std::string text;
-    formatRows(grid, ';', false, [&](std::string_view piece) { text += piece; });
+    TextSink sink(text);
+    writeGridRows(grid, ExportForm::Csv, sink);
     return text;
 }
 
 std::string FormatGridForClipboard(const TableGrid& grid) {
     std::string text;
-    formatRows(grid, '\t', true, [&](std::string_view piece) { text += piece; });
+    TextSink sink(text);
+    writeGridRows(grid, ExportForm::ClipboardText, sink);
     return text;
 }
 
 void WriteGridAsCsv(const TableGrid& grid, ByteSink& sink) {
-    formatRows(grid, ';', false, [&](std::string_view piece) { sink.write(piece); });
+    writeGridRows(grid, ExportForm::Csv, sink);
 }
 
 void WriteGridAsClipboardText(const TableGrid& grid, ByteSink& sink) {
-    formatRows(grid, '\t', true, [&](std::string_view piece) { sink.write(piece); });
+    writeGridRows(grid, ExportForm::ClipboardText, sink);
 }
 
 CsvRowWriter::CsvRowWriter(ByteSink& sink, int columns)
-    : sink_(sink), columns_(static_cast<size_t>(std::max(columns, 1))), capacity_(kBufferBytes),
-      buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
+    : writer_(sink, ExportForm::Csv, static_cast<size_t>(std::max(columns, 1) - 1)),
+      fields_(static_cast<size_t>(std::max(columns, 1) - 1)) {}
 
 void CsvRowWriter::write(std::span<const std::string_view> cells) {
-    if (columns_ <= 1) {
-        return;
-    }
-    const size_t given = std::min(cells.size(), columns_ - 1);
-    size_t need = columns_ + 1;
+    const size_t given = std::min(cells.size(), fields_);
+    size_t textBytes = 0;
     for (size_t c = 0; c < given; ++c) {
-        need += cells[c].size();
+        textBytes += cells[c].size();
     }
-    if (used_ + need > capacity_) {
-        finish();
-        if (need > capacity_) {
-            capacity_ = need;
-            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    writer_.row(textBytes, [&](char* out) {
+        for (size_t c = 0; c < given; ++c) {
+            if (!cells[c].empty()) { // an empty cell's text may have no address at all
+                std::memcpy(out, cells[c].data(), cells[c].size());
+                out += cells[c].size();
+            }
+            *out++ = ';';
         }
-    }
-    char* out = buffer_.get() + used_;
-    for (size_t c = 0; c < given; ++c) {
-        if (!cells[c].empty()) { // an empty cell's text may have no address at all
-            std::memcpy(out, cells[c].data(), cells[c].size());
-            out += cells[c].size();
-        }
-        *out++ = ';';
-    }
-    // Columns not given are empty: only their separators.
-    const size_t emptyColumns = columns_ - 1 - given;
-    std::memset(out, ';', emptyColumns);
-    out += emptyColumns;
-    // The last column takes the line end in place of its separator.
-    std::memcpy(out - 1, "\r\n", 2);
-    used_ = static_cast<size_t>(out + 1 - buffer_.get());
+        return std::pair(out, given);
+    });
 }
 
 void CsvRowWriter::finish() {
-    if (used_ > 0) {
-        sink_.write(std::string_view(buffer_.get(), used_));
-        used_ = 0;
-    }
+    writer_.finish();
 }
 
 void SaveGridAsCsv(const TableGrid& grid, const std::string& path) {

@@ -2,10 +2,10 @@
 // every row of the extent, columns 1 to the last (the row number is never written).
 #pragma once
 
+#include "files/ExportRows.h"
 #include "files/SafeSave.h"
 #include "table/TableGrid.h"
 
-#include <memory>
 #include <span>
 #include <string>
 
@@ -30,11 +30,8 @@ public:
     void finish();
 
 private:
-    ByteSink& sink_;
-    size_t columns_;
-    size_t capacity_;
-    std::unique_ptr<char[]> buffer_;
-    size_t used_ = 0;
+    ExportRowWriter writer_;
+    size_t fields_;
 };
 
 /// Saves the grid at path in the semicolon-separated form, through the safe save (SafeSave.h).

@@ -31,10 +31,6 @@ struct TextLayout {
 /// UTF-16 of the byte order in which every second byte of the first line is zero; none
 /// otherwise. The first line here runs to the first CR or LF byte.
 [[nodiscard]] std::optional<TextEncoding> Utf16FromZeroBytes(std::string_view head);
-/// The layout of the file: the requested encoding, or with Auto the one its bytes show;
-/// 8-bit when nothing else fits. Without signature nor zero bytes, a text with a byte above
-/// ASCII is UTF-8 when JudgeUtf8 says so of its bytes up to its first NUL.
-[[nodiscard]] TextLayout DetectTextLayout(ByteSource& source, TextEncoding requested);
 
 /// What decoding changed.
 struct DecodeReport {
@@ -48,11 +44,6 @@ struct DecodeReport {
     unsigned long long firstBrokenLine = 0; // ...and the line of its first broken one, from 0
 };
 
-/// The Windows-1252 text of a UTF-8 or UTF-16 input from the layout's start, up to the end of
-/// the text. Throws std::bad_alloc when it does not fit in memory.
-[[nodiscard]] std::string DecodeToCp1252(ByteSource& source, const TextLayout& layout,
-                                         DecodeReport& report);
-
 /// How the reader takes a text: its layout, and whether UTF-8 is only a guess that the bytes of
 /// the text must bear out (no signature, no zero bytes, a byte above ASCII somewhere).
 struct TextPlan {
@@ -60,9 +51,11 @@ struct TextPlan {
     bool utf8Guessed = false;
 };
 
-/// The plan for the encoding requested or, with Auto, the one the first bytes show. It reads
-/// the head of the text, and with Auto up to the first byte above ASCII; a guessed UTF-8 is
-/// judged while the text is outlined or decoded. The same text as DetectTextLayout gives.
+/// The plan for the encoding requested or, with Auto, the one the first bytes show: a signature
+/// (FF FE, FE FF, EF BB BF), else the zero bytes of UTF-16, else 8-bit text, guessed to be UTF-8
+/// when a byte above ASCII stands before its first NUL. It reads the head of the text, and with
+/// Auto up to the first byte above ASCII; a guessed UTF-8 is judged (by JudgeUtf8, on its bytes
+/// up to its first NUL) while the text is outlined or decoded.
 [[nodiscard]] TextPlan PlanText(ByteSource& source, TextEncoding requested);
 
 /// Receives the decoded text piece after piece.

@@ -2,7 +2,7 @@
 // the rows, cells and column count the format defines, or fail cleanly on a text with no line.
 #include "FuzzSupport.h"
 #include "files/DelimitedReader.h"
-#include "robustness/ReaderModel.h"
+#include "support/ReaderModel.h"
 #include "table/JumelixError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

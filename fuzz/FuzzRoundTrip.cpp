@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
+#include "support/ReferenceDecoding.h"
 #include "table/JumelixError.h"
 
 #include <fstream>

@@ -3,14 +3,13 @@
 // so a file of any size goes through in about the time it takes to read it.
 #pragma once
 
+#include "files/DelimitedReader.h"
+#include "files/ExportRows.h"
 #include "files/LoadFeedback.h"
 #include "files/SafeSave.h"
 #include "files/TextDecoding.h"
 
 #include <string>
-
-/// The export forms a copy can take.
-enum class ExportForm { Csv, ClipboardText };
 
 /// Copies the table file at path into sink in the export form: exactly the bytes that
 /// LoadTableFromFile followed by the export of the grid would give, for a file no load hook
@@ -18,6 +17,10 @@ enum class ExportForm { Csv, ClipboardText };
 /// Throws what the reader throws (JumelixError; never "too large", nothing is held) and what
 /// the sink throws; the sink may then have taken part of the text.
 void CopyTableFile(const std::string& path, LoadFeedback& feedback, TextEncoding encoding,
+                   ExportForm form, ByteSink& sink);
+/// The same, from a table file already open (closed once copied): the file a caller tried
+/// before writing anything is the one copied.
+void CopyTableFile(OpenTableFile file, LoadFeedback& feedback, TextEncoding encoding,
                    ExportForm form, ByteSink& sink);
 /// The same, from the bytes of a file already in memory.
 void CopyTableBytes(std::string_view fileBytes, LoadFeedback& feedback, TextEncoding encoding,

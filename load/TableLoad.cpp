@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,21 +44,8 @@ void CheckTableFileOpens(const std::string& path) {
         }
         return;
     }
-    // Non-blocking, as the reader opens it: a device that waits must not hang here either.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        throw JumelixError::fromOpenErrno(errno, path);
-    }
-    struct stat info {};
-    const bool statFailed = ::fstat(fd, &info) != 0;
-    const int statErrno = errno;
-    ::close(fd);
-    if (statFailed) {
-        throw JumelixError::fromErrno(statErrno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        throw JumelixError::fromErrno(EISDIR);
-    }
+    // Opened as the reader opens it (a device that waits does not hang here either), then closed.
+    const OpenTableFile tried(path);
 }
 
 std::vector<std::string> FieldNames(const TableGrid& grid) {
@@ -72,10 +59,11 @@ std::vector<std::string> FieldNames(const TableGrid& grid) {
 std::vector<std::string> LoadTableFromFile(TableGrid& grid, const std::string& path,
                                            LoadFeedback& feedback, const AskEntSettings& askEnt,
                                            const TextMeasure& measure, TextEncoding encoding) {
-    // A name typed wrong or a folder picked by mistake costs nothing of the table loaded.
-    CheckTableFileOpens(path);
+    // A name typed wrong or a folder picked by mistake costs nothing of the table loaded. The
+    // file is opened once: a named pipe's writer then meets the reader that reads it.
+    OpenTableFile file(path);
     EmptyGrid(grid);
-    LoadDelimitedFile(grid, path, feedback, measure, encoding);
+    LoadDelimitedFile(grid, std::move(file), feedback, measure, encoding);
     // The read is over: its bar goes before a question or a filter pass can sit under it.
     feedback.progressHide();
     const std::string full = fullPath(path);

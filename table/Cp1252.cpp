@@ -23,19 +23,45 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::optional<unsigned char> encodeCodePoint(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-        return static_cast<unsigned char>(cp);
-    }
+// The last character above U+00FF that has a byte (the trade mark sign, 0x99).
+constexpr char32_t kLastAbove = 0x2122;
+
+// The byte of each character from U+0100 to kLastAbove, 0 where it has none: one look-up, for
+// the decoders that meet such a character in nearly every line of a French text.
+constexpr auto kByteAbove = [] {
+    std::array<unsigned char, kLastAbove - 0xFF> bytes{};
     for (unsigned i = 0; i < kHigh.size(); ++i) {
-        if (kHigh[i] == cp) {
-            return static_cast<unsigned char>(0x80 + i);
+        if (kHigh[i] > 0xFF) {
+            bytes[kHigh[i] - 0x100] = static_cast<unsigned char>(0x80 + i);
         }
     }
-    return std::nullopt;
+    return bytes;
+}();
+
+std::optional<unsigned char> encodeCodePoint(char32_t cp) {
+    if (cp > 0xFF) {
+        return Cp1252ByteAbove(cp);
+    }
+    // Of 0x80-0x9F, only the five bytes Windows leaves unassigned stand for themselves.
+    const auto byte = static_cast<unsigned char>(cp);
+    if (Cp1252ToCodePoint(byte) != cp) {
+        return std::nullopt;
+    }
+    return byte;
 }
 
 } // namespace
+
+std::optional<unsigned char> Cp1252ByteAbove(char32_t codePoint) {
+    if (codePoint <= 0xFF || codePoint > kLastAbove) {
+        return std::nullopt;
+    }
+    const unsigned char byte = kByteAbove[codePoint - 0x100];
+    if (byte == 0) {
+        return std::nullopt;
+    }
+    return byte;
+}
 
 char32_t Cp1252ToCodePoint(unsigned char byte) {
     if (byte >= 0x80 && byte <= 0x9F) {

@@ -9,6 +9,9 @@
 /// The Unicode code point a Windows-1252 byte stands for (the five unassigned bytes map to the
 /// C1 controls of the same value, as Windows does).
 [[nodiscard]] char32_t Cp1252ToCodePoint(unsigned char byte);
+/// The Windows-1252 byte of a character above U+00FF: the euro sign, the curly quotes, the
+/// dashes, "Œ", "Š" and the others of bytes 0x80-0x9F; none for any other character.
+[[nodiscard]] std::optional<unsigned char> Cp1252ByteAbove(char32_t codePoint);
 /// UTF-8 form of a Windows-1252 text.
 [[nodiscard]] std::string Cp1252ToUtf8(std::string_view text);
 /// UTF-16 form of a Windows-1252 text.

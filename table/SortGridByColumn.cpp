@@ -123,6 +123,38 @@ private:
     size_t used_ = 0;
 };
 
+/// The rank of each distinct key + "@" in collation order, keys that collate alike sharing
+/// theirs; ranks tells how many there are. Case and accents never reach the decision: the
+/// numbers differ first.
+std::vector<uint32_t> rankOfKeys(const std::vector<std::string_view>& keys, uint32_t& ranks) {
+    const auto collator = makeCollator(icu::Collator::PRIMARY);
+    std::string sortKeys;
+    std::vector<size_t> bounds{0};
+    std::string keyAt;
+    for (const auto key : keys) {
+        keyAt.assign(key);
+        keyAt.push_back('@');
+        appendSortKey(*collator, keyAt, sortKeys);
+        bounds.push_back(sortKeys.size());
+    }
+    auto sortKeyOf = [&](uint32_t id) {
+        return std::string_view(sortKeys).substr(bounds[id], bounds[id + 1] - bounds[id]);
+    };
+    std::vector<uint32_t> byKey(keys.size());
+    std::iota(byKey.begin(), byKey.end(), 0U);
+    std::sort(byKey.begin(), byKey.end(),
+              [&](uint32_t a, uint32_t b) { return sortKeyOf(a) < sortKeyOf(b); });
+    std::vector<uint32_t> rank(keys.size());
+    ranks = 0;
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        if (i == 0 || sortKeyOf(byKey[i]) != sortKeyOf(byKey[i - 1])) {
+            ++ranks;
+        }
+        rank[byKey[i]] = ranks - 1;
+    }
+    return rank;
+}
+
 /// The common case, where the rows' numbers are decimal texts and no key holds "@". Then the
 /// composite texts always differ at the first level within key + "@" + number + CR LF, and
 /// "key@" followed by the number decides: each distinct key is collated once and ranked, the
@@ -156,33 +188,8 @@ bool orderByKeyAndNumber(const TableGrid& grid, int column, std::vector<int>& or
         }
         keyOfRow[static_cast<size_t>(r - 1)] = id;
     }
-    const std::vector<std::string_view>& keys = keyIds.texts();
-    // Case and accents never reach the decision: the numbers differ first.
-    const auto collator = makeCollator(icu::Collator::PRIMARY);
-    std::string sortKeys;
-    std::vector<size_t> bounds{0};
-    std::string keyAt;
-    for (const auto key : keys) {
-        keyAt.assign(key);
-        keyAt.push_back('@');
-        appendSortKey(*collator, keyAt, sortKeys);
-        bounds.push_back(sortKeys.size());
-    }
-    auto sortKeyOf = [&](uint32_t id) {
-        return std::string_view(sortKeys).substr(bounds[id], bounds[id + 1] - bounds[id]);
-    };
-    std::vector<uint32_t> byKey(keys.size());
-    std::iota(byKey.begin(), byKey.end(), 0U);
-    std::sort(byKey.begin(), byKey.end(),
-              [&](uint32_t a, uint32_t b) { return sortKeyOf(a) < sortKeyOf(b); });
-    std::vector<uint32_t> rank(keys.size());
     uint32_t ranks = 0;
-    for (size_t i = 0; i < byKey.size(); ++i) {
-        if (i == 0 || sortKeyOf(byKey[i]) != sortKeyOf(byKey[i - 1])) {
-            ++ranks;
-        }
-        rank[byKey[i]] = ranks - 1;
-    }
+    const std::vector<uint32_t> rank = rankOfKeys(keyIds.texts(), ranks);
 
     std::vector<int> byNumber;
     if (numberedInOrder) {
@@ -255,21 +262,14 @@ std::vector<int> SortOrderOfRows(const TableGrid& grid, int column) {
     return order;
 }
 
-std::vector<int> SortOrderOfRowsByWholeText(const TableGrid& grid, int column) {
-    std::vector<int> order;
-    if (grid.rowCount() >= 2) {
-        orderByCompositeText(grid, column, order);
-    }
-    return order;
-}
-
 void SortGridByColumn(TableGrid& grid, int column, TableGrid::FormerRows formerRows) {
     const int n = grid.rowCount() - 1;
     if (n < 1) {
         return;
     }
-    // Rows go back through their text form: every empty cell of the extent becomes " ", the row
-    // loses whatever it held beyond the last column, and column 0 takes the row's new number.
+    // Rows go back through their text form: every empty cell of the extent takes its sorted text,
+    // the row loses whatever it held beyond the last column, and column 0 takes the row's new
+    // number.
     const auto columns = static_cast<size_t>(grid.colCount());
     char digits[16];
     grid.rewriteRowsInOrder(
@@ -286,7 +286,7 @@ void SortGridByColumn(TableGrid& grid, int column, TableGrid::FormerRows formerR
                 }
                 builder.addCells(source, c, filled);
                 if (filled < columns) {
-                    builder.add(" ");
+                    builder.add(SortedCellText(source.cell(filled)));
                     ++filled;
                 }
                 c = filled;

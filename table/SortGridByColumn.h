@@ -4,6 +4,7 @@
 
 #include "table/TableGrid.h"
 
+#include <string_view>
 #include <vector>
 
 /// Sorts rows 1.. by the composite text key + "@" + the row's cells each followed by CR LF,
@@ -16,6 +17,12 @@ void SortGridByColumn(TableGrid& grid, int column,
 /// The order of rows 1.. the sort gives (original row indices), each distinct key collated once
 /// when the row numbers allow it.
 [[nodiscard]] std::vector<int> SortOrderOfRows(const TableGrid& grid, int column);
+
+/// A data row's cell of the extent as the sort lays it out: the rows go back through their
+/// text form, where an empty cell is written as a single space.
+[[nodiscard]] inline std::string_view SortedCellText(std::string_view text) {
+    return text.empty() ? std::string_view(" ") : text;
+}
 
 /// The rows of a table as SortGridByColumn would lay them out, read where they lie through the
 /// sort's order instead of being rewritten: data row i (from 1) is the stored row order[i - 1],
@@ -59,8 +66,7 @@ public:
         if (column >= grid_.colCount()) {
             return {};
         }
-        const std::string_view text = source.cell(static_cast<size_t>(column));
-        return text.empty() ? std::string_view(" ") : text;
+        return SortedCellText(source.cell(static_cast<size_t>(column)));
     }
     [[nodiscard]] std::string_view cell(int column, int r) const {
         return cell(source(r), column, r);
@@ -75,7 +81,3 @@ private:
     const std::vector<int>* order_;
     bool sorted_;
 };
-
-/// The same order from every row's whole composite text collated: the definition the quick way
-/// must always agree with.
-[[nodiscard]] std::vector<int> SortOrderOfRowsByWholeText(const TableGrid& grid, int column);

@@ -5,6 +5,7 @@
 #include "files/MemoryBudget.h"
 #include "files/SeparatorChoice.h"
 #include "files/TextDecoding.h"
+#include "support/ReferenceDecoding.h"
 
 #include <gtest/gtest.h>
 

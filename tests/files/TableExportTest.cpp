@@ -57,6 +57,68 @@ TEST(TableExport, TextStoredBeyondTheLastColumnIsNotWritten) {
     EXPECT_EQ(FormatGridAsCsv(grid), "a\r\n");
 }
 
+/// Keeps every piece written, and how many pieces there were.
+class PiecesSink final : public ByteSink {
+public:
+    void write(std::string_view bytes) override {
+        text += bytes;
+        ++pieces;
+    }
+    std::string text;
+    int pieces = 0;
+};
+
+// Rows given a cell at a time: cells past the last column are dropped, missing ones are empty,
+// and a table of one column (or none) writes nothing.
+TEST(TableExport, RowsGivenACellAtATimeTakeTheTablesColumns) {
+    struct Case {
+        int columns;
+        std::vector<std::vector<std::string_view>> rows;
+        std::string csv;
+    };
+    const std::vector<Case> cases = {
+        {3, {{"a", "b"}, {"c"}, {}}, "a;b\r\nc;\r\n;\r\n"},
+        {3, {{"a", "b", "extra"}}, "a;b\r\n"},
+        {4, {{"", "x", ""}}, ";x;\r\n"},
+        {1, {{"a"}, {"b"}}, ""},
+        {0, {{"a"}}, ""},
+    };
+    for (const Case& c : cases) {
+        PiecesSink sink;
+        CsvRowWriter writer(sink, c.columns);
+        for (const auto& row : c.rows) {
+            writer.write(row);
+        }
+        writer.finish();
+        EXPECT_EQ(sink.text, c.csv) << c.columns << " columns";
+    }
+}
+
+// Rows across the edge of the writer's megabyte and a row larger than all of it: every row is
+// written whole and in order, in more than one piece.
+TEST(TableExport, RowsAcrossTheBufferAndLargerThanItAreWrittenWhole) {
+    Rows rows = {{"0", "h1", "h2"}};
+    for (int r = 1; r <= 3000; ++r) {
+        rows.push_back({std::to_string(r), std::string(700, static_cast<char>('a' + r % 26)),
+                        std::to_string(r)});
+    }
+    rows.push_back({"3001", std::string(size_t{3} << 20, 'z'), ""});
+    rows.push_back({"3002", "last"});
+    std::string csv;
+    std::string clipboard;
+    for (const auto& row : rows) {
+        const std::string second = row.size() > 2 ? row[2] : "";
+        csv += row[1] + ";" + second + "\r\n";
+        clipboard += row[1] + "\t" + second + "\r\n";
+    }
+    const TableGrid grid = GridOf(rows);
+    PiecesSink sink;
+    WriteGridAsCsv(grid, sink);
+    EXPECT_EQ(sink.text, csv);
+    EXPECT_GT(sink.pieces, 2);
+    EXPECT_EQ(FormatGridForClipboard(grid), clipboard);
+}
+
 TEST(TableExport, SavedFileReadsBackAsTheSameTable) {
     const TableGrid grid = GridOf(
         {{"0", "Nom", "Pr\xE9nom", "Classe"}, {"1", "Dupont", "", "6A"}, {"2", "", "x", ""}});

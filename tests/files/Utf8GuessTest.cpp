@@ -4,6 +4,7 @@
 #include "files/Utf8Guess.h"
 #include "files/LoadNotes.h"
 #include "files/TextDecoding.h"
+#include "support/ReferenceDecoding.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,8 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -284,6 +286,25 @@ TEST(TableCopy, AMissingFileFailsAsALoadDoes) {
     }
     EXPECT_FALSE(loadError.empty());
     EXPECT_EQ(sink.bytes, "");
+}
+
+// The file a caller opened is the one read, even once its name is gone: the load and the copy
+// read the open descriptor instead of opening the path again.
+TEST(TableCopy, AnOpenFileIsReadEvenAfterItsNameIsGone) {
+    TempDir folder;
+    const std::string path = folder.file("t.csv");
+    const std::string text = "Nom;Pr\xE9nom\r\nDupont;Jean\r\n";
+    WriteBytes(path, text);
+    OpenTableFile forCopy(path);
+    OpenTableFile forLoad(path);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    LoadFeedback quiet;
+    StringSink sink;
+    CopyTableFile(std::move(forCopy), quiet, TextEncoding::Auto, ExportForm::Csv, sink);
+    EXPECT_EQ(sink.bytes, text);
+    TableGrid grid;
+    LoadDelimitedFile(grid, std::move(forLoad), quiet, OnePixelPerByte);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"0", "Nom", "Pr\xE9nom"}, {"1", "Dupont", "Jean"}}));
 }
 
 TEST(TableCopy, ASinkThatFailsEndsTheCopyWithItsOwnFailure) {

@@ -1,11 +1,11 @@
 // Every file of the public bad-file corpus (ragged rows, stray quotes, foreign separators, LF- or
 // CR-only lines, NUL bytes, preambles) loads as the format defines, survives a save, and is
 // copied straight to the same bytes.
-#include "ReaderModel.h"
 #include "RobustnessSupport.h"
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
 #include "load/TableCopy.h"
+#include "support/ReaderModel.h"
 #include "table/JumelixError.h"
 
 #include <filesystem>

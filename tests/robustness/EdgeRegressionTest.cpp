@@ -1,12 +1,13 @@
 // Faults found while hardening the core, each pinned where it showed: lines and CR LF pairs cut
 // by the reader's block edge, decoded text handed on in pieces, and a save to a file whose name
 // is as long as the system allows.
-#include "ReaderModel.h"
 #include "RobustnessSupport.h"
 #include "files/DelimitedReader.h"
 #include "files/LoadNotes.h"
 #include "files/TableExport.h"
+#include "support/ReaderModel.h"
 #include "support/RecordingFeedback.h"
+#include "support/ReferenceDecoding.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

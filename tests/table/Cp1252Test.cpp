@@ -28,4 +28,21 @@ TEST(Cp1252, CharactersOutsideTheCodePageOrBrokenUtf8AreRefused) {
     EXPECT_EQ(Utf8ToCp1252("Pr\u00e9nom \u20ac"), "Pr\xE9nom \x80");
 }
 
+TEST(Cp1252, CharactersAboveLatin1GiveBackTheirByteAndNoOtherHasOne) {
+    int withByte = 0;
+    for (int byte = 0x80; byte < 0xA0; ++byte) {
+        const char32_t codePoint = Cp1252ToCodePoint(static_cast<unsigned char>(byte));
+        if (codePoint > 0xFF) {
+            ++withByte;
+            EXPECT_EQ(Cp1252ByteAbove(codePoint), static_cast<unsigned char>(byte)) << byte;
+        }
+    }
+    EXPECT_EQ(withByte, 27);
+    // Latin-1 itself, the neighbours of the table's ends and a character far above: none.
+    for (const char32_t codePoint : {U'\u00e9', U'\u0081', U'\u0100', U'\u0151', U'\u2121',
+                                     U'\u2123', U'\u4e2d', U'\U0001F600'}) {
+        EXPECT_FALSE(Cp1252ByteAbove(codePoint).has_value()) << static_cast<unsigned>(codePoint);
+    }
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "table/SortGridByColumn.h"
+#include "support/ReferenceSort.h"
 #include "support/TestFiles.h"
 
 #include <cstdio>

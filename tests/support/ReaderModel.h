@@ -4,6 +4,7 @@
 #pragma once
 
 #include "files/TextDecoding.h"
+#include "support/ReferenceDecoding.h"
 #include "table/TableGrid.h"
 
 #include <algorithm>
