@@ -461,8 +461,8 @@ void TForm1::LoadTable(GridView* grid, QListWidget* fieldList) {
 void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std::string& path) {
     PageControl1->setCurrentWidget(TabSheet1);
     const WaitCursor hourglass;
-    // Tried first: a name typed wrong costs nothing of the table shown.
-    CheckTableFileOpens(path);
+    // Opened first: a name typed wrong costs nothing of the table shown.
+    OpenTableFile file(path);
     // The load is still running while the ENT filter dialog asks its question, so the hourglass
     // stays set over it.
     const AskEntSettings askEnt = [this]() -> std::optional<EntFilterSettings> {
@@ -476,7 +476,7 @@ void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std
     std::vector<std::string> names;
     try {
         WindowLoadFeedback feedback(this, ProgressBar1);
-        names = LoadTableFromFile(loaded, path, feedback, askEnt, measure_);
+        names = LoadTableFromFile(loaded, std::move(file), path, feedback, askEnt, measure_);
     } catch (const LoadCancelled&) {
         return;
     } catch (...) {

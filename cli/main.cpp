@@ -278,9 +278,10 @@ bool canCopyStraight(const ShowCommand& show) {
 }
 
 void copyStraight(const ShowCommand& show, LoadFeedback& feedback) {
-    // A name typed wrong costs nothing of an existing output.
+    // Opened first, and once: a name typed wrong costs nothing of an existing output.
+    std::optional<OpenTableFile> file;
     try {
-        CheckTableFileOpens(show.file);
+        file.emplace(show.file);
     } catch (const JumelixError& error) {
         throw InputError(show.file, error.what());
     }
@@ -290,7 +291,7 @@ void copyStraight(const ShowCommand& show, LoadFeedback& feedback) {
             EncodingSink encoded(sink, show.outputEncoding);
             WatchedSink watched(encoded);
             try {
-                CopyTableFile(show.file, feedback, show.encoding,
+                CopyTableFile(std::move(*file), feedback, show.encoding,
                               show.tsv ? ExportForm::ClipboardText : ExportForm::Csv, watched);
             } catch (...) {
                 if (watched.failed) {

@@ -114,35 +114,12 @@ private:
 
 // ---- Descriptors and bytes -------------------------------------------------------------------
 
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+/// Closes fd now, throwing what a close can still report (a delayed write error).
+void closeOrThrow(UniqueFd& fd) {
+    if (const int error = fd.close(); error != 0 && error != EINTR) {
+        throw JumelixError::fromErrno(error);
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] bool valid() const { return fd_ >= 0; }
-    /// Closes now, reporting what a close can still report (a delayed write error).
-    void close() {
-        const int fd = std::exchange(fd_, -1);
-        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-            throw JumelixError::fromErrno(errno);
-        }
-    }
-
-private:
-    int fd_ = -1;
-};
+}
 
 void writeAll(int fd, const char* data, size_t size) {
     WriteAllToDescriptor(fd, std::string_view(data, size));
@@ -219,8 +196,8 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 /// A name beside the target that nobody else holds, created exclusively. The target's own name
 /// is cut so the temporary name fits where any name fits; every step works relative to the
 /// open folder, so the length of the folder's path never matters.
-Descriptor createBeside(int folder, const std::string& name, const char* suffix, mode_t mode,
-                        std::string& created) {
+UniqueFd createBeside(int folder, const std::string& name, const char* suffix, mode_t mode,
+                      std::string& created) {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const size_t room = NAME_MAX - 2 - 6 - std::strlen(suffix);
@@ -242,14 +219,14 @@ Descriptor createBeside(int folder, const std::string& name, const char* suffix,
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             created = candidate;
-            return Descriptor(fd);
+            return UniqueFd(fd);
         }
         if (errno != EEXIST) {
-            return Descriptor();
+            return UniqueFd();
         }
     }
     errno = EEXIST;
-    return Descriptor();
+    return UniqueFd();
 }
 
 /// A file made beside a target (a new content, a backup copy): removed unless it became the
@@ -260,7 +237,7 @@ public:
         : folder_(folder) {
         HeldSignals held;
         fd_ = createBeside(folder, name, suffix, mode, name_);
-        if (!fd_.valid()) {
+        if (!fd_) {
             return;
         }
         for (size_t i = 0; i < kArmedFiles; ++i) {
@@ -277,7 +254,7 @@ public:
     ~FileBeside() {
         HeldSignals held;
         disarm();
-        fd_ = Descriptor();
+        fd_ = UniqueFd();
         if (!name_.empty()) {
             ::unlinkat(folder_, name_.c_str(), 0);
         }
@@ -285,10 +262,10 @@ public:
     FileBeside(const FileBeside&) = delete;
     FileBeside& operator=(const FileBeside&) = delete;
 
-    [[nodiscard]] bool created() const { return fd_.valid(); }
+    [[nodiscard]] bool created() const { return static_cast<bool>(fd_); }
     [[nodiscard]] int fd() const { return fd_.get(); }
     [[nodiscard]] const std::string& name() const { return name_; }
-    void close() { fd_.close(); }
+    void close() { closeOrThrow(fd_); }
     /// Renames the file over the target; afterwards there is nothing left to remove. Returns
     /// the rename's errno, 0 on success. Called with the signals held.
     int renameOver(const std::string& target, bool mustNotExist) {
@@ -326,7 +303,7 @@ private:
     }
 
     int folder_;
-    Descriptor fd_;
+    UniqueFd fd_;
     std::string name_;
     int slot_ = -1;
 };
@@ -537,9 +514,9 @@ void writeToOtherFile(const Destination& destination, const SaveContent& content
     // A pipe nobody reads fails at once (ENXIO) rather than waiting for a reader; once open it
     // is written like any pipe.
     const bool pipe = S_ISFIFO(destination.info.st_mode);
-    Descriptor fd(::open(destination.path.c_str(),
-                         O_WRONLY | O_NOCTTY | O_CLOEXEC | (pipe ? O_NONBLOCK : 0)));
-    if (!fd.valid()) {
+    UniqueFd fd(::open(destination.path.c_str(),
+                       O_WRONLY | O_NOCTTY | O_CLOEXEC | (pipe ? O_NONBLOCK : 0)));
+    if (!fd) {
         throw JumelixError::fromOpenErrno(errno, destination.path);
     }
     if (pipe) {
@@ -556,11 +533,11 @@ void writeToOtherFile(const Destination& destination, const SaveContent& content
             throw JumelixError::fromErrno(errno);
         }
         writeAll(fd.get(), staged.bytes().data(), staged.bytes().size());
-        fd.close();
+        closeOrThrow(fd);
         return;
     }
     writeInto(fd.get(), content);
-    fd.close();
+    closeOrThrow(fd);
 }
 
 /// Fails when the name no longer holds the file the save started from.
@@ -619,9 +596,9 @@ public:
             writeStream();
             return;
         }
-        folder_ = Descriptor(
-            ::open(destination_.parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!folder_.valid()) {
+        folder_ =
+            UniqueFd(::open(destination_.parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder_) {
             throw JumelixError::fromOpenErrno(errno == ENOTDIR ? ENOENT : errno, destination_.path);
         }
         inPlace_ = exists_ && !renameKeepsTheFile(destination_);
@@ -663,9 +640,9 @@ public:
                 throw JumelixError::fromErrno(failure);
             }
             // The folder refused the rename while the file itself may be written: in place.
-            Descriptor reopened(
+            UniqueFd reopened(
                 ::openat(folder_.get(), staged_->name().c_str(), O_RDONLY | O_CLOEXEC));
-            if (!reopened.valid()) {
+            if (!reopened) {
                 throw JumelixError::fromErrno(errno);
             }
             stagedBytes_ = std::move(reopened);
@@ -693,9 +670,9 @@ private:
     /// Opens the target and copies its former bytes into a backup beside it, kept until the new
     /// bytes are on disk.
     void prepareInPlace() {
-        target_ = Descriptor(::openat(folder_.get(), destination_.parts.name.c_str(),
-                                      O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-        if (!target_.valid()) {
+        target_ = UniqueFd(::openat(folder_.get(), destination_.parts.name.c_str(),
+                                    O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        if (!target_) {
             throw JumelixError::fromOpenErrno(errno, destination_.path);
         }
         struct stat opened {};
@@ -715,18 +692,18 @@ private:
     /// back. The file stays the same file: its links, owner, rights and attributes do not
     /// change.
     void writeInPlace() {
-        const int source = stagedBytes_.valid() ? stagedBytes_.get() : staged_->fd();
+        const int source = stagedBytes_ ? stagedBytes_.get() : staged_->fd();
         try {
             if (::ftruncate(target_.get(), 0) != 0 || ::lseek(target_.get(), 0, SEEK_SET) != 0) {
                 throw JumelixError::fromErrno(errno);
             }
             copyFileBytes(source, target_.get());
             syncToDisk(target_.get());
-            target_.close();
+            closeOrThrow(target_);
         } catch (const std::exception& failure) {
             const std::string message = failure.what();
             try {
-                if (!target_.valid() || ::ftruncate(target_.get(), 0) != 0 ||
+                if (!target_ || ::ftruncate(target_.get(), 0) != 0 ||
                     ::lseek(target_.get(), 0, SEEK_SET) != 0) {
                     throw JumelixError::fromErrno(errno);
                 }
@@ -746,10 +723,10 @@ private:
     Destination destination_;
     bool exists_ = false;
     bool inPlace_ = false;
-    Descriptor folder_;
+    UniqueFd folder_;
     std::optional<FileBeside> staged_;
-    Descriptor stagedBytes_; // the staged file opened again after a refused rename
-    Descriptor target_;
+    UniqueFd stagedBytes_; // the staged file opened again after a refused rename
+    UniqueFd target_;
     std::optional<FileBeside> backup_;
 };
 

@@ -34,20 +34,6 @@ bool LoadHooksApply(const std::string& path) {
            full.find(kEntExportMark) != std::string::npos;
 }
 
-void CheckTableFileOpens(const std::string& path) {
-    // A named pipe is not opened to be tried: a writer already waiting would be let in, then
-    // find its reader gone and die of it. Its rights say whether the reader may open it.
-    struct stat named {};
-    if (::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
-        if (::access(path.c_str(), R_OK) != 0) {
-            throw JumelixError::fromOpenErrno(errno, path);
-        }
-        return;
-    }
-    // Opened as the reader opens it (a device that waits does not hang here either), then closed.
-    const OpenTableFile tried(path);
-}
-
 std::vector<std::string> FieldNames(const TableGrid& grid) {
     std::vector<std::string> names;
     for (int c = 1; c < grid.colCount(); ++c) {
@@ -61,7 +47,13 @@ std::vector<std::string> LoadTableFromFile(TableGrid& grid, const std::string& p
                                            const TextMeasure& measure, TextEncoding encoding) {
     // A name typed wrong or a folder picked by mistake costs nothing of the table loaded. The
     // file is opened once: a named pipe's writer then meets the reader that reads it.
-    OpenTableFile file(path);
+    return LoadTableFromFile(grid, OpenTableFile(path), path, feedback, askEnt, measure, encoding);
+}
+
+std::vector<std::string> LoadTableFromFile(TableGrid& grid, OpenTableFile file,
+                                           const std::string& path, LoadFeedback& feedback,
+                                           const AskEntSettings& askEnt, const TextMeasure& measure,
+                                           TextEncoding encoding) {
     EmptyGrid(grid);
     LoadDelimitedFile(grid, std::move(file), feedback, measure, encoding);
     // The read is over: its bar goes before a question or a filter pass can sit under it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ent/EntFilter.h"
+#include "files/DelimitedReader.h"
 #include "files/LoadFeedback.h"
 #include "files/TextDecoding.h"
 #include "table/GridOperations.h"
@@ -24,10 +25,6 @@ inline constexpr const char* kEntExportMark = "ENT-Identifiants";
 /// export).
 [[nodiscard]] bool LoadHooksApply(const std::string& path);
 
-/// Throws the error the reader would give when the file cannot be opened or is a folder; tried
-/// before anything of the loaded table is dropped.
-void CheckTableFileOpens(const std::string& path);
-
 /// Empties the grid, reads the file (in the encoding given, or the one its bytes show) and
 /// applies both hooks, renumbers the rows and fits the widths; returns the header texts of
 /// columns 1.. for the field list. A file that cannot be opened (or is a folder) throws before
@@ -35,6 +32,12 @@ void CheckTableFileOpens(const std::string& path);
 std::vector<std::string> LoadTableFromFile(TableGrid& grid, const std::string& path,
                                            LoadFeedback& feedback, const AskEntSettings& askEnt,
                                            const TextMeasure& measure,
+                                           TextEncoding encoding = TextEncoding::Auto);
+/// The same from the file at path already open: a caller that must not lose what it shows opens
+/// the file first, so a name typed wrong or a folder throws before anything else is done.
+std::vector<std::string> LoadTableFromFile(TableGrid& grid, OpenTableFile file,
+                                           const std::string& path, LoadFeedback& feedback,
+                                           const AskEntSettings& askEnt, const TextMeasure& measure,
                                            TextEncoding encoding = TextEncoding::Auto);
 
 /// "Ajouter entête": the header row becomes data row 1 and the header reads champ_1, champ_2,

@@ -1,4 +1,5 @@
 #include "files/DelimitedReader.h"
+#include "support/RecordingFeedback.h"
 #include "support/TestFiles.h"
 #include "table/JumelixError.h"
 
@@ -7,20 +8,6 @@
 #include <random>
 
 namespace {
-
-class RecordingFeedback : public LoadFeedback {
-public:
-    void showMessage(const std::string& message) override { messages.push_back(message); }
-    void progressShow() override { events.push_back("show"); }
-    void progressHide() override { events.push_back("hide"); }
-    void progressMaximum(int maximum) override {
-        events.push_back("max " + std::to_string(maximum));
-    }
-    void progressPosition(int position) override { positions.push_back(position); }
-    std::vector<std::string> messages;
-    std::vector<std::string> events;
-    std::vector<int> positions;
-};
 
 struct ReadCase {
     const char* name;

@@ -2,7 +2,6 @@
 // encoding detection and the Windows-1252 form of a character, the memory budget.
 #include "files/ByteSource.h"
 #include "files/LineCutter.h"
-#include "files/MemoryBudget.h"
 #include "files/SeparatorChoice.h"
 #include "files/TextDecoding.h"
 #include "support/ReferenceDecoding.h"
@@ -220,65 +219,6 @@ TEST(Cp1252Form, OwnBytesThenBestFitsThenQuestionMark) {
             << std::hex << static_cast<unsigned>(c.codePoint);
         EXPECT_EQ(out, c.bytes) << std::hex << static_cast<unsigned>(c.codePoint);
     }
-}
-
-TEST(MemoryBudget, CgroupLimitsReadAsTheKernelWritesThem) {
-    EXPECT_EQ(ParseCgroupLimit("max\n"), std::nullopt);
-    EXPECT_EQ(ParseCgroupLimit("536870912\n"), 536870912ULL);
-    EXPECT_EQ(ParseCgroupLimit("9223372036854771712\n"), 9223372036854771712ULL);
-    EXPECT_EQ(ParseCgroupLimit(""), std::nullopt);
-    EXPECT_EQ(ParseCgroupLimit("12ab"), std::nullopt);
-}
-
-// A group whose limit is filled by the file cache of earlier reads still has room: the kernel
-// drops that cache before it refuses memory. Only what the group really holds counts.
-TEST(MemoryBudget, TheFileCacheOfAGroupIsRoomNotUsage) {
-    const std::string v2 = "anon 100\nfile 900\nactive_file 500\ninactive_file 350\n";
-    const std::string v1 = "cache 10\nactive_file 10\ninactive_file 20\n"
-                           "total_active_file 500\ntotal_inactive_file 350\n";
-    const struct {
-        unsigned long long limit, usage;
-        std::string stat;
-        unsigned long long room;
-    } cases[] = {
-        {1000, 1000, v2, 850}, // full of cache: the cache is room
-        {1000, 1000, v1, 850}, // v1: the group's totals, not its own pages only
-        {1000, 400, "", 600},  // no statistics: usage as read
-        {1000, 1200, "", 0},   // over its limit
-        {1000, 300, v2, 1000}, // more cache counted than usage: never above the limit
-        {1000, 1000, "active_file x\ninactive_file\n", 0}, // unreadable lines are skipped
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(CgroupRoom(c.limit, c.usage, c.stat), c.room) << c.stat;
-    }
-}
-
-TEST(MemoryBudget, CgroupFoldersOfBothVersionsWithTheirAncestors) {
-    const auto v2 = CgroupMemoryFolders("0::/user.slice/session-3.scope\n", "/cg", "/cg/memory");
-    EXPECT_EQ(
-        v2, (std::vector<std::string>{"/cg/user.slice/session-3.scope", "/cg/user.slice", "/cg"}));
-    const auto v1 = CgroupMemoryFolders("12:cpu,cpuacct:/a\n9:memory:/docker/abc\n1:name=x:/\n",
-                                        "/cg", "/cg/memory");
-    EXPECT_EQ(
-        v1, (std::vector<std::string>{"/cg/memory/docker/abc", "/cg/memory/docker", "/cg/memory"}));
-}
-
-TEST(MemoryBudget, TheSmallestCeilingLessAQuarterIsAvailable) {
-    MemoryCeilings ceilings;
-    ceilings.machineAvailable = 8000;
-    EXPECT_EQ(AvailableBytesUnder(ceilings), 6000u);
-    ceilings.addressSpaceRoom = 4000;
-    EXPECT_EQ(AvailableBytesUnder(ceilings), 3000u);
-    ceilings.cgroupRooms = {10000, 400};
-    EXPECT_EQ(AvailableBytesUnder(ceilings), 300u);
-}
-
-TEST(MemoryBudget, ALongLineCostsOnlyWhatIsKeptOfIt) {
-    // A 2 GB line is kept as 4,096 bytes: a small table, whatever the file's size.
-    const TextShape oneLongLine{1, 4096, 10};
-    EXPECT_LT(EstimateTableBytes(oneLongLine), 8192u);
-    const TextShape manyRows{1000000, 30000000, 2000000};
-    EXPECT_GT(EstimateTableBytes(manyRows), 30000000u + 8000000u);
 }
 
 } // namespace

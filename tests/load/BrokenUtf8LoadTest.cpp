@@ -6,6 +6,7 @@
 #include "files/TableExport.h"
 #include "load/TableCopy.h"
 #include "load/TableLoad.h"
+#include "support/RecordingFeedback.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -85,12 +86,6 @@ struct LoadCase {
     std::vector<std::string> told;
 };
 
-class Messages final : public LoadFeedback {
-public:
-    void showMessage(const std::string& message) override { told.push_back(message); }
-    std::vector<std::string> told;
-};
-
 class StringSink final : public ByteSink {
 public:
     void write(std::string_view piece) override { bytes.append(piece); }
@@ -103,18 +98,18 @@ void expectLoadAndCopy(const LoadCase& c) {
     const std::string path = folder.file("table.csv");
     WriteBytes(path, c.file);
     TableGrid grid;
-    Messages loaded;
+    RecordingFeedback loaded;
     LoadTableFromFile(grid, path, loaded, {}, OnePixelPerByte);
     const std::string csv = FormatGridAsCsv(grid);
     EXPECT_TRUE(csv == c.csv)
         << "the cells differ from byte "
         << std::mismatch(csv.begin(), csv.end(), c.csv.begin(), c.csv.end()).first - csv.begin();
-    EXPECT_EQ(loaded.told, c.told);
-    Messages copied;
+    EXPECT_EQ(loaded.messages, c.told);
+    RecordingFeedback copied;
     StringSink sink;
     CopyTableFile(path, copied, TextEncoding::Auto, ExportForm::Csv, sink);
     EXPECT_TRUE(sink.bytes == csv) << "the straight copy differs from the load and its save";
-    EXPECT_EQ(copied.told, loaded.told);
+    EXPECT_EQ(copied.messages, loaded.messages);
 }
 
 /// Texts read as UTF-8, broken sequences and all, or read as Windows-1252 without a word.

@@ -5,6 +5,7 @@
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
 #include "load/TableLoad.h"
+#include "support/RecordingFeedback.h"
 #include "support/TestFiles.h"
 #include "table/JumelixError.h"
 
@@ -41,15 +42,6 @@ private:
     int allowed_;
 };
 
-class Messages final : public LoadFeedback {
-public:
-    void showMessage(const std::string& message) override { told.push_back(message); }
-    void progressShow() override { shown = true; }
-    void progressHide() override { shown = false; }
-    std::vector<std::string> told;
-    bool shown = false;
-};
-
 struct Outcome {
     std::string error;
     std::vector<std::string> told;
@@ -59,7 +51,7 @@ struct Outcome {
 
 Outcome loadThenExport(std::string_view bytes, TextEncoding encoding) {
     Outcome outcome;
-    Messages messages;
+    RecordingFeedback messages;
     TableGrid grid;
     try {
         LoadDelimitedBytes(grid, bytes, messages, OnePixelPerByte, encoding);
@@ -68,23 +60,23 @@ Outcome loadThenExport(std::string_view bytes, TextEncoding encoding) {
     } catch (const JumelixError& error) {
         outcome.error = error.what();
     }
-    outcome.told = messages.told;
+    outcome.told = messages.messages;
     return outcome;
 }
 
 Outcome copyStraight(std::string_view bytes, TextEncoding encoding) {
     Outcome outcome;
     for (const ExportForm form : {ExportForm::Csv, ExportForm::ClipboardText}) {
-        Messages messages;
+        RecordingFeedback messages;
         StringSink sink;
         try {
             CopyTableBytes(bytes, messages, encoding, form, sink);
         } catch (const JumelixError& error) {
             outcome.error = error.what();
         }
-        EXPECT_FALSE(messages.shown) << "the progress bar stays up";
+        EXPECT_FALSE(messages.barShown()) << "the progress bar stays up";
         (form == ExportForm::Csv ? outcome.csv : outcome.clipboard) = sink.bytes;
-        outcome.told = messages.told;
+        outcome.told = messages.messages;
     }
     if (!outcome.error.empty()) {
         outcome.csv.clear();
@@ -254,10 +246,10 @@ TEST(TableCopy, AFileOnDiskGivesTheBytesOfItsLoadAndSave) {
     const std::string path = folder.file("t.csv");
     WriteBytes(path, "Nom;Pr\xE9nom;Classe\r\nDupont;;6A\nb;a\rc\r\n");
     TableGrid grid;
-    Messages loadMessages;
+    RecordingFeedback loadMessages;
     LoadTableFromFile(grid, path, loadMessages, {}, OnePixelPerByte);
     for (const ExportForm form : {ExportForm::Csv, ExportForm::ClipboardText}) {
-        Messages messages;
+        RecordingFeedback messages;
         StringSink sink;
         CopyTableFile(path, messages, TextEncoding::Auto, form, sink);
         EXPECT_EQ(sink.bytes,
@@ -314,7 +306,7 @@ TEST(TableCopy, ASinkThatFailsEndsTheCopyWithItsOwnFailure) {
         text += "Dupont;Jean-Pierre\r\n";
     }
     FailingSink sink(1);
-    Messages messages;
+    RecordingFeedback messages;
     try {
         CopyTableBytes(text, messages, TextEncoding::Auto, ExportForm::Csv, sink);
         ADD_FAILURE() << "the failure of the sink was lost";
@@ -326,5 +318,5 @@ TEST(TableCopy, ASinkThatFailsEndsTheCopyWithItsOwnFailure) {
     EXPECT_LE(sink.bytes.size(), size_t{1} << 20);
     EXPECT_EQ(text.substr(0, sink.bytes.size()), sink.bytes);
     EXPECT_TRUE(sink.bytes.ends_with("\r\n"));
-    EXPECT_FALSE(messages.shown);
+    EXPECT_FALSE(messages.barShown());
 }

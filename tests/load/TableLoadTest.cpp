@@ -1,6 +1,7 @@
 // Loading a table from a file on disk as the window does: the user-list header row, the ENT
 // question and filter, renumbering, read failures, and "Ajouter entête".
 #include "load/TableLoad.h"
+#include "support/RecordingFeedback.h"
 #include "support/TestFiles.h"
 #include "table/JumelixError.h"
 
@@ -52,16 +53,6 @@ public:
 
 private:
     std::filesystem::path path_;
-};
-
-class RecordingFeedback final : public LoadFeedback {
-public:
-    std::vector<std::string> calls;
-    void progressShow() override { calls.emplace_back("show"); }
-    void progressHide() override { calls.emplace_back("hide"); }
-    void progressMaximum(int maximum) override {
-        calls.push_back("max " + std::to_string(maximum));
-    }
 };
 
 /// Answers the ENT question and counts how often it was asked.
@@ -246,8 +237,8 @@ TEST(TableLoad, EntFilterRunsOnOkThenRowsAreRenumberedAndWidthsFitted) {
                                   {"3", "R", "E3", "ens3", "Enseignant", "Emma", "Petit"}}));
     EXPECT_EQ(names, (Names{"RNE", "UID", "Identifiant", "Profil", "Pr\xE9nom", "Nom"}));
     EXPECT_EQ(grid.colWidth(3), 7 + 11); // "Identifiant", not the deleted pupil's login
-    ASSERT_FALSE(feedback.calls.empty());
-    EXPECT_EQ(feedback.calls.back(), "hide");
+    ASSERT_FALSE(feedback.events.empty());
+    EXPECT_EQ(feedback.events.back(), "hide");
 }
 
 TEST(TableLoad, TheReadsBarIsHiddenBeforeTheEntQuestionComes) {
@@ -255,7 +246,7 @@ TEST(TableLoad, TheReadsBarIsHiddenBeforeTheEntQuestionComes) {
     RecordingFeedback feedback;
     std::vector<std::string> callsWhenAsked;
     const AskEntSettings ask = [&]() -> std::optional<EntFilterSettings> {
-        callsWhenAsked = feedback.calls;
+        callsWhenAsked = feedback.events;
         return std::nullopt;
     };
     TableGrid grid;
@@ -354,7 +345,7 @@ TEST_P(TableLoadFailure, KeepsOrEmptiesTheGridAndAsksNothing) {
         EXPECT_EQ(grid.rowCount(), 5);
         EXPECT_EQ(grid.fixedRows(), 1);
         EXPECT_EQ(grid.cell(2, 3), "old");
-        EXPECT_TRUE(feedback.calls.empty());
+        EXPECT_TRUE(feedback.events.empty());
         return;
     }
     EXPECT_EQ(RowsOf(grid), (Rows{{""}}));

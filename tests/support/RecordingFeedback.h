@@ -27,6 +27,16 @@ public:
     /// Every call to the bar in order: the events with "pos N" between them.
     std::vector<std::string> calls;
 
+    /// Whether the bar is up now: shown and not hidden since.
+    [[nodiscard]] bool barShown() const {
+        for (auto event = events.rbegin(); event != events.rend(); ++event) {
+            if (*event == "show" || *event == "hide") {
+                return *event == "show";
+            }
+        }
+        return false;
+    }
+
 private:
     void record(std::string event) {
         calls.push_back(event);
