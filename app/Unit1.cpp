@@ -26,6 +26,21 @@ namespace {
 constexpr int kDesignWidth = 850;
 constexpr int kDesignHeight = 608;
 
+// One of the window's two file dialogs, kept for the whole run. Qt's own rather than the
+// desktop's: only its name box can be reached to select the previous name. Any name is
+// accepted: a typed name that does not exist reaches the load, which reports it.
+QFileDialog* MakeFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
+                            const QString& folder) {
+    auto* dialog = new QFileDialog(parent);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(filter);
+    dialog->setDirectory(folder);
+    SettleFileDialog(dialog);
+    return dialog;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -48,24 +63,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     measure_ = MakeTextMeasure(StringGrid1->font());
     CreateMenus();
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    // A typed name that does not exist reaches the load, which reports it.
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setNameFilter(QStringLiteral("bases (*.csv *.txt)"));
-    OpenDialog1->setDirectory(FirstOpenFolder());
-    SettleFileDialog(OpenDialog1);
-
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1 = MakeFileDialog(this, QFileDialog::AcceptOpen,
+                                 QStringLiteral("bases (*.csv *.txt)"), FirstOpenFolder());
+    SaveDialog1 = MakeFileDialog(this, QFileDialog::AcceptSave, QStringLiteral("csv (*.csv)"),
+                                 QDir::homePath());
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilter(QStringLiteral("csv (*.csv)"));
     SaveDialog1->setDefaultSuffix(QStringLiteral("csv"));
-    SaveDialog1->setDirectory(QDir::homePath());
-    SettleFileDialog(SaveDialog1);
 
     ConnectHandlers();
     AcceptFileDrops(this);
