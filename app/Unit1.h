@@ -9,7 +9,6 @@
 
 #include <QWidget>
 
-#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -171,9 +170,6 @@ private:
     void CopyGrid(const TableGrid& grid);
     /// Runs a handler inside the window's error boundary.
     void Guarded(void (TForm1::*handler)());
-
-    std::optional<std::string> AskOpenPath();
-    std::optional<std::string> AskSavePath();
 
     TOKBottomDlg* ambiguityDialog_ = nullptr;
     TOKBottomDlg1* entDialog_ = nullptr;
