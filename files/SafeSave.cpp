@@ -1,135 +1,33 @@
 #include "files/SafeSave.h"
 
+#include "files/FileBeside.h"
+#include "files/SaveSignals.h"
 #include "files/UniqueFd.h"
 #include "table/JumelixError.h"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <pthread.h>
-#include <sys/random.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// ---- Signals ---------------------------------------------------------------------------------
-
-// What the signal handler needs to remove the files a save has made beside its targets (the
-// new contents and the backup copies): fixed storage, since a handler may neither allocate nor
-// lock. A slot is filled only while the signals below are blocked.
-struct ArmedFile {
-    char name[NAME_MAX + 1];
-    int folder;
-    volatile sig_atomic_t armed;
-};
-constexpr size_t kArmedFiles = 16;
-ArmedFile g_armedFiles[kArmedFiles];
-
-constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void removeTemporaryAndEnd(int signalNumber) {
-    for (ArmedFile& file : g_armedFiles) {
-        if (file.armed != 0) {
-            ::unlinkat(file.folder, file.name, 0);
-            file.armed = 0;
-        }
-    }
-    // Die of the same signal, so whoever started us sees the usual status (130, 143, 129).
-    ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);
-}
-
-/// For the length of one save: Ctrl-C, TERM and HUP remove the temporary file before ending the
-/// process (a signal the process ignores stays ignored), and a file-size limit makes the write
-/// fail with its error instead of killing the process.
-class SaveSignals {
-public:
-    SaveSignals() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &formerSizeLimit_);
-        for (size_t i = 0; i < kEndingSignals.size(); ++i) {
-            struct sigaction former {};
-            ::sigaction(kEndingSignals[i], nullptr, &former);
-            installed_[i] = former.sa_handler == SIG_DFL;
-            if (installed_[i]) {
-                struct sigaction cleanup {};
-                cleanup.sa_handler = removeTemporaryAndEnd;
-                sigemptyset(&cleanup.sa_mask);
-                for (const int other : kEndingSignals) {
-                    sigaddset(&cleanup.sa_mask, other);
-                }
-                ::sigaction(kEndingSignals[i], &cleanup, &former_[i]);
-            }
-        }
-    }
-    ~SaveSignals() {
-        for (size_t i = 0; i < kEndingSignals.size(); ++i) {
-            if (installed_[i]) {
-                ::sigaction(kEndingSignals[i], &former_[i], nullptr);
-            }
-        }
-        ::sigaction(SIGXFSZ, &formerSizeLimit_, nullptr);
-    }
-    SaveSignals(const SaveSignals&) = delete;
-    SaveSignals& operator=(const SaveSignals&) = delete;
-
-private:
-    struct sigaction formerSizeLimit_ {};
-    std::array<struct sigaction, kEndingSignals.size()> former_{};
-    std::array<bool, kEndingSignals.size()> installed_{};
-};
-
-/// Holds Ctrl-C, TERM and HUP back while it lives; they arrive when it ends.
-class HeldSignals {
-public:
-    HeldSignals() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signalNumber : kEndingSignals) {
-            sigaddset(&held, signalNumber);
-        }
-        ::pthread_sigmask(SIG_BLOCK, &held, &former_);
-    }
-    ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &former_, nullptr); }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-
-private:
-    sigset_t former_{};
-};
-
 // ---- Descriptors and bytes -------------------------------------------------------------------
-
-/// Closes fd now, throwing what a close can still report (a delayed write error).
-void closeOrThrow(UniqueFd& fd) {
-    if (const int error = fd.close(); error != 0 && error != EINTR) {
-        throw JumelixError::fromErrno(error);
-    }
-}
-
-void writeAll(int fd, const char* data, size_t size) {
-    WriteAllToDescriptor(fd, std::string_view(data, size));
-}
 
 class DescriptorSink final : public ByteSink {
 public:
     explicit DescriptorSink(int fd) : fd_(fd) {}
     void write(std::string_view bytes) override {
-        writeAll(fd_, bytes.data(), bytes.size());
+        WriteAllToDescriptor(fd_, bytes);
         written_ += bytes.size();
         if (written_ - handedToDisk_ >= kWritebackStep) {
             // The disk starts on what is written while the rest is produced, so the flush that
@@ -169,216 +67,9 @@ void copyFileBytes(int from, int to) {
         if (got == 0) {
             return;
         }
-        writeAll(to, buffer.data(), static_cast<size_t>(got));
+        WriteAllToDescriptor(to, std::string_view(buffer.data(), static_cast<size_t>(got)));
         offset += got;
     }
-}
-
-// ---- Names -----------------------------------------------------------------------------------
-
-struct PathParts {
-    std::string folder; // "." for a bare name
-    std::string name;
-};
-
-PathParts splitPath(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-/// A name beside the target that nobody else holds, created exclusively. The target's own name
-/// is cut so the temporary name fits where any name fits; every step works relative to the
-/// open folder, so the length of the folder's path never matters.
-UniqueFd createBeside(int folder, const std::string& name, const char* suffix, mode_t mode,
-                      std::string& created) {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const size_t room = NAME_MAX - 2 - 6 - std::strlen(suffix);
-    const std::string stem = "." + name.substr(0, std::min(name.size(), room)) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[6];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-            for (size_t i = 0; i < sizeof random; ++i) {
-                random[i] = static_cast<unsigned char>(::getpid() * 31 + attempt * 7 + i);
-            }
-        }
-        std::string candidate = stem;
-        for (const unsigned char byte : random) {
-            candidate.push_back(kLetters[byte % (sizeof kLetters - 1)]);
-        }
-        candidate += suffix;
-        HeldSignals held;
-        const int fd = ::openat(folder, candidate.c_str(),
-                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            created = candidate;
-            return UniqueFd(fd);
-        }
-        if (errno != EEXIST) {
-            return UniqueFd();
-        }
-    }
-    errno = EEXIST;
-    return UniqueFd();
-}
-
-/// A file made beside a target (a new content, a backup copy): removed unless it became the
-/// target, even when a signal ends the process while it exists.
-class FileBeside {
-public:
-    FileBeside(int folder, const std::string& name, const char* suffix, mode_t mode)
-        : folder_(folder) {
-        HeldSignals held;
-        fd_ = createBeside(folder, name, suffix, mode, name_);
-        if (!fd_) {
-            return;
-        }
-        for (size_t i = 0; i < kArmedFiles; ++i) {
-            ArmedFile& file = g_armedFiles[i];
-            if (file.armed == 0 && name_.size() < sizeof file.name) {
-                std::memcpy(file.name, name_.c_str(), name_.size() + 1);
-                file.folder = folder;
-                file.armed = 1;
-                slot_ = static_cast<int>(i);
-                break;
-            }
-        }
-    }
-    ~FileBeside() {
-        HeldSignals held;
-        disarm();
-        fd_ = UniqueFd();
-        if (!name_.empty()) {
-            ::unlinkat(folder_, name_.c_str(), 0);
-        }
-    }
-    FileBeside(const FileBeside&) = delete;
-    FileBeside& operator=(const FileBeside&) = delete;
-
-    [[nodiscard]] bool created() const { return static_cast<bool>(fd_); }
-    [[nodiscard]] int fd() const { return fd_.get(); }
-    [[nodiscard]] const std::string& name() const { return name_; }
-    void close() { closeOrThrow(fd_); }
-    /// Renames the file over the target; afterwards there is nothing left to remove. Returns
-    /// the rename's errno, 0 on success. Called with the signals held.
-    int renameOver(const std::string& target, bool mustNotExist) {
-        int result = 0;
-        if (mustNotExist) {
-            result = ::renameat2(folder_, name_.c_str(), folder_, target.c_str(), RENAME_NOREPLACE);
-            if (result != 0 && errno == EINVAL) {
-                // A file system without the exclusive rename.
-                result = ::renameat(folder_, name_.c_str(), folder_, target.c_str());
-            }
-        } else {
-            result = ::renameat(folder_, name_.c_str(), folder_, target.c_str());
-        }
-        if (result != 0) {
-            return errno;
-        }
-        disarm();
-        name_.clear();
-        return 0;
-    }
-    /// Leaves the file where it is when this object goes (a backup that could not be copied
-    /// back holds the only former bytes).
-    void keep() {
-        HeldSignals held;
-        disarm();
-        name_.clear();
-    }
-
-private:
-    void disarm() {
-        if (slot_ >= 0) {
-            g_armedFiles[static_cast<size_t>(slot_)].armed = 0;
-            slot_ = -1;
-        }
-    }
-
-    int folder_;
-    UniqueFd fd_;
-    std::string name_;
-    int slot_ = -1;
-};
-
-// ---- Rights and attributes -------------------------------------------------------------------
-
-std::vector<std::string> attributeNames(const std::function<ssize_t(char*, size_t)>& list) {
-    std::vector<char> buffer(1024);
-    for (;;) {
-        const ssize_t size = list(buffer.data(), buffer.size());
-        if (size >= 0) {
-            std::vector<std::string> names;
-            for (size_t at = 0; at < static_cast<size_t>(size);) {
-                names.emplace_back(buffer.data() + at);
-                at += names.back().size() + 1;
-            }
-            return names;
-        }
-        if (errno == ERANGE) {
-            buffer.resize(buffer.size() * 4);
-            continue;
-        }
-        return {}; // a file system without attributes has none to keep
-    }
-}
-
-std::optional<std::string> attributeValue(const std::string& path, const std::string& name) {
-    std::string value(256, '\0');
-    for (;;) {
-        const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
-        if (size >= 0) {
-            value.resize(static_cast<size_t>(size));
-            return value;
-        }
-        if (errno != ERANGE) {
-            return std::nullopt;
-        }
-        value.resize(value.size() * 4);
-    }
-}
-
-/// Gives the new file the former file's owner, group, mode, access list and other extended
-/// attributes. False when that cannot be done (then the file must be written in place).
-bool takeOverRights(int temporary, const std::string& former, const struct stat& formerInfo) {
-    struct stat info {};
-    if (::fstat(temporary, &info) != 0) {
-        return false;
-    }
-    if ((info.st_uid != formerInfo.st_uid || info.st_gid != formerInfo.st_gid) &&
-        ::fchown(temporary, formerInfo.st_uid, formerInfo.st_gid) != 0) {
-        return false;
-    }
-    // After the owner: a change of owner clears the set-id bits.
-    if (::fchmod(temporary, formerInfo.st_mode & 07777) != 0) {
-        return false;
-    }
-    const auto kept = attributeNames(
-        [&](char* list, size_t size) { return ::llistxattr(former.c_str(), list, size); });
-    const auto inherited = attributeNames(
-        [&](char* list, size_t size) { return ::flistxattr(temporary, list, size); });
-    // What the folder gave the new file (its default access list) goes unless the former file
-    // had it too.
-    for (const auto& name : inherited) {
-        if (std::find(kept.begin(), kept.end(), name) == kept.end() &&
-            ::fremovexattr(temporary, name.c_str()) != 0) {
-            return false;
-        }
-    }
-    for (const auto& name : kept) {
-        const auto value = attributeValue(former, name);
-        if (!value || ::fsetxattr(temporary, name.c_str(), value->data(), value->size(), 0) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // ---- Where a save goes -----------------------------------------------------------------------
@@ -411,7 +102,7 @@ Destination locate(const std::string& requested) {
     for (int hops = 0; hops < 40; ++hops) {
         Destination destination;
         destination.path = path;
-        destination.parts = splitPath(path);
+        destination.parts = SplitPath(path);
         if (destination.parts.name.empty()) {
             // "folder/": whatever it names, it is no file name.
             struct stat info {};
@@ -468,7 +159,7 @@ Destination locate(const std::string& requested) {
             throw JumelixError::fromOpenErrno(errno, path);
         }
         text.resize(static_cast<size_t>(length));
-        path = (!text.empty() && text[0] == '/') ? text : joinPath(destination.parts.folder, text);
+        path = (!text.empty() && text[0] == '/') ? text : JoinPath(destination.parts.folder, text);
     }
     throw JumelixError::fromErrno(ELOOP);
 }
@@ -532,12 +223,12 @@ void writeToOtherFile(const Destination& destination, const SaveContent& content
         if (::ftruncate(fd.get(), 0) != 0) {
             throw JumelixError::fromErrno(errno);
         }
-        writeAll(fd.get(), staged.bytes().data(), staged.bytes().size());
-        closeOrThrow(fd);
+        WriteAllToDescriptor(fd.get(), staged.bytes());
+        CloseOrThrow(fd);
         return;
     }
     writeInto(fd.get(), content);
-    closeOrThrow(fd);
+    CloseOrThrow(fd);
 }
 
 /// Fails when the name no longer holds the file the save started from.
@@ -611,7 +302,7 @@ public:
         }
         writeInto(staged_->fd(), item_.content);
         if (!inPlace_ && exists_ &&
-            !takeOverRights(staged_->fd(), destination_.path, destination_.info)) {
+            !TakeOverRights(staged_->fd(), destination_.path, destination_.info)) {
             inPlace_ = true;
         }
         syncToDisk(staged_->fd());
@@ -699,7 +390,7 @@ private:
             }
             copyFileBytes(source, target_.get());
             syncToDisk(target_.get());
-            closeOrThrow(target_);
+            CloseOrThrow(target_);
         } catch (const std::exception& failure) {
             const std::string message = failure.what();
             try {
@@ -710,7 +401,7 @@ private:
                 copyFileBytes(backup_->fd(), target_.get());
                 syncToDisk(target_.get());
             } catch (...) {
-                const std::string kept = joinPath(destination_.parts.folder, backup_->name());
+                const std::string kept = JoinPath(destination_.parts.folder, backup_->name());
                 backup_->keep();
                 throw JumelixError(message + " (l'ancien contenu est dans " + kept + ")");
             }

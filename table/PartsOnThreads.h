@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 /// Runs runPart(part) for every part in [0, parts) and returns once all are done; a failure of
@@ -49,6 +50,147 @@ template <typename RunPart> void RunPartsOnThreads(size_t parts, const RunPart& 
     }
 }
 
+/// The work of one MakeInOrderOnThreads: a ring of `ahead` pieces, which of them are made and
+/// not yet used, the next piece to make and to use, and the first failure. The makers' loop runs
+/// on the started threads; the user's loop on the calling thread, which also makes pieces while
+/// the next one to use is not ready.
+template <typename Piece, typename Make, typename Use> class PiecesInOrder {
+public:
+    PiecesInOrder(size_t count, size_t ahead, const Make& make, const Use& use)
+        : count_(count), pieces_(std::min(std::max<size_t>(ahead, 1), std::max<size_t>(count, 1))),
+          ahead_(pieces_.size()), ready_(ahead_, 0), make_(make), use_(use) {}
+    PiecesInOrder(const PiecesInOrder&) = delete;
+    PiecesInOrder& operator=(const PiecesInOrder&) = delete;
+
+    /// Makes and uses every piece, with up to threads - 1 makers beside the calling thread;
+    /// returns once every maker has ended, throwing the first failure seen.
+    void run(size_t threads) {
+        std::vector<std::thread> makers = startMakers(threads);
+        useInOrder();
+        stop();
+        for (auto& thread : makers) {
+            thread.join();
+        }
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+private:
+    std::vector<std::thread> startMakers(size_t threads) {
+        std::vector<std::thread> started;
+        for (size_t t = 1; t < threads && t < count_; ++t) {
+            try {
+                started.emplace_back([this] { makeWhileNeeded(); });
+            } catch (const std::system_error&) {
+                break; // the calling thread makes what the others do not
+            }
+        }
+        return started;
+    }
+
+    /// Whether piece nextToMake_ may be made now without going past `ahead` unused pieces.
+    /// Called with the mutex held.
+    [[nodiscard]] bool roomForNext() const {
+        return nextToMake_ < count_ && nextToMake_ < nextToUse_ + ahead_;
+    }
+
+    /// The makers' loop: takes the next piece to make while there is room, until all are made
+    /// or the work stops.
+    void makeWhileNeeded() {
+        for (;;) {
+            size_t k = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock,
+                              [&] { return stopped_ || nextToMake_ >= count_ || roomForNext(); });
+                if (stopped_ || nextToMake_ >= count_) {
+                    return;
+                }
+                k = nextToMake_++;
+            }
+            if (!makeOne(k)) {
+                return;
+            }
+        }
+    }
+
+    /// The user's loop: uses the pieces in their order, making the next one to make itself
+    /// when the one to use is not ready, until all are used or the work stops.
+    void useInOrder() {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            if (stopped_ || nextToUse_ >= count_) {
+                return;
+            }
+            if (ready_[nextToUse_ % ahead_] != 0) {
+                const size_t k = nextToUse_;
+                lock.unlock();
+                try {
+                    use_(pieces_[k % ahead_]);
+                } catch (...) {
+                    fail(std::current_exception());
+                    return;
+                }
+                lock.lock();
+                ready_[k % ahead_] = 0;
+                ++nextToUse_;
+                changed_.notify_all();
+            } else if (roomForNext()) {
+                const size_t k = nextToMake_++;
+                lock.unlock();
+                if (!makeOne(k)) {
+                    return;
+                }
+            } else {
+                changed_.wait(lock);
+            }
+        }
+    }
+
+    /// Makes piece k into its place; false once the work has failed.
+    bool makeOne(size_t k) {
+        try {
+            make_(k, pieces_[k % ahead_]);
+        } catch (...) {
+            fail(std::current_exception());
+            return false;
+        }
+        const std::lock_guard lock(mutex_);
+        ready_[k % ahead_] = 1;
+        changed_.notify_all();
+        return true;
+    }
+
+    void fail(std::exception_ptr cause) {
+        const std::lock_guard lock(mutex_);
+        if (!failure_) {
+            failure_ = std::move(cause);
+        }
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+    void stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+    const size_t count_;
+    std::vector<Piece> pieces_;
+    const size_t ahead_; // the ring's size: at most this many pieces made and not yet used
+    std::vector<char> ready_;
+    const Make& make_;
+    const Use& use_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t nextToMake_ = 0;
+    size_t nextToUse_ = 0;
+    bool stopped_ = false;
+    std::exception_ptr failure_;
+};
+
 /// Pieces made side by side and used in their order: make(k, piece) fills piece k of `count`
 /// on whichever thread is free, use(piece) takes the pieces on the calling thread, 0, 1, 2...
 /// At most `ahead` pieces are made and not yet used, so the room stays bounded; each of them
@@ -58,102 +200,7 @@ template <typename RunPart> void RunPartsOnThreads(size_t parts, const RunPart& 
 template <typename Piece, typename Make, typename Use>
 void MakeInOrderOnThreads(size_t count, size_t threads, size_t ahead, const Make& make,
                           const Use& use) {
-    ahead = std::max<size_t>(ahead, 1);
-    std::vector<Piece> pieces(std::min(ahead, std::max<size_t>(count, 1)));
-    ahead = pieces.size();
-    std::vector<char> ready(ahead, 0);
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t nextToMake = 0;
-    size_t nextToUse = 0;
-    bool stopped = false;
-    std::exception_ptr failure;
-    const auto fail = [&](std::exception_ptr cause) {
-        const std::lock_guard lock(mutex);
-        if (!failure) {
-            failure = std::move(cause);
-        }
-        stopped = true;
-        changed.notify_all();
-    };
-    // Makes piece k into its place; false once the work has failed.
-    const auto makeOne = [&](size_t k) {
-        try {
-            make(k, pieces[k % ahead]);
-        } catch (...) {
-            fail(std::current_exception());
-            return false;
-        }
-        const std::lock_guard lock(mutex);
-        ready[k % ahead] = 1;
-        changed.notify_all();
-        return true;
-    };
-    const auto maker = [&] {
-        for (;;) {
-            size_t k = 0;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] {
-                    return stopped || nextToMake >= count || nextToMake < nextToUse + ahead;
-                });
-                if (stopped || nextToMake >= count) {
-                    return;
-                }
-                k = nextToMake++;
-            }
-            if (!makeOne(k)) {
-                return;
-            }
-        }
-    };
-    std::vector<std::thread> started;
-    for (size_t t = 1; t < threads && t < count; ++t) {
-        try {
-            started.emplace_back(maker);
-        } catch (const std::system_error&) {
-            break; // the calling thread makes what the others do not
-        }
-    }
-    for (;;) {
-        std::unique_lock lock(mutex);
-        if (stopped || nextToUse >= count) {
-            break;
-        }
-        if (ready[nextToUse % ahead] != 0) {
-            const size_t k = nextToUse;
-            lock.unlock();
-            try {
-                use(pieces[k % ahead]);
-            } catch (...) {
-                fail(std::current_exception());
-                break;
-            }
-            lock.lock();
-            ready[k % ahead] = 0;
-            ++nextToUse;
-            changed.notify_all();
-        } else if (nextToMake < count && nextToMake < nextToUse + ahead) {
-            const size_t k = nextToMake++;
-            lock.unlock();
-            if (!makeOne(k)) {
-                break;
-            }
-        } else {
-            changed.wait(lock);
-        }
-    }
-    {
-        const std::lock_guard lock(mutex);
-        stopped = true;
-        changed.notify_all();
-    }
-    for (auto& thread : started) {
-        thread.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    PiecesInOrder<Piece, Make, Use>(count, ahead, make, use).run(threads);
 }
 
 /// What each of two side-by-side works threw; empty for a work that finished.
