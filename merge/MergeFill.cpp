@@ -1,12 +1,10 @@
 // The merge's results laid out as tables: the window's fill from the planned tables (copying or
 // moving rows), the unmerged tables read through sort orders, and the merged row a merge by
 // hand appends. Which rows each result holds, in which order, under which number and with which
-// cells is ResultRowSource's alone, as for the file writer; the fills differ only in how a row
-// reaches its grid. Built rows (every merged row, and unmerged rows read through sort orders,
-// whose cells the sort would rewrite) are laid out by one routine. An unmerged row of a table
-// already sorted is its stored row as it stands, so its block is copied whole, or handed over
-// without a copy when the table is being used up; building it again cell by cell would cost the
-// fill that copy's speed, which is why that placement keeps a loop of its own.
+// cells is ResultRowSource's alone, as for the file writer, and every result row is laid out by
+// the one routine below: the fills differ only in how the tables are read (as stored when
+// already sorted, through the sort orders otherwise) and in whether a row's sources are dropped
+// once it is laid out.
 #include "merge/MergeRun.h"
 
 #include "merge/ResultRows.h"
@@ -54,31 +52,6 @@ void AppendMergedRow(TableGrid& merged, const TableGrid& table1, int table1Row,
 
 namespace {
 
-/// AppendGridRow for a source row nobody needs any more: the row's block changes owner instead
-/// of being copied.
-void appendMovedRow(TableGrid& target, TableGrid& source, int sourceRow) {
-    target.setColCount(source.colCount());
-    RowCells row = source.takeRow(sourceRow);
-    row.truncate(static_cast<size_t>(source.colCount()));
-    target.setRowCount(target.rowCount() + 1);
-    const int last = target.rowCount() - 1;
-    if (target.row(last).empty()) {
-        target.setRow(last, std::move(row));
-    } else {
-        target.setRow(
-            last, RowCells::splice(row, static_cast<size_t>(source.colCount()), target.row(last)));
-    }
-}
-
-/// Puts a source row at the end of an unmerged table: copied from a table that stays, moved out
-/// of one that is being used up.
-void placeUnmergedRow(TableGrid& target, const TableGrid& source, int row) {
-    AppendGridRow(target, source, row);
-}
-void placeUnmergedRow(TableGrid& target, TableGrid& source, int row) {
-    appendMovedRow(target, source, row);
-}
-
 /// Lays out the rows of a result as row i + 1 of `out`: its number, then its cells as the source
 /// gives them (only the columns kept, when given); done(i) is called once row i is laid out. The
 /// extent is the source's.
@@ -96,7 +69,7 @@ void layOutBuiltRows(TableGrid& out, const ResultRowSource& rows, const std::vec
     const auto add = [&](std::string_view text) { builder.add(text); };
     rows.walk(0, count, [&](size_t i) {
         builder.clear();
-        builder.add(number(rows.number(i)));
+        builder.add(rows.number(i, number));
         rows.addCells(i, add, kept);
         out.setRow(static_cast<int>(i) + 1, builder);
         done(i);
@@ -111,8 +84,8 @@ void finishResultGrid(TableGrid& grid, const TextMeasure& measure) {
     FitColumnWidths(grid, measure);
 }
 
-/// The one fill behind both public forms; Table is `const TableGrid` to copy rows and
-/// `TableGrid` to move them.
+/// The one fill behind both public forms; Table is `const TableGrid` to leave the tables as
+/// they are and `TableGrid` to use them up.
 template <typename Table>
 void fillResults(const MergePlan& plan, Table& table1, Table& table2,
                  const std::vector<FieldItem>& items1, const std::vector<FieldItem>& items2,
@@ -128,7 +101,7 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
     resetResultGrid(out.unmerged1);
     resetResultGrid(out.unmerged2);
 
-    // The tables are already sorted: their rows are read as they are stored.
+    // The tables are read as they are stored: sorted already, or merged in the order they stand.
     const SortedRows stored1(table1);
     const SortedRows stored2(table2);
     const auto source = [&](MergeResult which) {
@@ -139,22 +112,24 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
         out.merged.setColCount(out.merged.colCount() + 1);
         out.merged.setCell(out.merged.colCount() - 1, 0, name);
     });
-    const ResultRowSource merged = source(MergeResult::Merged);
-    layOutBuiltRows(out.merged, merged, nullptr, [&]([[maybe_unused]] size_t i) {
-        // A table being used up drops a merged row's sources as soon as the row is built.
+    // A table being used up drops a row's sources as soon as the row is laid out, so that the
+    // results take the place of the tables instead of adding to them.
+    const auto dropRow = []([[maybe_unused]] Table& table, [[maybe_unused]] int row) {
         if constexpr (!std::is_const_v<Table>) {
-            (void)table1.takeRow(merged.tableRow(i));
-            (void)table2.takeRow(merged.partnerRow(i));
+            (void)table.takeRow(row);
         }
+    };
+    const ResultRowSource merged = source(MergeResult::Merged);
+    layOutBuiltRows(out.merged, merged, nullptr, [&](size_t i) {
+        dropRow(table1, merged.tableRow(i));
+        dropRow(table2, merged.partnerRow(i));
     });
-    for (TableGrid* unmerged : {&out.unmerged1, &out.unmerged2}) {
-        const ResultRowSource rows =
-            source(unmerged == &out.unmerged1 ? MergeResult::Unmerged1 : MergeResult::Unmerged2);
-        Table& table = unmerged == &out.unmerged1 ? table1 : table2;
-        unmerged->reserveRows(rows.rowCount() + 1);
-        rows.walk(0, rows.rowCount(),
-                  [&](size_t i) { placeUnmergedRow(*unmerged, table, rows.tableRow(i)); });
-    }
+    const ResultRowSource unmerged1 = source(MergeResult::Unmerged1);
+    layOutBuiltRows(out.unmerged1, unmerged1, nullptr,
+                    [&](size_t i) { dropRow(table1, unmerged1.tableRow(i)); });
+    const ResultRowSource unmerged2 = source(MergeResult::Unmerged2);
+    layOutBuiltRows(out.unmerged2, unmerged2, nullptr,
+                    [&](size_t i) { dropRow(table2, unmerged2.tableRow(i)); });
 
     if (out.merged.colCount() >= 2) {
         out.merged.setFixedCols(1);

@@ -138,10 +138,15 @@ public:
     [[nodiscard]] int partnerRow(size_t i) const {
         return plan_.partnerOf[static_cast<size_t>(tableRow(i))];
     }
-    /// Column 0 of row i: a merged row's place in its table, an unmerged row's number in the
-    /// sorted table it comes from.
-    [[nodiscard]] int number(size_t i) const {
-        return which_ == MergeResult::Merged ? static_cast<int>(i) + 1 : tableRow(i);
+    /// Column 0 of row i, written with `decimal`: a merged row's place in its table; an unmerged
+    /// row's number in the sorted table when read through a sort order, else the number it is
+    /// stored with.
+    [[nodiscard]] std::string_view number(size_t i, DecimalText& decimal) const {
+        if (which_ == MergeResult::Merged) {
+            return decimal(static_cast<int>(i) + 1);
+        }
+        const int r = tableRow(i);
+        return table().order() != nullptr ? decimal(r) : table().cell(0, r);
     }
 
     /// The cells of row i after its number, each passed to add(text): the ticked fields of both
