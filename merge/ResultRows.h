@@ -109,7 +109,8 @@ private:
 /// given: row i (from 0) of the result, its number in column 0, its cells after that number, and
 /// a walk down the rows that fetches them ahead. The tables are read as `table1` and `table2`
 /// show them: through the sort orders for a result made straight from the inputs, as stored for
-/// tables already sorted. The plan, the views and the field lists must outlive the source.
+/// tables merged as they stand (sorted already, or not at all). The plan, the views and the
+/// field lists must outlive the source.
 class ResultRowSource {
 public:
     ResultRowSource(MergeResult which, const MergePlan& plan, const SortedRows& table1,
