@@ -1,6 +1,10 @@
 // The merge's results laid out as tables: the window's fill from the planned tables (copying or
 // moving rows), the unmerged tables read through sort orders, and the merged row a merge by
-// hand appends.
+// hand appends. Which rows each result holds, in which order, under which number and with which
+// cells is ResultRowSource's alone, as for the file writer, and every result row is laid out by
+// the one routine below: the fills differ only in how the tables are read (as stored when
+// already sorted, through the sort orders otherwise) and in whether a row's sources are dropped
+// once it is laid out.
 #include "merge/MergeRun.h"
 
 #include "merge/ResultRows.h"
@@ -10,6 +14,7 @@
 #include <algorithm>
 #include <cassert>
 #include <span>
+#include <type_traits>
 
 namespace {
 
@@ -47,39 +52,40 @@ void AppendMergedRow(TableGrid& merged, const TableGrid& table1, int table1Row,
 
 namespace {
 
-/// AppendGridRow for a source row nobody needs any more: the row's block changes owner instead
-/// of being copied.
-void appendMovedRow(TableGrid& target, TableGrid& source, int sourceRow) {
-    target.setColCount(source.colCount());
-    RowCells row = source.takeRow(sourceRow);
-    row.truncate(static_cast<size_t>(source.colCount()));
-    target.setRowCount(target.rowCount() + 1);
-    const int last = target.rowCount() - 1;
-    if (target.row(last).empty()) {
-        target.setRow(last, std::move(row));
-    } else {
-        target.setRow(
-            last, RowCells::splice(row, static_cast<size_t>(source.colCount()), target.row(last)));
+/// Lays out the rows of a result as row i + 1 of `out`: its number, then its cells as the source
+/// gives them (only the columns kept, when given); done(i) is called once row i is laid out. The
+/// extent is the source's.
+template <typename Done>
+void layOutBuiltRows(TableGrid& out, const ResultRowSource& rows, const std::vector<bool>* kept,
+                     const Done& done) {
+    const size_t count = rows.rowCount();
+    if (count != 0) {
+        out.setColCount(rows.columns());
+        out.reserveRows(count + 1);
+        out.setRowCount(static_cast<int>(count) + 1);
     }
+    static thread_local RowBuilder builder;
+    DecimalText number;
+    const auto add = [&](std::string_view text) { builder.add(text); };
+    rows.walk(0, count, [&](size_t i) {
+        builder.clear();
+        builder.add(rows.number(i, number));
+        rows.addCells(i, add, kept);
+        out.setRow(static_cast<int>(i) + 1, builder);
+        done(i);
+    });
 }
 
-/// Puts a source row at the end of an unmerged table: copied from a table that stays, moved out
-/// of one that is being used up.
-void placeUnmergedRow(TableGrid& target, const TableGrid& source, int row) {
-    AppendGridRow(target, source, row);
-}
-void placeUnmergedRow(TableGrid& target, TableGrid& source, int row) {
-    appendMovedRow(target, source, row);
-}
-
-/// A merged row's sources: kept in a table that stays, dropped from one that is being used up.
-void releaseMergedRow(const TableGrid& /*source*/, int /*row*/) {}
-void releaseMergedRow(TableGrid& source, int row) {
-    (void)source.takeRow(row);
+/// Sets the fixed header row of a table with data rows, and fits its widths.
+void finishResultGrid(TableGrid& grid, const TextMeasure& measure) {
+    if (grid.rowCount() >= 2) {
+        grid.setFixedRows(1);
+    }
+    FitColumnWidths(grid, measure);
 }
 
-/// The one fill behind both public forms; Table is `const TableGrid` to copy rows and
-/// `TableGrid` to move them.
+/// The one fill behind both public forms; Table is `const TableGrid` to leave the tables as
+/// they are and `TableGrid` to use them up.
 template <typename Table>
 void fillResults(const MergePlan& plan, Table& table1, Table& table2,
                  const std::vector<FieldItem>& items1, const std::vector<FieldItem>& items2,
@@ -95,65 +101,52 @@ void fillResults(const MergePlan& plan, Table& table1, Table& table2,
     resetResultGrid(out.unmerged1);
     resetResultGrid(out.unmerged2);
 
+    // The tables are read as they are stored: sorted already, or merged in the order they stand.
+    const SortedRows stored1(table1);
+    const SortedRows stored2(table2);
+    const auto source = [&](MergeResult which) {
+        return ResultRowSource(which, plan, stored1, stored2, items1, items2);
+    };
+
     ForEachMergedHeaderCell(items1, items2, [&](std::string_view name) {
         out.merged.setColCount(out.merged.colCount() + 1);
         out.merged.setCell(out.merged.colCount() - 1, 0, name);
     });
-
-    out.merged.reserveRows(static_cast<size_t>(plan.summary.mergedRows) + 1);
-    out.unmerged1.reserveRows(static_cast<size_t>(plan.summary.unmergedRows1) + 1);
-    out.unmerged2.reserveRows(plan.leftovers2.size() + 1);
-    // Each result's rows in its order, each fetched a few rows ahead: rows lie wherever the sort
-    // left them.
-    const auto walk = [](std::span<const int> rows, const TableGrid& table, const auto& place) {
-        constexpr size_t kAhead = 8;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i + kAhead < rows.size()) {
-                __builtin_prefetch(table.row(rows[i + kAhead]).storage());
-            }
-            place(rows[i]);
+    // A table being used up drops a row's sources as soon as the row is laid out, so that the
+    // results take the place of the tables instead of adding to them.
+    const auto dropRow = []([[maybe_unused]] Table& table, [[maybe_unused]] int row) {
+        if constexpr (!std::is_const_v<Table>) {
+            (void)table.takeRow(row);
         }
     };
-    walk(PlannedRows(MergeResult::Merged, plan).rows(), table1, [&](int r1) {
-        const int r2 = plan.partnerOf[static_cast<size_t>(r1)];
-        AppendMergedRow(out.merged, table1, r1, items1, table2, r2, items2);
-        releaseMergedRow(table1, r1);
-        releaseMergedRow(table2, r2);
+    const ResultRowSource merged = source(MergeResult::Merged);
+    layOutBuiltRows(out.merged, merged, nullptr, [&](size_t i) {
+        dropRow(table1, merged.tableRow(i));
+        dropRow(table2, merged.partnerRow(i));
     });
-    walk(PlannedRows(MergeResult::Unmerged1, plan).rows(), table1,
-         [&](int r1) { placeUnmergedRow(out.unmerged1, table1, r1); });
-    walk(PlannedRows(MergeResult::Unmerged2, plan).rows(), table2,
-         [&](int r2) { placeUnmergedRow(out.unmerged2, table2, r2); });
+    const ResultRowSource unmerged1 = source(MergeResult::Unmerged1);
+    layOutBuiltRows(out.unmerged1, unmerged1, nullptr,
+                    [&](size_t i) { dropRow(table1, unmerged1.tableRow(i)); });
+    const ResultRowSource unmerged2 = source(MergeResult::Unmerged2);
+    layOutBuiltRows(out.unmerged2, unmerged2, nullptr,
+                    [&](size_t i) { dropRow(table2, unmerged2.tableRow(i)); });
 
-    if (out.merged.rowCount() >= 2) {
-        out.merged.setFixedRows(1);
-    }
     if (out.merged.colCount() >= 2) {
         out.merged.setFixedCols(1);
     }
-    for (TableGrid* unmerged : {&out.unmerged1, &out.unmerged2}) {
-        if (unmerged->rowCount() >= 2) {
-            unmerged->setFixedRows(1);
-        }
-    }
     CopyGridRow(out.unmerged1, 0, table1, 0);
     CopyGridRow(out.unmerged2, 0, table2, 0);
-    FitColumnWidths(out.merged, measure);
-    FitColumnWidths(out.unmerged1, measure);
-    FitColumnWidths(out.unmerged2, measure);
+    finishResultGrid(out.merged, measure);
+    finishResultGrid(out.unmerged1, measure);
+    finishResultGrid(out.unmerged2, measure);
 }
 
-} // namespace
-
-namespace {
-
-/// Lays out one unmerged table from the rows listed (data rows of the sorted table, in order):
-/// each in the form the sort writes it back in, numbered as the sorted table numbers it. With
-/// `only`, the data rows hold the cells of those columns alone.
-void fillUnmerged(TableGrid& out, const SortedRows& table, std::span<const int> rows,
-                  const TextMeasure& measure, const std::vector<int>* only) {
+/// Lays out one unmerged table read through its sort order, each row in the form the sort
+/// writes it back in and numbered as the sorted table numbers it. With `only`, the data rows
+/// hold the cells of those columns alone.
+void fillUnmerged(TableGrid& out, const ResultRowSource& rows, const TextMeasure& measure,
+                  const std::vector<int>* only) {
     resetResultGrid(out);
-    const int columns = table.colCount();
     // Columns laid out: all of the extent, or those asked for (the others left empty).
     std::vector<bool> kept;
     if (only != nullptr) {
@@ -163,50 +156,9 @@ void fillUnmerged(TableGrid& out, const SortedRows& table, std::span<const int> 
             kept[static_cast<size_t>(c)] = true;
         }
     }
-    if (!rows.empty()) {
-        out.setColCount(columns);
-        out.reserveRows(rows.size() + 1);
-        out.setRowCount(static_cast<int>(rows.size()) + 1);
-    }
-    RowBuilder builder;
-    DecimalText number;
-    constexpr size_t kAhead = 8; // rows lie wherever they were read into
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i + kAhead < rows.size()) {
-            __builtin_prefetch(table.source(rows[i + kAhead]).storage());
-        }
-        const int r = rows[i];
-        const RowCells& source = table.source(r);
-        builder.clear();
-        builder.add(number(r));
-        if (only != nullptr) {
-            for (size_t c = 1; c < kept.size(); ++c) {
-                builder.add(kept[c] ? table.cell(source, static_cast<int>(c), r)
-                                    : std::string_view());
-            }
-            out.setRow(static_cast<int>(i) + 1, builder);
-            continue;
-        }
-        // Runs of filled cells are copied whole; an empty cell reads as the sort writes it.
-        for (int c = 1; c < columns;) {
-            int filled = c;
-            while (filled < columns && !source.cell(static_cast<size_t>(filled)).empty()) {
-                ++filled;
-            }
-            builder.addCells(source, static_cast<size_t>(c), static_cast<size_t>(filled));
-            if (filled < columns) {
-                builder.add(table.cell(source, filled, r));
-                ++filled;
-            }
-            c = filled;
-        }
-        out.setRow(static_cast<int>(i) + 1, builder);
-    }
-    if (out.rowCount() >= 2) {
-        out.setFixedRows(1);
-    }
-    CopyGridRow(out, 0, table.grid(), 0);
-    FitColumnWidths(out, measure);
+    layOutBuiltRows(out, rows, only != nullptr ? &kept : nullptr, [](size_t /*row*/) {});
+    CopyGridRow(out, 0, rows.table().grid(), 0);
+    finishResultGrid(out, measure);
 }
 
 } // namespace
@@ -217,16 +169,17 @@ void FillUnmergedResults(const MergePlan& plan, const MergeInputs& inputs, const
     assert(&unmerged1 != &unmerged2);
     assert(&unmerged1 != &inputs.table1 && &unmerged1 != &inputs.table2);
     assert(&unmerged2 != &inputs.table1 && &unmerged2 != &inputs.table2);
+    const SortedRows sorted1(inputs.table1, &orders.table1);
+    const SortedRows sorted2(inputs.table2, &orders.table2);
     const auto fill = [&](size_t table) {
-        if (table == 0) {
-            fillUnmerged(unmerged1, SortedRows(inputs.table1, &orders.table1),
-                         PlannedRows(MergeResult::Unmerged1, plan).rows(), measure,
-                         only != nullptr ? &only->table1 : nullptr);
-        } else {
-            fillUnmerged(unmerged2, SortedRows(inputs.table2, &orders.table2),
-                         PlannedRows(MergeResult::Unmerged2, plan).rows(), measure,
-                         only != nullptr ? &only->table2 : nullptr);
+        const bool first = table == 0;
+        const ResultRowSource rows(first ? MergeResult::Unmerged1 : MergeResult::Unmerged2, plan,
+                                   sorted1, sorted2, inputs.items1, inputs.items2);
+        const std::vector<int>* kept = nullptr;
+        if (only != nullptr) {
+            kept = first ? &only->table1 : &only->table2;
         }
+        fillUnmerged(first ? unmerged1 : unmerged2, rows, measure, kept);
     };
     if (threads >= 2) {
         RunPartsOnThreads(2, fill);

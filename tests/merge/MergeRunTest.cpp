@@ -293,4 +293,43 @@ TEST(MergeRun, AnAnswerThatIsNoCandidateLeavesTheRowUnmerged) {
     EXPECT_EQ(unmerged1.rowCount(), 3);
 }
 
+/// Tables merged in the order they stand (never sorted) keep what their unmerged rows are stored
+/// with: the number column as it reads, even when it is not the row's place, an empty cell left
+/// empty, and nothing past the last column. Both fills, leaving the tables or using them up.
+TEST(MergeRun, UnsortedTablesKeepTheirRowsNumbersAndCells) {
+    TableGrid table1 = GridOf({{"0", "Nom", "Ville"},
+                               {"12", "Dupont", "Paris"},
+                               {"x7", "Martin", "", "past"},
+                               {"", "Durand", "Nice"},
+                               {"3", "Leroy"},
+                               {"", "Roux", "Metz"}});
+    table1.setColCount(3);
+    const TableGrid table2 =
+        GridOf({{"0", "NOM", "Badge"}, {"9", "DURAND", "B4"}, {"", "LEROY", ""}, {"4", "Petit"}});
+    const std::vector<FieldItem> items1{{"Nom", true}, {"Ville", true}};
+    const std::vector<FieldItem> items2{{"NOM", false}, {"Badge", true}};
+    const MergeInputs in{table1, table2, {1, 0, 0, 0}, {1, 0, 0, 0}, items1, items2, KeyOptions{}};
+    const auto noQuestion = [](int) -> std::optional<int> { return std::nullopt; };
+    const MergeOutcome expected = oracleMerge(in, noQuestion);
+    for (const bool usingUp : {false, true}) {
+        const MergeOutcome actual = fastMerge(in, noQuestion, usingUp);
+        const std::string what = usingUp ? "using up" : "leaving";
+        expectSameGrid(actual.merged, expected.merged, what + " merged");
+        expectSameGrid(actual.unmerged1, expected.unmerged1, what + " unmerged 1");
+        expectSameGrid(actual.unmerged2, expected.unmerged2, what + " unmerged 2");
+        EXPECT_EQ(RowsOf(actual.merged), (Rows{{"", "Nom", "Ville", "Badge"},
+                                               {"1", "Durand", "Nice", "B4"},
+                                               {"2", "Leroy", "", ""}}))
+            << what;
+        EXPECT_EQ(RowsOf(actual.unmerged1), (Rows{{"0", "Nom", "Ville"},
+                                                  {"12", "Dupont", "Paris"},
+                                                  {"x7", "Martin", ""},
+                                                  {"", "Roux", "Metz"}}))
+            << what;
+        EXPECT_EQ(RowsOf(actual.unmerged2), (Rows{{"0", "NOM", "Badge"}, {"4", "Petit", ""}}))
+            << what;
+        EXPECT_EQ(actual.unmerged1.cell(3, 2), "") << what; // "past" stays behind
+    }
+}
+
 } // namespace
