@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a grid cell draws its text: from two pixels past its left edge, so a column fitted to
 // 7 pixels plus its widest text shows that text whole (the style's own item margins would
 // take more than the fit leaves).

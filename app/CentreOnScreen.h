@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program's dialogs are framed and where they open: a fixed border, in the middle of
 // the screen.
 #pragma once

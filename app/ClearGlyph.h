@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture of the eight slot-clearing buttons: a red disc with a white cross.
 #pragma once
 

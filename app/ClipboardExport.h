@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Putting a table on the system clipboard: Unicode text for every program, and the raw
 // Windows-1252 bytes for those that read them.
 #pragma once

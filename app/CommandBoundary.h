@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place where a failed command of the window meets the user: its message in an error
 // box with one OK button, and the window back to its event loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a table from a file named outside the open dialog: dropped on table 1's or table 2's
 // grid, or given on the window's command line. The load is the one the open dialog starts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the window's two file dialogs behave beyond their filters: a comfortable size, the folder
 // the open dialog starts in, the previous name selected so typing replaces it, and the name
 // completion list put away once the dialog is answered.

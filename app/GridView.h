@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The on-screen form of a TableGrid: a Qt model that reads the grid in place and a table view
 // that draws its fixed row and column as headers and keeps the grid's current cell in step.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands: loading a table and adding its header, naming the compared
 // fields, running the merge and the merges by hand, saving and copying the tables. Each
 // gathers the user's choices, calls the core and shows what changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building the main window's controls: the top panel of the six steps, the three pages and the
 // status strip, each control at the place and in the face of the window's design.
 #include "app/ClearGlyph.h"

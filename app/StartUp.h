@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program start: the main window first, then the two dialogs it asks, as one set of windows
 // that lives until the program ends.
 #pragma once

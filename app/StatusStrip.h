@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status strip's own text: shown alone from the start, then ahead of a merge run's counts.
 #pragma once
 

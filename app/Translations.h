@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text of the window is French, the standard dialogs' too: Qt's own French translations
 // are installed at start-up whatever the user's locale says.
 #pragma once

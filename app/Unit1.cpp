@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window put together: its parts built and laid out in one column, its menus and file
 // dialogs made, every control wired to its handler, and the first state shown.
 #include "app/Unit1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of Jumelix: the six steps of a merge, the tables it shows, and the handlers
 // that gather the user's choices, call the core and show what changed.
 #pragma once

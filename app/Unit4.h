@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Correspondances proposées" dialog: the suggested pairs of unmerged rows, best first, each
 // with its score, its reason and the compared fields of both rows. The user ticks the pairs to
 // merge; those scoring 90 or more start ticked.

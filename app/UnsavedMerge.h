@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one question closing the window may ask: a merged table that was neither saved nor
 // copied since its run would be lost with the window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faces of the window and its dialogs. They are drawn for "MS Sans Serif", a Windows bitmap
 // font; the nearest sans-serif of the machine stands in.
 #pragma once

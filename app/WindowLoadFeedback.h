@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a load shows on the window: the separator warning in a message box and ProgressBar1,
 // repainted at once in visible steps since the window takes no input while a file is read. A
 // load still running after a second also shows a progress dialog over the window whose

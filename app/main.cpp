@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Jumelix: merges two tables of people held in delimited text files.
 #include "app/DropLoad.h"
 #include "app/StartUp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The people of the generated tables: names drawn from French lists (real surnames, surnames
 // built from two syllables, hyphenated surnames and first names), each Nom + Prénom key used
 // once unless an ambiguity is wanted on purpose.

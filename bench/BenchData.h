@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generated inputs for the benchmarks: school lists of people and ENT account exports, in
 // Windows-1252 with accents, hyphens and case variants, the same bytes for the same seed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of the core commands on generated tables: reading, saving, comparison keys, the
 // sort, the merge run, the suggestions on names crafted against a hash and on ordinary names, and
 // the ENT filter passes (the last at three sizes, to show it linear).

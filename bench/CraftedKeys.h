@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tables whose merge keys were chosen to pile up in one corner of a hash table under the
 // unseeded hash the table of distinct texts once used, tables of people whose rows pile up under
 // the unseeded hash the suggestions once numbered their rows by, and ordinary tables of the same

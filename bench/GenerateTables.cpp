@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // jumelix-bench-gen: writes the generated tables the command-line benchmarks read.
 //   jumelix-bench-gen people ROWS TABLE1 [TABLE2]   the two tables to merge (table 1 alone is
 //                                                   the big table of the read-and-save run)

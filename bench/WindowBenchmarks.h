@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window benchmarks share: a clock read in seconds, and a timed run of the command line
 // on the same files, the peer each window figure is compared with.
 #pragma once

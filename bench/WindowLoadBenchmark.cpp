@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a large table through the window's own handler on the offscreen platform: the time
 // from the confirmed open dialog to the grid drawn, the time to draw the last rows, and the
 // memory the loaded table holds. Compared with `jumelix-cli show` on the same file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Démarrer" on two large tables through the window's own handler on the offscreen platform,
 // compared with `jumelix-cli merge` of the same files with the same keys and fields, run in the
 // same process lifetime. The tables hold no ambiguity, so no question interrupts the merge.

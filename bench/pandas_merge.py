@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The peer of `jumelix-cli merge` on Nom + Prénom: the same exact-key join done with pandas.
 
 usage: pandas_merge.py TABLE1 TABLE2 MERGED UNMERGED1 UNMERGED2 [NAME1 FIRST1 NAME2 FIRST2]

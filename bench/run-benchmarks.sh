@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures jumelix-cli against its peers on generated tables, side by side in one hyperfine run
 # each, with peak memory from /usr/bin/time, then the core benchmarks; prints the figures.
 #

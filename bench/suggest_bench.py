@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Precision and recall of the suggestions for the rows an exact merge leaves over, measured on
 labelled school populations, against three peer-style matchers on the same leftovers.
 

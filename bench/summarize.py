@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the figures of bench/run-benchmarks.sh as a Markdown table, each against its bar.
 
 usage: summarize.py DATA_DIR   (the folder holding the tables and results/)

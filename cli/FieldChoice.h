@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fields a command line names, found in the tables once their headers are read: by header
 // text or by column number.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The outputs of a command line: checked all together before any table is read, then written
 // through the safe save, "-" being standard output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The outputs of one command written as a set: every new content is made before any output
 // changes, so a failure or an interruption leaves all of them old, never some old, some new.
 #pragma once

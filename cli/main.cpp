@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // jumelix-cli: the scriptable front end. It loads, sorts, merges and saves tables exactly as the
 // window does for the same choices, so a merge can run from a script or a scheduled job.
 #include "cli/Arguments.h"

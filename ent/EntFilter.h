@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The passes that trim an ENT account export right after it is read: by profile (with tutors
 // linked to their pupil), by connection state, and repeated identifiers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Filtrage base ENT" dialog: asks, while an ENT account export is loaded, which profile and
 // connection state to keep, whether to link tutors to their pupil and to drop repeated
 // identifiers. Created once at start-up; its choices carry over from one showing to the next.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raw bytes of an input, readable again from any offset: a file on disk, bytes already in
 // memory, or what a pipe gave, kept in blocks. Every layer of the reader reads through this.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/Cp1252BestFit.h"
 
 #include "files/TextDecoding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a character decoded from UTF-8 or UTF-16 becomes in the table's Windows-1252 text: its
 // own byte, the letter before it with the accent it carries, or its Latin/ASCII best fit.
 #pragma once

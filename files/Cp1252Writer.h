@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the UTF-8 and UTF-16 decoders write the table's Windows-1252 text: characters in, the
 // text handed on a piece at a time, with what decoding changed counted in the report.
 #pragma once

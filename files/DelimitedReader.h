@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a delimited text file into a grid just emptied: one row per line with its number in
 // column 0, one column per field. Windows-1252 text is taken byte for byte; UTF-8 and UTF-16
 // are decoded into Windows-1252 first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one writer of a table's rows as they leave Jumelix: the semicolon file or the
 // tab-separated clipboard text, for a grid, for rows given a cell at a time, and for the lines
 // of a file copied straight through.

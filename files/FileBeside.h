@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a save makes beside its target (the new content, the backup copy): their names, their
 // exclusive creation, their removal whatever happens, and the former file's rights taken over.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a table text's lines end, in one place: CR LF, a lone CR and a lone LF each end a line.
 // The cutter cuts a text handed over in chunks of any size into lines: a break at the very end
 // opens no further line, and a line keeps at most its first bytes (4,096 in a table file). A

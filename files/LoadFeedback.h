@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a load needs of the screen: a message box and the progress bar. The window shows them;
 // the command line and the tests supply their own. A load only borrows its feedback for the
 // call; every member does nothing unless overridden.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a load changed in the text it read, told to the user once per load: characters
 // replaced, lines cut at 4,096 bytes, text left behind a NUL; and a text read as Windows-1252
 // although most of it was UTF-8, whose accents then show as two or three odd signs each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How much memory a load may still take, and how much a table of a given shape will take: a
 // table is refused with the memory message before the machine or a limit runs out.
 #pragma once

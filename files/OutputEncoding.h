@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoding of a table's text when it leaves Jumelix through the command line: the table's
 // own Windows-1252 bytes, or UTF-8 with or without its signature.
 #pragma once

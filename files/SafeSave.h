@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way bytes reach a path: whatever fails, is killed or is interrupted, the target holds
 // either its former bytes or the complete new ones, and keeps its rights, owner and links.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a save does about signals: Ctrl-C, TERM and HUP remove the files it has made beside its
 // targets before the process ends, and a file-size limit fails a write instead of killing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field separator of a file, chosen from its first line among a few candidates taken in a
 // fixed order of priority.
 #pragma once

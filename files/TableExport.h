@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A table leaves Jumelix as a semicolon-separated file or as tab-separated clipboard text:
 // every row of the extent, columns 1 to the last (the row number is never written).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the decoders read an input: a chunk at a time from any offset, a character cut by a
 // chunk's end read again at the start of the next, and runs of plain ASCII found sixteen bytes
 // at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encodings a table file may come in, how the reader tells them apart from the first bytes,
 // and the decoders that turn UTF-8 and UTF-16 into the table's Windows-1252 text. A character
 // without a Windows-1252 byte takes its Latin/ASCII best fit ("Ł" gives "L"), else "?", and is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the reader tells a table file's encoding from its first bytes: a signature, the zero
 // bytes of sixteen-bit text, else 8-bit text that may prove to be UTF-8.
 #include "files/TextChunks.h"

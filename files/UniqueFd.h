@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An open file descriptor owned by one object: closed when the object goes, whichever way the
 // code leaves the scope.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sixteen-bit text into the table's Windows-1252 text: code units read in the file's byte
 // order, surrogate pairs joined even across chunks, the text ending at a code unit 0 or 0x1A.
 #include "files/Cp1252Writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 into the table's Windows-1252 text: the walk's writing sink.
 #include "files/Cp1252Writer.h"
 #include "files/Utf8Walk.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a text without signature, guessed to be UTF-8 from a byte above ASCII, is read as UTF-8
 // or as Windows-1252. A UTF-8 export damaged in a few places (a file cut in the middle of a
 // letter, a stray byte pasted in) stays UTF-8, its broken sequences read as "?"; a Windows-1252

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The outline of a UTF-8 text: the figures of the Windows-1252 text it decodes to and of the
 // lines that text would be cut into, counted from the bytes as they stand by the walk's
 // counting sink, without writing the text.

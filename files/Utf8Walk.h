@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one walk over UTF-8 bytes that both the decoder and the outline make: the same chunks,
 // the same runs of plain text, letters of Latin-1, other characters, broken sequences and end of
 // text, handed to a sink that writes the Windows-1252 text or only counts what it would be.

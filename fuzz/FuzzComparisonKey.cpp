@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison key under every option and slot: the one-pass key is the four steps' key, is
 // already its own key, holds no lower-case letter, and follows its options; with spaces removed
 // and no first-word cut it is built byte by byte, so the key of a joined text is the join of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ENT passes against the tests' reference, which deletes rows one at a time as the passes
 // are defined: any export shape and any settings give the same table, columns added by the
 // tutor linking included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The merge against the plain nested loop of the tests' reference: two small tables, slots,
 // ticks, options and the user's answers taken from the input; the same questions in the same
 // order and the same three result tables, cell for cell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader against the plain model of the file format: any bytes, 8-bit or 16-bit, give exactly
 // the rows, cells and column count the format defines, or fail cleanly on a text with no line.
 #include "FuzzSupport.h"

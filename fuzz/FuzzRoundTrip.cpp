@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Read, save, read again: a table whose header line keeps a ";" and whose cells hold none comes
 // back cell for cell, and the file written is exactly the text the export formats.
 #include "FuzzSupport.h"

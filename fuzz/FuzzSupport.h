@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every fuzz target shares: a check that stops the run with a readable message, a byte
 // consumer that turns the fuzzer's input into choices, and the quiet screen of a load (its text
 // measure is the tests' OnePixelPerByte).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A table file copied to an export (the semicolon file or the clipboard text) line by line, for
 // the command line's `show`: the bytes a load then a save would give, without holding the table,
 // so a file of any size goes through in about the time it takes to read it.

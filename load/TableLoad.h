@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a table the way the window does: read the file, give a user list its header row,
 // filter an ENT export, then number the rows and fit the widths. Also "Ajouter entête".
 #pragma once

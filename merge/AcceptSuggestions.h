@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Accepting suggested pairs: each chosen pair merged exactly as the user would merge it by hand.
 #pragma once
 

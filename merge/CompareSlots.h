@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four compared-field slots: which column of each table each slot compares, the header
 // text shown for it, and the double-click rule that fills them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The normalised text two fields are matched on: special characters replaced, a to z
 // upper-cased, the first word for slot 2, spaces removed, each under its option.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dates of birth as school systems export them: 25/06/2012, 2012-06-25, 25/6/12 and the like,
 // read as the same calendar day.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "merge/ManualMerge.h"
 
 bool MergeSelectedRows(TableGrid& merged, TableGrid& unmerged1, int left, TableGrid& unmerged2,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The merge's results laid out as tables: the window's fill from the planned tables (copying or
 // moving rows), the unmerged tables read through sort orders, and the merged row a merge by
 // hand appends. Which rows each result holds, in which order, under which number and with which

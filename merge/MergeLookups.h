@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of a plan through sort orders that need neither table's order: table 2's rows
 // grouped by key, and table 1's keys looked up in those groups, so that both can be done while
 // the tables are still being sorted. For the core's own pipelines; a caller that only plans

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A merge from two sources to its results on two cores: both tables loaded side by side, then
 // sorted, planned and either written straight to their outputs or laid out as tables. The
 // caller says how a table is loaded and where each result goes; the hand-offs between the

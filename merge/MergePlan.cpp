@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The merge loop's plan: table 2's rows grouped by joined key, table 1's keys looked up in those
 // groups (on several threads when asked), then each table-1 row given its partner in table order.
 #include "merge/MergeRun.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The merge behind "Démarrer": each table-1 row, in table order, takes the one table-2 row
 // whose keys agree on every compared slot, is asked about when several do, or stays unmerged.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The counts of a merge run as one line of French text, shared by the window's status strip and
 // the command line's summary so both say the same.
 #pragma once

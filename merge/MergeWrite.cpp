@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A merge result written in the semicolon-separated form straight from the inputs, read through
 // the sort orders: a table that is only saved is never laid out.
 #include "merge/MergeRun.h"

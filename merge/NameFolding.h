@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names as people read them: the letters of a Windows-1252 text without accents or case, cut
 // into words, so that "HÉLÈNE", "Hélène" and "helene" read alike and "D'Almeida" reads as
 // "dalmeida".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cells of a merge's result rows, in one place for every form a result takes (a table laid
 // out on screen, a file written straight from the inputs): the merged table's header, which rows
 // each result holds, in which order, under which number and with which cells, and the decimal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four compared-field slots as column numbers, with the rules every user of them shares: a
 // slot's number (1 to 4, as the window shows them) and its entry, and which slots are in use.
 #pragma once

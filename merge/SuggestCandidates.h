@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The candidates of the suggestions: for each profile of table 1, the profiles of table 2 that
 // share the most keys with it, scored, those scoring too little to matter left out.
 #pragma once

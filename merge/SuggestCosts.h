@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost model of the suggestions: what each difference between two rows' names costs, taken
 // from 100, and what the birth dates add or take; the score of a pair of profiles and the marks
 // its reason is written from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key index of the suggestions: the keys a profile is found by (its words, compounds written
 // as one word, pairs of words even with a slip), and table 2's profiles by key, so that a row of
 // table 1 meets only the rows sharing a key with it, never all of them.

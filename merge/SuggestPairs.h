@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Suggestions for the rows the exact merge left over: for each unmerged row of table 1, the
 // unmerged rows of table 2 most likely to name the same person, each with a score and a short
 // reason the user can read. Only reads the tables: what the exact merge did stays as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unmerged rows as the suggestions read them: each table's compared fields folded once into
 // profiles (rows identical on those fields share one), each field kept in the forms the scoring
 // and the key index compare.

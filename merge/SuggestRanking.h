@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ranking of the suggestions: a pair's standing among the rivals of both its rows (an
 // ambiguous pair loses points, a compound name with no rival is accepted), the listing policy
 // applied per row of table 1, and the list laid out row by row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reason of a suggestion: a few French words saying what differs between the two rows and
 // what the pair's standing among its rivals is.
 #pragma once

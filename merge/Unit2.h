@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Ambiguités" dialog: shows a table-1 row beside the table-2 rows that all match it and lets
 // the user pick one of them or leave the row unmerged. Created once at start-up and reused; its
 // grids keep their current row from one question to the next.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1252, the byte form of every cell: decoding for the screen and the clipboard,
 // encoding for text typed by the user (command-line arguments arrive as UTF-8).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows one bulk deletion removes (TableGrid::deleteRows): marked one by one while a pass
 // reads the grid, then removed in one compaction.
 #pragma once

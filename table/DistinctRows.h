@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers the distinct rows of a table by their cells in some columns: rows whose cells there
 // are the same byte for byte share one number. An open-addressing table over the keyed hash of
 // the cells, so that however the rows were written, one row walks past only a few slots.

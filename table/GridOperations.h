@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The row operations every part of Jumelix builds on, over a TableGrid.
 #pragma once
 

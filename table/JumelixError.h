@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one error type of the core: a failure the user must read, carrying its French message.
 #pragma once
 

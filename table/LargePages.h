@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scratch arrays of a million entries in large pages: the system maps each large page in one
 // fault rather than one per 4 kB page, and a lookup at random into a table of megabytes misses
 // the processor's cache of page addresses far less often.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work cut into parts that run side by side: each part on a thread of its own but the first,
 // which runs on the calling thread. Where no thread can be started (a process limit), the parts
 // run one after the other: the outcome is the same either way as long as each part writes only

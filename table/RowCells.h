@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cells of one grid row, packed in a single block: a count, the end offset of each cell, then
 // the bytes of all cells. A row on its own owns its block; a grid's rows are views of blocks in
 // the grid's RowArena, so a table of a million rows costs a few hundred allocations, not a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one hash of user data in the program: keyed afresh for every run from the system's random
 // source, so that no table can be written to pile its texts or rows into one corner of a hash
 // table and make its lookups quadratic. Every hash table of cells, keys or words uses it.

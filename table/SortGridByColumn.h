@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Orders the data rows of a table by one column, as the user's locale compares texts with case
 // ignored and accents weighing only last, then numbers them again from 1.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers the distinct texts of a large table column: an open-addressing table of hashes and
 // ids over views of the texts, far lighter than a node-based hash map for a million rows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-memory table shared by every part of Jumelix: cells of Windows-1252 text addressed
 // (column, row) from 0, with the size, fixed-header, current-cell and width rules the window
 // shows. Text written outside the extent stays stored until the extent grows over it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a project include runs upward between the source folders. Floors, bottom first:
 # table/, files/, then merge/ and ent/ (side by side, neither includes the other), load/, then
 # the front ends app/ and cli/.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid widget over a TableGrid: what it shows, how the grid's fixed row and column become
 // headers, and how the user's clicks and keys reach the grid's current cell.
 #include "app/GridView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven as a user drives it: buttons, cells, the file dialogs answered by
 // typing, message boxes and menus through their own buttons and items, the clipboard read back.
 #include "support/WindowDriver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Proposer des correspondances..." in the window, from the unmerged left grid's menu: after
 // "Démarrer", the pairs the dialog starts ticked are the command line's suggestions scoring 90
 // or more, and "Fusionner" leaves the three result tables byte for byte as

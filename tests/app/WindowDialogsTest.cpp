@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window with its two dialogs, driven as a user drives them: "Démarrer" asking about each
 // ambiguous row, the button that merges two unmerged rows by hand, and an ENT export loaded
 // through the filter dialog, its result saved and compared with what jumelix-cli shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window on an X server, from start to saved result: both example tables loaded
 // through the open dialog, the key columns double-clicked, "Démarrer", the result tables saved
 // through their menus and compared byte for byte with what jumelix-cli writes for the same

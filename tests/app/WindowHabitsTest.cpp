@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a secretary uses it day to day: French standard dialogs, an open dialog that
 // replaces its old name, tables dropped on the grids, slots that keep their field across a
 // reload, the counts of a run, and the question before an unsaved merge is lost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a desktop: an X server with a window manager, the real file dialogs in French
 // whatever the locale, a path typed twice in a row over the name the dialog offers, a table 2
 // reloaded from another file, a file dropped on a grid, and closing with an unsaved merge.

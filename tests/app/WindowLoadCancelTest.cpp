@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A load that keeps the user waiting: past a second its progress dialog comes over the window,
 // and "Annuler" (or Escape) stops it leaving the table shown, its fields and the slots exactly
 // as they were. The waits are named pipes, written late by another thread or never.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end checks of jumelix-cli on real files: outputs compared byte for byte, exit statuses
 # and messages of the failures a script must be able to tell apart.
 set -u

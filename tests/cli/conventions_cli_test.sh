@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The conventions of jumelix-cli's command line that a script leans on: fields named past the
 # last column or through a header holding "=", --help and "--" anywhere, options given twice,
 # encoding names in capitals, and outputs that would overwrite an input or cannot be made.

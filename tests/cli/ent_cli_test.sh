@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The ENT options of jumelix-cli on the example export, the user list's header row, and
 # "Ajouter entête" on a merge. Usage: bash ent_cli_test.sh <jumelix-cli> <examples folder>
 set -u

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Faults a user meets with real pipes, devices, signals and disks: nothing is lost, nothing hangs.
 # Each case drives jumelix-cli as a script would and checks the files left behind.
 set -u

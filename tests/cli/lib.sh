@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the command-line test scripts share; each sources it with the program under test first:
 #   source "$(dirname "$0")/lib.sh" "$1"        (or ../cli/lib.sh from another folder)
 # It sets `cli` (the program) and `work` (a scratch folder of this run, readable by every user,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end checks of the suggestions for the rows the exact merge leaves over: the listed
 # pairs, the pairs accepted as merges by hand, and the exact merge's own results left as they
 # were.

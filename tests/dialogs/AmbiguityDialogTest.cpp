@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Ambiguités" dialog driven through its rows, buttons and keys: which candidate "OK" takes,
 // how the current row carries over from one question to the next, and what the grids show.
 #include "app/GridView.h"

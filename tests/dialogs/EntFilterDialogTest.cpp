@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Filtrage base ENT" dialog driven through its buttons and keys: what it hands to the ENT
 // filter, when its two boxes show, and that its choices carry over from one showing to the next.
 #include "ent/Unit3.h"

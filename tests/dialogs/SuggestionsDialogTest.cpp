@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Correspondances proposées" dialog driven as a user would: which pairs start ticked, ticks
 // changed by click and by keyboard, and what "Fusionner" and "Annuler" hand back.
 #include "app/Unit4.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ENT filter passes: each profile, the tutor linking, the connection and duplicate passes,
 // the progress they report, and a randomized comparison with the passes applied literally, one
 // DeleteGridRow at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/DelimitedReader.h"
 #include "support/RecordingFeedback.h"
 #include "support/TestFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How much memory a load may take and what a table will cost: control-group files read as the
 // kernel writes them, the smallest ceiling kept with a margin, and a table's cost counted from
 // what is kept of its lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's layers one by one: the separator choice, the line cutter fed in chunks, the
 // encoding detection and the Windows-1252 form of a character, the memory budget.
 #include "files/ByteSource.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way bytes reach a path, on its ordinary paths: a new file and a replaced one get the
 // whole content and nothing is left beside them; content that fails half-way, a folder that is
 // missing and a set whose one output fails leave every former file as it was. The faults of a

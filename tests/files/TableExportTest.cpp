@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/TableExport.h"
 #include "files/DelimitedReader.h"
 #include "support/TestFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule that decides how a text guessed to be UTF-8 is read, at its bars: one broken sequence
 // for a thousand valid ones, none in the first line, what the rest of the text could still hold,
 // and how much is read before telling whether most of it was UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A UTF-8 table broken in a few places past its header is still read as UTF-8, each broken
 // sequence a "?" told in the load's message; one broken too often or in its header is read as
 // Windows-1252, and the user is told when most of it was UTF-8. A Windows-1252 table reads as it

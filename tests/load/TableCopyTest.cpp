@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A table file copied straight to an export gives the bytes, the messages and the failures of a
 // load followed by a save of the grid, whatever the text: separators, ragged lines, every kind of
 // line end, over-long lines, NULs, UTF-8 and UTF-16.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a table from a file on disk as the window does: the user-list header row, the ENT
 // question and filter, renumbering, read failures, and "Ajouter entête".
 #include "load/TableLoad.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dates of birth read as calendar days, whichever way a school system wrote them; anything that
 // is not a day of the calendar is no date.
 #include "merge/DateReading.h"

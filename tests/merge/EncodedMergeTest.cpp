@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A UTF-8 export of the same people as a Windows-1252 table merges exactly as the Windows-1252
 // export would: the decoded names meet the 8-bit ones byte for byte.
 #include "files/DelimitedReader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "merge/MergeRun.h"
 #include "support/ReferenceMerge.h"
 #include "support/TestFiles.h"

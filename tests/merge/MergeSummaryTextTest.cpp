@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The counts of a run as the status strip and the command line say them: each count read from
 // its own result table, under its own name, in a fixed order.
 #include "merge/MergeSummaryText.h"

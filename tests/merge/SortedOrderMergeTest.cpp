@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A merge read through the tables' sort orders must be the merge of the sorted tables, byte for
 // byte: the plan with its questions, the three saved results, and the two unmerged tables laid
 // out for the suggestions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file of the public bad-file corpus (ragged rows, stray quotes, foreign separators, LF- or
 // CR-only lines, NUL bytes, preambles) loads as the format defines, survives a save, and is
 // copied straight to the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults found while hardening the core, each pinned where it showed: lines and CR LF pairs cut
 // by the reader's block edge, decoded text handed on in pieces, and a save to a file whose name
 // is as long as the system allows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File errors caused by real faults of the system, not by a faked error number: each gives its
 // French message, and a message built from an error number names that number.
 #include "RobustnessSupport.h"

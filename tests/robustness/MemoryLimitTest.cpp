@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A table that does not fit in the memory the process may use is refused with a French message
 // before memory runs out: under an address-space limit (ulimit -v) the load ends cleanly and is
 // never killed.

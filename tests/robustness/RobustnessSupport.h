@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the robustness tests: child processes that run a load or a save under a limit or
 // another user, and small memory-backed file systems to fill up. Folders and files come from
 // the shared test support.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The safe save under real faults: whatever fails (a size limit or a full disk at any offset, a
 // read-only folder, the final rename), the former file stays byte for byte and nothing is left
 // beside it; a replaced file keeps its mode and owner; a symbolic link stays a link.

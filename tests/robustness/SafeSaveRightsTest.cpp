@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The safe save keeps a file what it was and never writes where it should not: rights, access
 // lists and attributes kept; hard links kept one file; a new file made as a plain creation makes
 // it; shared sticky folders guarded as the kernel guards them; the process's own descriptors

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Kills a save of a large table over an existing one at random moments, with KILL, INT and
 # TERM in turn, and checks after each run that the target holds its old bytes or the complete
 # new ones, and that an INT or TERM left no temporary file. Too slow for every test run:

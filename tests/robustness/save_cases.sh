@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command line's outputs under the faults a user or another user can bring: size limits,
 # full disks, kills and signals, standard output redirected or piped, pipes without a reader,
 # shared sticky folders, outputs naming one file, unusable folders, process and memory limits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives modal dialogs as a user would, for every window and dialog test: an answer armed
 // before the dialog opens runs from a single-shot timer once the dialog is the active modal
 // window on screen, and acts through its real buttons, line edits and keys. A dialog nobody

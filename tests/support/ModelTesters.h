@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's item-model tester on every model of the window's own making under a widget: each reset,
 // insertion and data change a test causes is then checked against the model contract, and a
 // breach fails the running test.

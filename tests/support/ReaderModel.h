@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file format read the slow, obvious way (find the first line, cut lines, split fields),
 // kept apart from the reader so that tests and fuzz targets can hold the reader to it. A UTF-8
 // or UTF-16 input is first decoded by the reader's own decoder, which its own tests pin down.

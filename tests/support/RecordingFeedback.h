@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The load feedback of the tests: it keeps what a load told the user and every call it made to
 // the progress bar, in order, so a test can compare them with what the window would show.
 #pragma once

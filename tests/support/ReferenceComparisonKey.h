@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison key built the slow, obvious way: the four steps one after the other, each on a
 // copy of the text. The tests and the fuzz target hold the merge's one-pass key to it.
 #pragma once

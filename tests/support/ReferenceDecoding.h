@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's encoding detection and decoding in their plain, whole-text forms, for tests and
 // fuzz targets: the layout a file ends up read in, and its whole Windows-1252 text at once.
 #pragma once

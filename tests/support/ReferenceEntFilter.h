@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ENT passes applied literally: every row examined in turn and every deletion made at once,
 // so each row is judged on the grid as the earlier deletions left it. The tests and the fuzz
 // target hold the one-pass filter to it, progress reports included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The merge written the slow, obvious way: every table-1 row in turn against every table-2 row
 // still free, keys built afresh for each pair. The tests and the fuzz target hold the indexed
 // merge to it, questions to the user included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sort's order in its defining form, for tests: every row's whole composite text collated,
 // which the quick ways of the sort must always agree with.
 #pragma once

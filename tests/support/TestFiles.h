@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the core and robustness tests: temporary folders, files on disk, grids
 // written as rows and a fixed text measure.
 #pragma once

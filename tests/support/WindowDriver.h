@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the main window as a user would: right-clicks, menu items, field lists, pages and grid
 // cells, both tables loaded and their fields chosen; its dialogs are answered through the shared
 // modal driver. Also what the window tests share: their small tables, screenshots for review and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a program on the current X display with openbox managing its windows, as on a desktop;
 # openbox is stopped when the program ends. Every wait is bounded, and a window manager that
 # never takes the display fails the run rather than letting the program run without one.

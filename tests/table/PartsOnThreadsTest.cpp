@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pieces made on several threads and used in their order: the order holds whatever the timing,
 // the room stays bounded, and a failure on either side ends the work without a hang.
 #include "table/PartsOnThreads.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/TestFiles.h"
 #include "table/GridOperations.h"
 #include "table/JumelixError.h"
