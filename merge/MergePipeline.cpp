@@ -100,6 +100,9 @@ MergeSummary MergeAndSave(
     const SortOrders orders{order1, order2};
     const MergePlan plan =
         PlanMerge(inputs, {.resolve = settings.resolve, .orders = &orders, .lookups = &*lookups});
+    // Table 2's groups serve the plan alone: they go before the leftovers and the suggestions
+    // ask for memory of their own.
+    lookups.reset();
     phaseEnded(steps, "plan");
     if (leftovers) {
         const UnmergedColumns compared = comparedColumns(settings);
