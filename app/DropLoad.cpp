@@ -3,7 +3,7 @@
 
 #include "app/CommandBoundary.h"
 #include "app/Unit1.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "files/SafeSave.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <string>
 #include <vector>

@@ -17,7 +17,7 @@
 #include "merge/MergeSummaryText.h"
 #include "merge/ResultRows.h"
 #include "merge/SuggestPairs.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 #include "table/SortGridByColumn.h"
 
 #include <chrono>

@@ -5,8 +5,8 @@
 #include "files/MemoryBudget.h"
 #include "files/SeparatorChoice.h"
 #include "files/TextDecoding.h"
-#include "files/UniqueFd.h"
-#include "table/JumelixError.h"
+#include "platform/UniqueFd.h"
+#include "platform/JumelixError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,19 +19,6 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
-
-void WriteAllToDescriptor(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw JumelixError::fromErrno(errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-}
 
 size_t MemoryByteSource::readAt(unsigned long long offset, char* out, size_t n) {
     if (offset >= bytes_.size()) {

@@ -3,7 +3,7 @@
 // memory, or what a pipe gave, kept in blocks. Every layer of the reader reads through this.
 #pragma once
 
-#include "files/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <functional>
 #include <memory>

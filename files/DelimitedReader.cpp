@@ -5,8 +5,8 @@
 #include "files/LoadNotes.h"
 #include "files/MemoryBudget.h"
 #include "files/SeparatorChoice.h"
-#include "files/UniqueFd.h"
-#include "table/JumelixError.h"
+#include "platform/UniqueFd.h"
+#include "platform/JumelixError.h"
 
 #include <algorithm>
 #include <cerrno>

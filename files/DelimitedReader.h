@@ -6,7 +6,7 @@
 
 #include "files/LoadFeedback.h"
 #include "files/TextDecoding.h"
-#include "files/UniqueFd.h"
+#include "platform/UniqueFd.h"
 #include "table/GridOperations.h"
 
 #include <sys/stat.h>

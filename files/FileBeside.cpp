@@ -2,7 +2,7 @@
 #include "files/FileBeside.h"
 
 #include "files/SaveSignals.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // exclusive creation, their removal whatever happens, and the former file's rights taken over.
 #pragma once
 
-#include "files/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <string>
 #include <sys/stat.h>

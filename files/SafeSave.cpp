@@ -3,8 +3,8 @@
 
 #include "files/FileBeside.h"
 #include "files/SaveSignals.h"
-#include "files/UniqueFd.h"
-#include "table/JumelixError.h"
+#include "platform/UniqueFd.h"
+#include "platform/JumelixError.h"
 
 #include <cerrno>
 #include <climits>

@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 #include "files/DelimitedReader.h"
 #include "support/ReaderModel.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
 #include "support/ReferenceDecoding.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <fstream>
 #include <sstream>

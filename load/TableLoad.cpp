@@ -2,7 +2,7 @@
 #include "load/TableLoad.h"
 
 #include "files/DelimitedReader.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <array>
 #include <cerrno>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "table/SeededHash.h"
 
+#include "platform/RandomBytes.h"
+
 #include <chrono>
 #include <cstring>
-#include <sys/random.h>
-#include <unistd.h>
 
 namespace {
 
@@ -17,21 +17,12 @@ struct HashKey {
 /// that its texts pile up in one corner of a hash table.
 HashKey drawKey() {
     uint64_t words[2] = {0, 0};
-    auto* bytes = reinterpret_cast<unsigned char*>(words);
-    size_t got = 0;
-    while (got < sizeof words) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof words - got, 0);
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    if (got < sizeof words) {
+    if (!FillRandomBytes(words, sizeof words)) {
         // No random source at all: the clock and the process still differ from run to run.
         words[0] ^=
             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        words[1] ^= static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
-                    reinterpret_cast<uintptr_t>(&got);
+        words[1] ^= static_cast<uint64_t>(CurrentProcessNumber()) * 0x9E3779B97F4A7C15ULL ^
+                    reinterpret_cast<uintptr_t>(&words);
     }
     return {words[0], words[1]};
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "table/TableGrid.h"
 
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 #include "table/LargePages.h"
 
 #include <algorithm>

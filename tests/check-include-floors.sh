@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a project include runs upward between the source folders. Floors, bottom first:
-# table/, files/, then merge/ and ent/ (side by side, neither includes the other), load/, then
+# platform/ (the operating system), table/, files/, then merge/ and ent/ (side by side, neither includes the other), load/, then
 # the front ends app/ and cli/.
 # Unit2 and Unit3 are Qt dialogs kept beside the core code they ask for, so they are on the window's floor.
 set -euo pipefail
@@ -11,11 +11,12 @@ cd "$root"
 floor_of() {
   case "$1" in
     merge/Unit2* | ent/Unit3*) echo 5 ;;
-    table/*) echo 0 ;;
-    files/*) echo 1 ;;
-    merge/*) echo 2 ;;
-    ent/*) echo 2 ;;
-    load/*) echo 3 ;;
+    platform/*) echo 0 ;;
+    table/*) echo 1 ;;
+    files/*) echo 2 ;;
+    merge/*) echo 3 ;;
+    ent/*) echo 3 ;;
+    load/*) echo 4 ;;
     app/* | cli/*) echo 5 ;;
     *) echo "" ;;
   esac
@@ -36,7 +37,7 @@ while IFS= read -r source; do
       status=1
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$source")
-done < <(find table files merge ent load app cli -name '*.h' -o -name '*.cpp' | sort)
+done < <(find platform table files merge ent load app cli -name '*.h' -o -name '*.cpp' | sort)
 
 if [ "$status" -eq 0 ]; then echo "include floors: no include runs upward"; fi
 exit "$status"

@@ -11,9 +11,9 @@ while IFS= read -r source; do
     echo "$source: no SPDX-License-Identifier line in its first lines" >&2
     status=1
   fi
-done < <(find table files merge ent load app cli tests bench fuzz scripts .ci \
+done < <(find platform table files merge ent load app cli tests bench fuzz scripts cmake .ci \
   \( -path '*/corpus' -o -path 'tests/cli/expected' \) -prune -o \
-  -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.py' -o -name CMakeLists.txt \
+  -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.py' -o -name '*.cmake' -o -name CMakeLists.txt \
   -o -path 'scripts/*' -o -path '.ci/*' \) -print | sort)
 
 if [ "$status" -eq 0 ]; then echo "licence headers: every source names its licence"; fi

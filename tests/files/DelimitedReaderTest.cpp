@@ -2,7 +2,7 @@
 #include "files/DelimitedReader.h"
 #include "support/RecordingFeedback.h"
 #include "support/TestFiles.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // real disk, of rights and of signals are the robustness tests'.
 #include "files/SafeSave.h"
 #include "support/TestFiles.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

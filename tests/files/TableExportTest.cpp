@@ -2,7 +2,7 @@
 #include "files/TableExport.h"
 #include "files/DelimitedReader.h"
 #include "support/TestFiles.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "load/TableLoad.h"
 #include "support/RecordingFeedback.h"
 #include "support/TestFiles.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "files/TableExport.h"
 #include "load/TableCopy.h"
 #include "support/ReaderModel.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

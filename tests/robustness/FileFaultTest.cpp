@@ -4,7 +4,7 @@
 #include "RobustnessSupport.h"
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <atomic>
 #include <csignal>

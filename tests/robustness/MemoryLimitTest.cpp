@@ -4,7 +4,7 @@
 // never killed.
 #include "RobustnessSupport.h"
 #include "files/DelimitedReader.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // beside it; a replaced file keeps its mode and owner; a symbolic link stays a link.
 #include "RobustnessSupport.h"
 #include "files/TableExport.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "RobustnessSupport.h"
 #include "files/SafeSave.h"
 #include "files/TableExport.h"
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
 
 #include <algorithm>
 #include <climits>

@@ -12,6 +12,10 @@
 /// JumelixError with the system's error.
 void WriteAllToDescriptor(int fd, std::string_view bytes);
 
+/// Reads at most n bytes at `offset` without moving the descriptor's position. Returns the count
+/// read, 0 at the end; throws JumelixError with the system's error.
+size_t ReadAtOffset(int fd, unsigned long long offset, char* out, size_t n);
+
 class UniqueFd {
 public:
     UniqueFd() noexcept = default;

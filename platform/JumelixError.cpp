@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "table/JumelixError.h"
+#include "platform/JumelixError.h"
+
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -17,6 +19,9 @@ JumelixError JumelixError::fromErrno(int errorNumber) {
     case EPERM:
     case EROFS:
         return JumelixError("Acc\u00e8s au fichier refus\u00e9");
+    case kFileInUse:
+        return JumelixError("Le fichier est ouvert dans un autre programme : fermez-le, puis "
+                            "recommencez.");
     default:
         break;
     }
