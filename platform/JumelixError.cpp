@@ -62,8 +62,12 @@ const char* ReasonOfErrno(int errorNumber) {
         {ENOTEMPTY, "dossier non vide"},
         {ELOOP, "trop de liens symboliques"},
         {EOVERFLOW, "fichier trop grand pour ce programme"},
+#ifdef ESTALE // a network file system's; Windows has no number for it
         {ESTALE, "fichier r\u00e9seau disparu"},
+#endif
+#ifdef EDQUOT
         {EDQUOT, "quota de disque d\u00e9pass\u00e9"},
+#endif
     };
     for (const Reason& reason : kReasons) {
         if (reason.errorNumber == errorNumber) {
