@@ -41,8 +41,9 @@ HANDLE openByName(const std::string& path) {
         return handle;
     }
     const DWORD failure = ::GetLastError();
-    // A folder cannot be opened as a file at all: it is told as a folder, not as a refusal.
-    if (failure == ERROR_ACCESS_DENIED && IsFolder(path)) {
+    // A folder cannot be opened as a file at all: it is told as a folder, not as a refusal or a
+    // missing file.
+    if (IsFolder(path)) {
         throw JumelixError::fromErrno(EISDIR);
     }
     throw JumelixError::fromOpenErrno(ErrnoOfWindowsError(failure), path);
