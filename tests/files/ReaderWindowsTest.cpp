@@ -151,24 +151,29 @@ TEST(ReaderWindows, AFileWithANonAsciiNameInANonAsciiFolderLoads) {
     EXPECT_EQ(names, (std::vector<std::string>{"Nom", "Pr\xE9nom"}));
 }
 
-// What another program's handle allows decides: sharing reading is enough to be read; a handle
-// that shares nothing, or a lock on the bytes, is told as a file in use.
-TEST(ReaderWindows, AnotherProgramsHandleOnlyStopsTheReadWhenItLocks) {
-    const std::string inUse = "Le fichier est ouvert dans un autre programme : fermez-le, puis "
-                              "recommencez.";
+const std::string kInUse = "Le fichier est ouvert dans un autre programme : fermez-le, puis "
+                           "recommencez.";
+
+std::string loadError(const std::string& path) {
+    TableGrid grid;
+    RecordingFeedback feedback;
+    return ErrorOf([&] { LoadDelimitedFile(grid, path, feedback, OnePixelPerByte); });
+}
+
+// What another program's handle shares decides: sharing reading is enough to be read, even with
+// that program writing; a handle that shares nothing is told as a file in use.
+TEST(ReaderWindows, AnotherProgramsHandleStopsTheReadOnlyWhenItSharesNothing) {
     struct Case {
         const char* name;
         DWORD access;
         DWORD sharing;
-        bool locksBytes;
         std::string message; // empty: the table loads
     };
     const std::vector<Case> cases = {
-        {"writer sharing reading", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, false, ""},
-        {"reader sharing reading", GENERIC_READ, FILE_SHARE_READ, false, ""},
-        {"writer sharing nothing", GENERIC_READ | GENERIC_WRITE, 0, false, inUse},
-        {"writer locking the bytes", GENERIC_READ | GENERIC_WRITE,
-         FILE_SHARE_READ | FILE_SHARE_WRITE, true, inUse},
+        {"writer sharing reading", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, ""},
+        {"reader sharing reading", GENERIC_READ, FILE_SHARE_READ, ""},
+        {"writer sharing nothing", GENERIC_READ | GENERIC_WRITE, 0, kInUse},
+        {"reader sharing nothing", GENERIC_READ, 0, kInUse},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,20 +181,25 @@ TEST(ReaderWindows, AnotherProgramsHandleOnlyStopsTheReadWhenItLocks) {
         const std::string path = folder.file("classe.csv");
         writeFile(path, kTable);
         const HeldOpen other(path, c.access, c.sharing);
-        if (c.locksBytes) {
-            OVERLAPPED whole{};
-            ASSERT_TRUE(::LockFileEx(other.handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
-                                     &whole));
-        }
         if (c.message.empty()) {
             EXPECT_EQ(loadFile(path), kTableRows);
-            continue;
+        } else {
+            EXPECT_EQ(loadError(path), c.message);
         }
-        TableGrid grid;
-        RecordingFeedback feedback;
-        EXPECT_EQ(ErrorOf([&] { LoadDelimitedFile(grid, path, feedback, OnePixelPerByte); }),
-                  c.message);
     }
+}
+
+// A program that locks the bytes of a file it holds (as a spreadsheet does) makes every read of
+// them fail: the user is told the file is in use, not an input-output error number.
+TEST(ReaderWindows, ALockOnTheBytesIsToldAsAFileInUse) {
+    const WindowsFolder folder;
+    const std::string path = folder.file("classe.csv");
+    writeFile(path, kTable);
+    const HeldOpen other(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    OVERLAPPED whole{};
+    ASSERT_TRUE(
+        ::LockFileEx(other.handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
+    EXPECT_EQ(loadError(path), kInUse);
 }
 
 TEST(ReaderWindows, MissingPathsAndFoldersAreToldAsOnTheOtherSystems) {
@@ -210,11 +220,7 @@ TEST(ReaderWindows, MissingPathsAndFoldersAreToldAsOnTheOtherSystems) {
         {folder.path() + "\\", "Erreur E/S 21 : c'est un dossier"},
     };
     for (const Case& c : cases) {
-        TableGrid grid;
-        RecordingFeedback feedback;
-        EXPECT_EQ(ErrorOf([&] { LoadDelimitedFile(grid, c.path, feedback, OnePixelPerByte); }),
-                  c.message)
-            << c.path;
+        EXPECT_EQ(loadError(c.path), c.message) << c.path;
         EXPECT_EQ(ErrorOf([&] { OpenTableFile opened(c.path); }), c.message) << c.path;
     }
 }
