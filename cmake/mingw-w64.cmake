@@ -11,13 +11,17 @@ set(CMAKE_RC_COMPILER ${JUMELIX_MINGW}-windres)
 set(CMAKE_AR ${JUMELIX_MINGW}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${JUMELIX_MINGW}-gcc-ranlib-posix CACHE FILEPATH "")
 
-# Libraries and headers come from the mingw sysroot and from the folders the caller adds to
-# CMAKE_PREFIX_PATH (the cross-built ICU and Qt); programs are the build machine's own.
-set(CMAKE_FIND_ROOT_PATH /usr/${JUMELIX_MINGW})
+# Libraries and headers come only from the mingw sysroot and from the folders named in
+# JUMELIX_WINDOWS_ROOTS (the cross-built ICU; Qt's own toolchain file adds Qt): never from the
+# build machine's /usr, whose Linux headers and libraries would be taken for Windows ones.
+# Programs are the build machine's own.
+set(JUMELIX_WINDOWS_ROOTS "" CACHE STRING "Folders holding libraries built for Windows")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES JUMELIX_WINDOWS_ROOTS)
+set(CMAKE_FIND_ROOT_PATH /usr/${JUMELIX_MINGW} ${JUMELIX_WINDOWS_ROOTS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Test programs run under Wine.
 find_program(JUMELIX_WINE NAMES wine)
