@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "merge/MergePreview.h"
 
+#include "table/PartsOnThreads.h"
 #include "table/SeededHash.h"
 #include "table/SortGridByColumn.h"
 
@@ -105,17 +106,25 @@ std::optional<MergePreviewCounts> PreviewMerge(const TableGrid& table1, const Ta
         }
     }
     const SortOrders orders{order1, order2};
-    const MergePlan plan =
-        PlanMerge(inputs, {.resolve = settings.resolve, .orders = sorted ? &orders : nullptr});
+    // The doubled keys need no plan: they are counted on one core while the plan looks table 1's
+    // keys up on both.
+    std::optional<MergePlan> plan;
+    int doubled = 0;
+    RunSideBySide(
+        [&] {
+            plan = PlanMerge(
+                inputs,
+                {.resolve = settings.resolve, .orders = sorted ? &orders : nullptr, .threads = 2});
+        },
+        [&] {
+            doubled = countDoubledKeys(
+                sorted ? SortedRows::storedAsIfSorted(table1) : SortedRows(table1), settings);
+        })
+        .rethrow();
     if (stop()) {
         return std::nullopt;
     }
-    const int doubled = countDoubledKeys(
-        sorted ? SortedRows::storedAsIfSorted(table1) : SortedRows(table1), settings);
-    if (stop()) {
-        return std::nullopt;
-    }
-    const MergeSummary& summary = plan.summary;
+    const MergeSummary& summary = plan->summary;
     return MergePreviewCounts{summary.mergedRows, summary.ambiguousRows, summary.unmergedRows1,
                               summary.unmergedRows2, doubled};
 }
