@@ -300,30 +300,30 @@ void ResultHistory::keep(std::unique_ptr<Step> step) {
 }
 
 std::optional<int> ResultHistory::undo() {
-    if (done_.empty()) {
-        return std::nullopt;
-    }
-    std::unique_ptr<Step> step = std::move(done_.back());
-    done_.pop_back();
-    step->grids[0].undo(tables_.merged);
-    step->grids[1].undo(tables_.unmerged1);
-    step->grids[2].undo(tables_.unmerged2);
-    const int added = step->mergedRowsAdded();
-    undone_.push_back(std::move(step));
-    return added;
+    return replay(done_, undone_, false);
 }
 
 std::optional<int> ResultHistory::redo() {
-    if (undone_.empty()) {
+    return replay(undone_, done_, true);
+}
+
+std::optional<int> ResultHistory::replay(std::deque<std::unique_ptr<Step>>& from,
+                                         std::deque<std::unique_ptr<Step>>& to, bool forward) {
+    if (from.empty()) {
         return std::nullopt;
     }
-    std::unique_ptr<Step> step = std::move(undone_.back());
-    undone_.pop_back();
-    step->grids[0].redo(tables_.merged);
-    step->grids[1].redo(tables_.unmerged1);
-    step->grids[2].redo(tables_.unmerged2);
+    std::unique_ptr<Step> step = std::move(from.back());
+    from.pop_back();
+    const std::array<TableGrid*, 3> grids{&tables_.merged, &tables_.unmerged1, &tables_.unmerged2};
+    for (size_t g = 0; g < grids.size(); ++g) {
+        if (forward) {
+            step->grids[g].redo(*grids[g]);
+        } else {
+            step->grids[g].undo(*grids[g]);
+        }
+    }
     const int added = step->mergedRowsAdded();
-    done_.push_back(std::move(step));
+    to.push_back(std::move(step));
     return added;
 }
 

@@ -66,6 +66,9 @@ public:
 private:
     class Recording;
     void keep(std::unique_ptr<Step> step);
+    /// Takes the last step of `from` back (or, forward, does it again), then moves it to `to`.
+    std::optional<int> replay(std::deque<std::unique_ptr<Step>>& from,
+                              std::deque<std::unique_ptr<Step>>& to, bool forward);
 
     MergeResults tables_;
     size_t stepsKept_;
