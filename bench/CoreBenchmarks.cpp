@@ -9,6 +9,7 @@
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
 #include "merge/ComparisonKey.h"
+#include "merge/MergePreview.h"
 #include "merge/MergeRun.h"
 #include "merge/SuggestPairs.h"
 #include "table/Cp1252.h"
@@ -17,9 +18,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -224,11 +227,8 @@ void BM_SortGridByColumn(benchmark::State& state) {
 BENCHMARK(BM_SortGridByColumn)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 /// The merge on Nom + Prénom with the default options, every field ticked, ambiguous rows left
-/// unmerged; both tables already sorted by their slot-1 field.
-void BM_RunMerge(benchmark::State& state) {
-    const size_t rows = static_cast<size_t>(state.range(0));
-    const TableGrid& table1 = sortedTable(rows, 1);
-    const TableGrid& table2 = sortedTable(rows, 2);
+/// unmerged.
+MergeSettings namesMerge(const TableGrid& table1, const TableGrid& table2) {
     auto tickedItems = [](const TableGrid& grid) {
         std::vector<FieldItem> items;
         for (int c = 1; c < grid.colCount(); ++c) {
@@ -236,13 +236,23 @@ void BM_RunMerge(benchmark::State& state) {
         }
         return items;
     };
-    const MergeInputs inputs{table1,
-                             table2,
-                             SlotColumns{1, 2, 0, 0},
-                             SlotColumns{1, 2, 0, 0},
-                             tickedItems(table1),
-                             tickedItems(table2),
-                             KeyOptions{}};
+    return MergeSettings{SlotColumns{1, 2, 0, 0},
+                         SlotColumns{1, 2, 0, 0},
+                         tickedItems(table1),
+                         tickedItems(table2),
+                         KeyOptions{},
+                         ResolveAmbiguity()};
+}
+
+/// That merge, both tables already sorted by their slot-1 field: the window's start button.
+void BM_RunMerge(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const TableGrid& table1 = sortedTable(rows, 1);
+    const TableGrid& table2 = sortedTable(rows, 2);
+    const MergeSettings settings = namesMerge(table1, table2);
+    const MergeInputs inputs{
+        table1,          table2,          settings.table1Fields, settings.table2Fields,
+        settings.items1, settings.items2, settings.options};
     MergeSummary summary;
     for (auto _ : state) {
         TableGrid merged;
@@ -261,7 +271,31 @@ void BM_RunMerge(benchmark::State& state) {
     state.counters["merged"] = summary.mergedRows;
     state.counters["ambiguous"] = summary.ambiguousRows;
 }
-BENCHMARK(BM_RunMerge)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunMerge)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+/// The preview of the same merge on the same tables: the counts the start button would give,
+/// without laying any result out. Its peer is BM_RunMerge at the same size.
+void BM_PreviewMerge(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const TableGrid& table1 = sortedTable(rows, 1);
+    const TableGrid& table2 = sortedTable(rows, 2);
+    const MergeSettings settings = namesMerge(table1, table2);
+    const std::atomic<bool> running{false};
+    std::optional<MergePreviewCounts> counts;
+    for (auto _ : state) {
+        counts = PreviewMerge(table1, table2, settings, running);
+        benchmark::DoNotOptimize(counts);
+    }
+    setPerRowCounters(state, 2 * rows);
+    state.counters["merged"] = counts ? counts->mergedRows : -1;
+    state.counters["ambiguous"] = counts ? counts->questions : -1;
+    state.counters["doubled"] = counts ? counts->doubledKeys1 : -1;
+}
+BENCHMARK(BM_PreviewMerge)
+    ->Arg(200000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime(); // it plans on two threads: only the wall time compares
 
 /// The names of the two generated tables, read once per size and kind.
 const std::pair<TableGrid, TableGrid>& peopleGrids(size_t rows, bool crafted) {

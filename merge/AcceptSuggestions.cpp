@@ -38,7 +38,7 @@ std::vector<SuggestedPair> ChooseOneToOne(std::vector<SuggestedPair> suggestions
 
 int MergeSuggestedPairs(TableGrid& merged, TableGrid& unmerged1, TableGrid& unmerged2,
                         std::span<const SuggestedPair> pairs, const std::vector<FieldItem>& items1,
-                        const std::vector<FieldItem>& items2) {
+                        const std::vector<FieldItem>& items2, RowRemovalRecorder* recorder) {
     // Merging by hand deletes both rows at each click, which moves every row below up by one;
     // here every merged row is built from the rows as they stand, then both tables lose their
     // merged rows in one pass, with the same outcome and without a shift per pair.
@@ -58,6 +58,10 @@ int MergeSuggestedPairs(TableGrid& merged, TableGrid& unmerged1, TableGrid& unme
         ++mergedRows;
     }
     if (mergedRows > 0) {
+        if (recorder != nullptr) {
+            recorder->removingRows(unmerged1, remove1);
+            recorder->removingRows(unmerged2, remove2);
+        }
         unmerged1.deleteRows(remove1);
         unmerged2.deleteRows(remove2);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "merge/SuggestPairs.h"
+#include "table/RowRemovalRecorder.h"
 
 #include <span>
 
@@ -14,7 +15,9 @@
 /// Merges the pairs in their order, rows named as they stood before the first of them: the
 /// merged rows, their numbers and the unmerged tables left are those of merging the same pairs
 /// one after the other with MergeSelectedRows. Pairs naming a row outside the data rows or a
-/// row already merged are skipped. Returns the number of rows merged.
+/// row already merged are skipped. Returns the number of rows merged. A recorder, when given, is
+/// told of the rows of each unmerged table before they are deleted.
 int MergeSuggestedPairs(TableGrid& merged, TableGrid& unmerged1, TableGrid& unmerged2,
                         std::span<const SuggestedPair> pairs, const std::vector<FieldItem>& items1,
-                        const std::vector<FieldItem>& items2);
+                        const std::vector<FieldItem>& items2,
+                        RowRemovalRecorder* recorder = nullptr);
