@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 std::vector<std::string> ArgumentsInUtf8(int argc, char** argv) {
     int count = 0;

@@ -177,7 +177,14 @@ std::string ResolvedPath(const std::string& path) {
 }
 
 int WriteAccessError(const std::string& path) {
-    const Handle handle(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+    const std::wstring wide = WideFromUtf8(path);
+    // The read-only attribute refuses every writer, administrators included; asked first, it
+    // answers the same where an emulation lets a privileged user open the file anyway.
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return EACCES;
+    }
+    const Handle handle(::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return handle.valid() ? 0 : LastSystemError();
 }

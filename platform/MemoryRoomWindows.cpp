@@ -5,8 +5,9 @@
 #include "platform/MemoryRoom.h"
 
 #include <algorithm>
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 namespace {
 

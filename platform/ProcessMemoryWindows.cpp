@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ProcessMemory.h"
 
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 std::optional<ProcessMemory> CurrentProcessMemory() {
     PROCESS_MEMORY_COUNTERS counters{};
