@@ -2,15 +2,11 @@
 #include "cli/OutputPaths.h"
 
 #include "cli/Arguments.h"
+#include "platform/Console.h"
+#include "platform/FileIdentity.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
 #include <optional>
-#include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,112 +16,75 @@ constexpr const char* kStandardOutput = "-";
     throw OutputError(path, JumelixError::fromOpenErrno(errorNumber, path).what());
 }
 
-/// The folder a path names its file in.
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-/// A name of one of this process's open descriptors: written as it was opened, wherever the
-/// file it leads to lives.
-bool namesOwnDescriptor(const std::string& path) {
-    const std::string ownFolder = "/proc/" + std::to_string(::getpid()) + "/fd/";
-    for (const std::string_view prefix :
-         {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-          std::string_view(ownFolder)}) {
-        if (path.rfind(prefix, 0) == 0) {
-            return true;
-        }
-    }
-    return path == "/dev/stdout" || path == "/dev/stderr";
-}
-
-/// Asks the folder itself whether it takes a new file: one is created there under a hidden
-/// unique name, then removed. An access check cannot tell: root passes it even where no file can
-/// be made (/proc, /sys).
+/// Asks the folder itself whether it takes a new file.
 void checkFolderTakesFiles(const std::string& path, const std::string& folder) {
-    std::string probe = folder + "/.jumelix-XXXXXX";
-    const int descriptor = ::mkstemp(probe.data());
-    if (descriptor < 0) {
-        // The folder exists: "no such file" is how /proc refuses a new one.
-        fail(path, errno == ENOENT ? EACCES : errno);
+    if (const int error = NewFileErrorIn(folder)) {
+        fail(path, error);
     }
-    ::close(descriptor);
-    ::unlink(probe.c_str());
 }
 
 /// What tells two outputs apart: the file itself when it exists, else its folder and name.
 struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string name; // empty for an existing file
+    FileIdentity file;
+    std::string name; // empty for an existing file; as the folder compares names otherwise
     bool operator==(const Identity&) const = default;
 };
+
+/// What a path leads to ("-": standard output).
+std::optional<FileStatus> statusOf(const std::string& path, int& error) {
+    return path == kStandardOutput ? StatusOfDescriptor(kStandardOutputFd, error)
+                                   : StatusOfPath(path, error);
+}
 
 /// The existing file a path leads to ("-": standard output's); none for a path that leads
 /// nowhere and for a character device, which any number of tables may share.
 std::optional<Identity> existingFile(const std::string& path) {
-    struct stat info {};
-    const int status =
-        path == kStandardOutput ? ::fstat(STDOUT_FILENO, &info) : ::stat(path.c_str(), &info);
-    if (status != 0 || S_ISCHR(info.st_mode)) {
+    int error = 0;
+    const auto status = statusOf(path, error);
+    if (!status || status->kind == FileKind::CharacterDevice) {
         return std::nullopt;
     }
-    return Identity{info.st_dev, info.st_ino, {}};
+    return Identity{status->identity, {}};
 }
 
 /// Checks one output and tells which file it is; nullopt for an output that may be shared
-/// (a terminal or /dev/null take any number of tables).
+/// (a terminal or the null device take any number of tables).
 std::optional<Identity> checkOne(const std::string& path) {
-    struct stat info {};
-    if (path == kStandardOutput) {
-        if (::fstat(STDOUT_FILENO, &info) != 0) {
-            fail(path, errno);
-        }
-    } else if (::stat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
-            fail(path, errno);
+    int error = 0;
+    const auto status = statusOf(path, error);
+    if (!status) {
+        if (path == kStandardOutput || error != ENOENT) {
+            fail(path, error);
         }
         // A new file: its folder must exist and take it. A dangling link names its file in the
         // folder the link leads to.
-        std::string target = path;
-        char linked[PATH_MAX];
-        for (int hops = 0; hops < 40; ++hops) {
-            const ssize_t length = ::readlink(target.c_str(), linked, sizeof linked - 1);
-            if (length < 0) {
-                break;
-            }
-            const std::string text(linked, static_cast<size_t>(length));
-            target = text[0] == '/' ? text : folderOf(target) + "/" + text;
-        }
-        const std::string folder = folderOf(target);
-        struct stat folderInfo {};
-        if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
+        const std::string target = WhereNewFileGoes(path);
+        const std::string folder = FolderOfPath(target);
+        const auto folderStatus = StatusOfPath(folder, error);
+        if (!folderStatus || folderStatus->kind != FileKind::Folder) {
             fail(path, ENOENT);
         }
         checkFolderTakesFiles(path, folder);
-        return Identity{folderInfo.st_dev, folderInfo.st_ino,
-                        target.substr(target.find_last_of('/') + 1)};
-    } else if (S_ISDIR(info.st_mode)) {
-        fail(path, EISDIR);
-    } else if (S_ISREG(info.st_mode) && !namesOwnDescriptor(path)) {
-        // An existing table is replaced through a file beside it, or written in place after a
-        // backup copy beside it: either way its folder must take files.
-        char* real = ::realpath(path.c_str(), nullptr);
-        const std::string folder = real != nullptr ? folderOf(real) : folderOf(path);
-        std::free(real);
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-            fail(path, errno);
-        }
-        checkFolderTakesFiles(path, folder);
+        return Identity{folderStatus->identity, NameAsCompared(NameInFolder(target))};
     }
-    if (S_ISCHR(info.st_mode)) {
+    if (path != kStandardOutput) {
+        if (status->kind == FileKind::Folder) {
+            fail(path, EISDIR);
+        }
+        if (status->kind == FileKind::Regular && !IsOwnDescriptorPath(path)) {
+            // An existing table is replaced through a file beside it, or written in place after
+            // a backup copy beside it: either way its folder must take files.
+            const std::string folder = FolderOfPath(ResolvedPath(path));
+            if (const int denied = WriteAccessError(path)) {
+                fail(path, denied);
+            }
+            checkFolderTakesFiles(path, folder);
+        }
+    }
+    if (status->kind == FileKind::CharacterDevice) {
         return std::nullopt;
     }
-    return Identity{info.st_dev, info.st_ino, {}};
+    return Identity{status->identity, {}};
 }
 
 } // namespace
@@ -169,7 +128,7 @@ void CheckOutputPaths(const std::vector<std::string>& outputs,
 void WriteOutput(const std::string& path, const SaveContent& content) {
     try {
         if (path == kStandardOutput) {
-            WriteToDescriptor(STDOUT_FILENO, content);
+            WriteToDescriptor(kStandardOutputFd, content);
         } else {
             SaveSafely(path, content);
         }

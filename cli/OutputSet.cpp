@@ -2,8 +2,7 @@
 #include "cli/OutputSet.h"
 
 #include "cli/OutputPaths.h"
-
-#include <unistd.h>
+#include "platform/Console.h"
 
 void WriteOutputs(const std::vector<OutputContent>& outputs) {
     std::vector<SaveItem> items;
@@ -11,7 +10,7 @@ void WriteOutputs(const std::vector<OutputContent>& outputs) {
     for (const auto& output : outputs) {
         const bool standardOutput = output.path == "-";
         items.push_back(SaveItem{standardOutput ? std::string() : output.path,
-                                 standardOutput ? STDOUT_FILENO : -1, output.content});
+                                 standardOutput ? kStandardOutputFd : -1, output.content});
     }
     SaveSetReport report;
     try {

@@ -17,7 +17,10 @@
 #include "merge/MergeSummaryText.h"
 #include "merge/ResultRows.h"
 #include "merge/SuggestPairs.h"
+#include "platform/Console.h"
+#include "platform/FileIdentity.h"
 #include "platform/JumelixError.h"
+#include "platform/ProcessMemory.h"
 #include "table/SortGridByColumn.h"
 
 #include <chrono>
@@ -25,11 +28,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <optional>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -95,13 +96,10 @@ public:
         std::cerr << "phase " << phase << ' '
                   << std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count()
                   << " ms";
-        // Resident memory now and at its peak so far, as the kernel counts them.
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("VmRSS:") || line.starts_with("VmHWM:")) {
-                std::cerr << ' ' << line.substr(0, 6)
-                          << line.substr(line.find_first_not_of(" \t", 6));
-            }
+        // Resident memory at its peak so far and now, as the system counts them.
+        if (const auto memory = CurrentProcessMemory()) {
+            std::cerr << " VmHWM:" << memory->peakResidentKilobytes
+                      << " kB VmRSS:" << memory->residentKilobytes << " kB";
         }
         std::cerr << '\n';
         last_ = now;
@@ -261,21 +259,13 @@ struct InputFailedDuringCopy : std::exception {
     [[nodiscard]] const char* what() const noexcept override { return "lecture interrompue"; }
 };
 
-/// Whether two paths name the same file (a copy onto its own input must not read what it writes).
-bool sameFile(const std::string& first, const std::string& second) {
-    struct stat a {};
-    struct stat b {};
-    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 /// `show` without sort or header: the file goes straight to its output, line by line, in the
 /// bytes a load and a save would give. Only to a named output other than the input: standard
 /// output would show a partial table if the input failed midway, and an in-place save of the
-/// input would read what it writes.
+/// input would read what it writes, whatever spelling names it.
 bool canCopyStraight(const ShowCommand& show) {
     return !show.sortField && !show.addHeader && show.output && *show.output != "-" &&
-           !LoadHooksApply(show.file) && !sameFile(show.file, *show.output);
+           !LoadHooksApply(show.file) && !SameFile(show.file, *show.output);
 }
 
 void copyStraight(const ShowCommand& show, LoadFeedback& feedback) {
@@ -510,8 +500,10 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
 int main(int argc, char** argv) {
     // The user's locale decides the sort order, as in the window.
     std::setlocale(LC_ALL, "");
+    PrepareStandardStreams();
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> given = ArgumentsInUtf8(argc, argv);
+    const std::vector<std::string> args(given.begin() + (given.empty() ? 0 : 1), given.end());
     try {
         if (args.size() == 1 && args[0] == "--version") {
             std::cout << "jumelix-cli " << JUMELIX_VERSION << "\n"

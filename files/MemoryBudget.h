@@ -4,7 +4,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,29 +19,20 @@ struct TextShape {
 
 /// The memory ceilings seen by the process; each is absent when unknown or unlimited.
 struct MemoryCeilings {
-    std::optional<unsigned long long> machineAvailable; // MemAvailable
-    std::optional<unsigned long long> addressSpaceRoom; // RLIMIT_AS less what is mapped
-    std::vector<unsigned long long> cgroupRooms;        // each control group's limit less usage
+    std::optional<unsigned long long> machineAvailable; // physical memory free for use
+    std::optional<unsigned long long> addressSpaceRoom; // what the process may still map
+    std::vector<unsigned long long> cgroupRooms; // each group limit (control group, job) less usage
 };
 
 /// The smallest ceiling, less a margin for the allocator and for what follows the load.
 [[nodiscard]] unsigned long long AvailableBytesUnder(const MemoryCeilings& ceilings);
 
-/// A control group memory limit as its file reads ("max" or a byte count); none when unlimited.
-/// cgroup v1 writes "unlimited" as a huge count, which is kept: it is never the smallest.
-[[nodiscard]] std::optional<unsigned long long> ParseCgroupLimit(std::string_view text);
-
-/// What a control group may still take: its limit less what it uses, where the usage counts
-/// the file cache the kernel drops before it refuses memory (memory.stat's active and inactive
-/// file pages; v1 writes them with a "total_" prefix for the group and its children).
+/// What a group of processes may still take: its limit less what it uses, where the usage counts
+/// the file cache the kernel drops before it refuses memory (a control group's memory.stat: its
+/// active and inactive file pages; v1 writes them with a "total_" prefix for the group and its
+/// children). Without statistics (a Windows job) the usage counts as read.
 [[nodiscard]] unsigned long long CgroupRoom(unsigned long long limit, unsigned long long usage,
                                             std::string_view memoryStat);
-
-/// The control group folders of this process under the mounts, from /proc/self/cgroup lines:
-/// for v2 the unified hierarchy, for v1 the memory controller's, each with its ancestors.
-[[nodiscard]] std::vector<std::string> CgroupMemoryFolders(std::string_view procSelfCgroup,
-                                                           const std::string& v2Mount,
-                                                           const std::string& v1MemoryMount);
 
 /// The ceilings of this process now.
 [[nodiscard]] MemoryCeilings CurrentMemoryCeilings();

@@ -4,22 +4,14 @@
 // the processor's cache of page addresses far less often.
 #pragma once
 
+#include "platform/LargePages.h"
+
 #include <cstddef>
-#include <cstdint>
-#include <sys/mman.h>
 
 /// Reserves room for n elements and asks for it in large pages where the system gives them on
 /// request. Only advice: where it is refused the pages are ordinary ones. The room must be
 /// reserved before anything is written into it.
 template <typename Vector> void ReserveOnLargePages(Vector& vector, size_t n) {
     vector.reserve(n);
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(vector.data());
-    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t last = (begin + n * sizeof(typename Vector::value_type)) & ~(kLargePage - 1);
-    if (last > first) {
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-#endif
+    AdviseLargePages(vector.data(), n * sizeof(typename Vector::value_type));
 }

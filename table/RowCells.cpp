@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "table/RowCells.h"
 
+#include "platform/LargePages.h"
+
 #include <algorithm>
 #include <cstring>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <mutex>
 #include <new>
 #include <string>
-#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -79,31 +77,12 @@ public:
                 return block;
             }
         }
-        // Twice the size is mapped so that an aligned block lies inside; the rest goes back.
-        void* mapped = mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) {
-            throw std::bad_alloc();
-        }
-        const auto start = reinterpret_cast<uintptr_t>(mapped);
-        const uintptr_t aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
-        if (aligned > start) {
-            munmap(mapped, aligned - start);
-        }
-        const uintptr_t end = start + 2 * kBlockBytes;
-        if (end > aligned + kBlockBytes) {
-            munmap(reinterpret_cast<void*>(aligned + kBlockBytes), end - aligned - kBlockBytes);
-        }
+        void* block = MapAlignedBlock(kBlockBytes, kBlockBytes);
         // A block fills from its start, page after page: its pages are mapped in one call
-        // rather than one fault each, as one large page where the system allows. Refused by
-        // older kernels, where the faults do it.
-#ifdef MADV_HUGEPAGE
-        (void)madvise(reinterpret_cast<void*>(aligned), kBlockBytes, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-        (void)madvise(reinterpret_cast<void*>(aligned), kBlockBytes, MADV_POPULATE_WRITE);
-#endif
-        return reinterpret_cast<void*>(aligned);
+        // rather than one fault each, as one large page where the system allows.
+        AdviseLargePages(block, kBlockBytes);
+        AdviseWrittenSoon(block, kBlockBytes);
+        return block;
     }
     void giveKeptBack() noexcept {
         std::vector<void*> kept;
@@ -112,7 +91,7 @@ public:
             kept.swap(free_);
         }
         for (void* block : kept) {
-            munmap(block, kBlockBytes);
+            UnmapBlock(block, kBlockBytes);
         }
     }
     void give(void* block) noexcept {
@@ -127,7 +106,7 @@ public:
                 }
             }
         }
-        munmap(block, kBlockBytes);
+        UnmapBlock(block, kBlockBytes);
     }
 
 private:
@@ -382,9 +361,7 @@ void RowArena::giveKeptBlocksBack() noexcept {
 }
 
 void RowArena::giveFreedMemoryBack() noexcept {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
+    GiveFreedHeapBack();
 }
 
 char* RowArena::allocate(size_t bytes) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <sys/mman.h>
 
 namespace {
 
@@ -271,18 +270,9 @@ void TableGrid::setLine(int r, std::string_view number, std::string_view line, c
 
 void TableGrid::reserveRows(size_t rows) {
     rows_.reserve(rows);
-#ifdef MADV_HUGEPAGE
     // A list of a million rows is megabytes long: mapped in large pages, it is first written
     // without a fault every few rows.
-    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(rows_.data());
-    const uintptr_t end = begin + rows_.capacity() * sizeof(RowCells);
-    const uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t to = end & ~(kLargePage - 1);
-    if (to > from) {
-        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
-#endif
+    AdviseLargePages(rows_.data(), rows_.capacity() * sizeof(RowCells));
 }
 
 void TableGrid::appendLine(std::string_view number, std::string_view line, char separator,

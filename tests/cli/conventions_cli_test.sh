@@ -132,6 +132,12 @@ grep -qF 'fusionnées : 2, non fusionnées table 1 : 0' err || fail "--key four 
 expect_status "flags twice" 0 "$cli" show t1.csv --tsv --tsv --ent-cancel --ent-cancel
 grep -qF "$(printf 'Nom\tPr\xe9nom\tClasse')" out || fail "flags twice: $(head -1 out)"
 
+# File names with letters outside the ANSI code page, in which Windows gives a program its
+# arguments: read and written under their own names.
+cp t1.csv 'classe-Ωλ.csv'
+expect_status "names outside the code page" 0 "$cli" show 'classe-Ωλ.csv' -o 'copie-Ωλ.csv'
+cmp -s 'copie-Ωλ.csv' t1.csv || fail "names outside the code page: $(ls)"
+
 # Encoding names in any case.
 printf 'Nom;Pr\xc3\xa9nom\r\nC\xc5\x93ur;L\xc3\xa9a\r\n' >u8.csv
 expect_status "--encoding UTF-8" 0 "$cli" show u8.csv --encoding UTF-8
@@ -168,6 +174,18 @@ a symbolic link|--suggestions|soft-t1.csv
 EOF
 expect_status "onto table 2" 2 "$cli" merge t1.csv t2.csv --key Nom=NOM --unmerged2 ./t2.csv
 expect_err "onto table 2" "la sortie ./t2.csv désigne la table lue t2.csv"
+# Where the program finds a file whatever the letter case of its name (Windows), a name in other
+# letters is that file: as an output it is table 1, and two new outputs so named are one file.
+if "$cli" show T1.CSV >/dev/null 2>&1; then
+    expect_status "table 1 in capitals" 2 "$cli" merge t1.csv missing.csv --key Nom=NOM \
+        --merged T1.CSV
+    expect_err "table 1 in capitals" "la sortie T1.CSV désigne la table lue t1.csv"
+    cmp -s t1.csv t1.before || fail "table 1 in capitals: table 1 changed"
+    expect_status "two new outputs in other letters" 2 "$cli" merge t1.csv t2.csv --key Nom=NOM \
+        --merged nouveau.csv --unmerged1 NOUVEAU.CSV
+    expect_err "two new outputs in other letters" \
+        "deux sorties désignent le même fichier : nouveau.csv et NOUVEAU.CSV"
+fi
 "$cli" merge t1.csv missing.csv --key Nom=NOM --merged /dev/stdout >>t1.csv 2>err
 status=$?
 [ "$status" -eq 2 ] || fail "standard output onto table 1: status $status ($(head -1 err))"
