@@ -325,7 +325,7 @@ void readGuarded(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFe
 template <typename Use>
 void withFileSource(const OpenTableFile& file, StreamKeeping keeping, TextEncoding encoding,
                     LoadFeedback& feedback, Use&& use) {
-    if (file.kind() == FileKind::Regular) {
+    if (file.kind() == InputKind::Regular) {
         FileByteSource source(file.fd(), file.size());
         use(source);
         return;

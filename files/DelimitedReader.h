@@ -25,7 +25,7 @@ public:
     /// status's error, or a folder's.
     explicit OpenTableFile(const std::string& path) : file_(OpenForReading(path)) {}
     [[nodiscard]] int fd() const { return file_.fd.get(); }
-    [[nodiscard]] FileKind kind() const { return file_.kind; }
+    [[nodiscard]] InputKind kind() const { return file_.kind; }
     /// A regular file's size in bytes.
     [[nodiscard]] unsigned long long size() const { return file_.size; }
 

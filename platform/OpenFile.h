@@ -8,7 +8,7 @@
 #include <string>
 
 /// What an open file is, as a reader must take it.
-enum class FileKind {
+enum class InputKind {
     Regular, // bytes on disk of a known size, readable again at any offset
     Stream,  // a pipe or a socket: read once, as its writer gives
     Device,  // a character or block device: read once, like a stream
@@ -16,7 +16,7 @@ enum class FileKind {
 
 struct FileForReading {
     UniqueFd fd;
-    FileKind kind = FileKind::Regular;
+    InputKind kind = InputKind::Regular;
     unsigned long long size = 0; // a regular file's bytes; 0 otherwise
 };
 

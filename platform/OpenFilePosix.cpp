@@ -28,12 +28,12 @@ FileForReading OpenForReading(const std::string& path) {
         if (flags >= 0) {
             ::fcntl(file.fd.get(), F_SETFL, flags & ~O_NONBLOCK);
         }
-        file.kind = FileKind::Regular;
+        file.kind = InputKind::Regular;
         file.size = static_cast<unsigned long long>(status.st_size);
     } else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
-        file.kind = FileKind::Device;
+        file.kind = InputKind::Device;
     } else {
-        file.kind = FileKind::Stream;
+        file.kind = InputKind::Stream;
     }
     return file;
 }

@@ -68,22 +68,22 @@ FileForReading OpenForReading(const std::string& path) {
         if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             throw JumelixError::fromErrno(EISDIR);
         }
-        file.kind = FileKind::Regular;
+        file.kind = InputKind::Regular;
         file.size = (static_cast<unsigned long long>(information.nFileSizeHigh) << 32U) |
                     information.nFileSizeLow;
         break;
     }
     case FILE_TYPE_CHAR:
-        file.kind = FileKind::Device;
+        file.kind = InputKind::Device;
         break;
     case FILE_TYPE_PIPE:
-        file.kind = FileKind::Stream;
+        file.kind = InputKind::Stream;
         break;
     default:
         if (::GetLastError() != NO_ERROR) {
             throw JumelixError::fromErrno(LastSystemError());
         }
-        file.kind = FileKind::Stream;
+        file.kind = InputKind::Stream;
         break;
     }
     return file;
