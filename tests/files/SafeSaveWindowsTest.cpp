@@ -113,10 +113,12 @@ TEST(SafeSaveWindows, AReplacedFileKeepsItsAttributesAndIsMarkedForBackup) {
         const std::string target = dir.file("t.csv");
         WriteBytes(target, kFormer);
         ASSERT_TRUE(setAttributes(target, c.before));
+        // What the file system kept of them (not every one keeps every bit).
+        const DWORD before = attributesOf(target);
         SaveSafely(target, bytesOf(kNew));
         EXPECT_EQ(ReadBytes(target), kNew);
         const DWORD after = attributesOf(target);
-        EXPECT_EQ(after & kKept, c.before & kKept);
+        EXPECT_EQ(after & kKept, before & kKept);
         // New bytes are bytes a backup has not seen yet.
         EXPECT_TRUE(after & FILE_ATTRIBUTE_ARCHIVE);
         EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"t.csv"});
@@ -187,17 +189,16 @@ TEST(SafeSaveWindows, ADeviceIsWrittenDirectly) {
 TEST(SafeSaveWindows, AFullDiskGivesItsMessageAndKeepsTheFormerBytes) {
     const char* folder = std::getenv("JUMELIX_SMALL_DISK");
     if (folder == nullptr || *folder == '\0') {
-        GTEST_SKIP() << "JUMELIX_SMALL_DISK names no folder on a small filesystem";
+        GTEST_SKIP() << "JUMELIX_SMALL_DISK names no folder on a filesystem smaller than 256 MB";
     }
     const std::string target = std::string(folder) + "/plein.csv";
     WriteBytes(target, kFormer);
     const auto entries = FolderEntries(folder);
-    const auto room = std::filesystem::space(folder).available;
-    ASSERT_LT(room, 1ULL << 30) << folder << " is no small filesystem";
-    const SaveContent moreThanTheRoom = [room](ByteSink& sink) {
+    // More than a small filesystem holds. The room is not asked of the system: Wine tells the
+    // room of the drive the folder is on, not of the filesystem mounted there.
+    const SaveContent moreThanTheRoom = [](ByteSink& sink) {
         const std::string piece(1 << 20, 'x');
-        for (unsigned long long written = 0; written <= room + piece.size();
-             written += piece.size()) {
+        for (int megabytes = 0; megabytes < 256; ++megabytes) {
             sink.write(piece);
         }
     };
