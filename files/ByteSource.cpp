@@ -5,20 +5,17 @@
 #include "files/MemoryBudget.h"
 #include "files/SeparatorChoice.h"
 #include "files/TextDecoding.h"
-#include "platform/UniqueFd.h"
+#include "platform/FileHoles.h"
 #include "platform/JumelixError.h"
+#include "platform/Spool.h"
+#include "platform/StreamWait.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <optional>
-#include <poll.h>
-#include <string>
 #include <string_view>
-#include <unistd.h>
 
 size_t MemoryByteSource::readAt(unsigned long long offset, char* out, size_t n) {
     if (offset >= bytes_.size()) {
@@ -30,27 +27,14 @@ size_t MemoryByteSource::readAt(unsigned long long offset, char* out, size_t n) 
 }
 
 size_t FileByteSource::readAt(unsigned long long offset, char* out, size_t n) {
-    for (;;) {
-        const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
-        if (got >= 0) {
-            return static_cast<size_t>(got);
-        }
-        if (errno != EINTR) {
-            throw JumelixError::fromErrno(errno);
-        }
-    }
+    return ReadAtOffset(fd_, offset, out, n);
 }
 
 unsigned long long FileByteSource::dataFrom(unsigned long long offset) {
     if (offset >= size_) {
         return offset;
     }
-    const off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
-    if (data >= 0) {
-        return static_cast<unsigned long long>(data);
-    }
-    // Nothing but a hole up to the end; a file system that cannot tell is read as it is.
-    return errno == ENXIO ? size_ : offset;
+    return NextDataFrom(fd_, offset, size_);
 }
 
 namespace {
@@ -136,31 +120,13 @@ TextUnits unitsOf(TextEncoding encoding, unsigned char first) {
     return TextUnits::Bytes;
 }
 
-/// An unnamed file for a stream's bytes, in the temporary folder: gone with the process.
-int createSpool() {
-    const char* folder = std::getenv("TMPDIR");
-    const std::string where = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-    int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        std::string name = where + "/jumelix-stream-XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) {
-            ::unlink(name.c_str());
-        }
-    }
-    if (fd < 0) {
-        throw JumelixError::fromErrno(errno);
-    }
-    return fd;
-}
-
 } // namespace
 
 StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, TextEncoding encoding,
                                    const std::function<void()>& keepGoing)
     : keeping_(keeping) {
     if (keeping == StreamKeeping::Disk) {
-        spool_.reset(createSpool());
+        spool_ = CreateSpool();
     }
     try {
         std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBlockBytes);
@@ -171,22 +137,17 @@ StreamByteSource::StreamByteSource(int fd, StreamKeeping keeping, TextEncoding e
             if (keepGoing) {
                 keepGoing();
             }
-            pollfd waiting{fd, POLLIN, 0};
-            const int ready = ::poll(&waiting, 1, kWaitMilliseconds);
-            if (ready == 0 || (ready < 0 && errno == EINTR)) {
+            if (!WaitForStream(fd, kWaitMilliseconds)) {
                 continue; // a pipe whose writer has not come or says nothing yet
             }
-            const ssize_t got = ::read(fd, buffer.get(), kBlockBytes);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            const std::optional<size_t> got = ReadFromStream(fd, buffer.get(), kBlockBytes);
+            if (!got) {
                 continue;
             }
-            if (got < 0) {
-                throw JumelixError::fromErrno(errno);
-            }
-            if (got == 0) {
+            if (*got == 0) {
                 break;
             }
-            const auto count = static_cast<size_t>(got);
+            const size_t count = *got;
             if (!end) {
                 end.emplace(unitsOf(encoding, static_cast<unsigned char>(buffer[0])));
             }

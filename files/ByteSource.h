@@ -34,7 +34,7 @@ private:
     std::string_view bytes_;
 };
 
-/// A regular file read with pread; the descriptor stays owned by the caller.
+/// A regular file read at offsets; the descriptor stays owned by the caller.
 class FileByteSource final : public ByteSource {
 public:
     FileByteSource(int fd, unsigned long long fileBytes) : fd_(fd), size_(fileBytes) {}
@@ -63,7 +63,7 @@ enum class StreamKeeping {
 /// stream stops with the memory message once it and the table it would give no longer fit.
 class StreamByteSource final : public ByteSource {
 public:
-    /// Reads fd (opened non-blocking) to its end; `encoding` is the one the text is read in
+    /// Reads fd to its end (where it stands); `encoding` is the one the text is read in
     /// (Auto: its first bytes tell).
     StreamByteSource(int fd, StreamKeeping keeping, TextEncoding encoding,
                      const std::function<void()>& keepGoing);

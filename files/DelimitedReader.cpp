@@ -5,18 +5,13 @@
 #include "files/LoadNotes.h"
 #include "files/MemoryBudget.h"
 #include "files/SeparatorChoice.h"
-#include "platform/UniqueFd.h"
 #include "platform/JumelixError.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -330,12 +325,8 @@ void readGuarded(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFe
 template <typename Use>
 void withFileSource(const OpenTableFile& file, StreamKeeping keeping, TextEncoding encoding,
                     LoadFeedback& feedback, Use&& use) {
-    if (S_ISREG(file.status().st_mode)) {
-        const int flags = ::fcntl(file.fd(), F_GETFL);
-        if (flags >= 0) {
-            ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK);
-        }
-        FileByteSource source(file.fd(), static_cast<unsigned long long>(file.status().st_size));
+    if (file.kind() == FileKind::Regular) {
+        FileByteSource source(file.fd(), file.size());
         use(source);
         return;
     }
@@ -366,19 +357,6 @@ void LoadDelimitedBytes(TableGrid& grid, std::string_view fileBytes, LoadFeedbac
                         const TextMeasure& measure, TextEncoding encoding) {
     MemoryByteSource source(fileBytes);
     readGuarded(grid, source, encoding, feedback, measure);
-}
-
-OpenTableFile::OpenTableFile(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    if (!fd_) {
-        throw JumelixError::fromOpenErrno(errno, path);
-    }
-    if (::fstat(fd_.get(), &status_) != 0) {
-        throw JumelixError::fromErrno(errno);
-    }
-    if (S_ISDIR(status_.st_mode)) {
-        throw JumelixError::fromErrno(EISDIR);
-    }
 }
 
 void LoadDelimitedFile(TableGrid& grid, const std::string& path, LoadFeedback& feedback,

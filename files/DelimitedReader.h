@@ -6,10 +6,8 @@
 
 #include "files/LoadFeedback.h"
 #include "files/TextDecoding.h"
-#include "platform/UniqueFd.h"
+#include "platform/OpenFile.h"
 #include "table/GridOperations.h"
-
-#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -18,20 +16,21 @@
 /// The message shown when the first line holds none of the four separators.
 inline constexpr const char* kNoSeparatorMessage = "table csv  ?  , il faut :  ou ;";
 
-/// A table file open for reading, opened once for all that a load does with it. Opened without
-/// blocking: a named pipe without a writer must not hang the open itself; it is waited for as a
-/// stream, where an interruption or a cancel can end the wait.
+/// A table file open for reading, opened once for all that a load does with it. The open does not
+/// wait for a named pipe's writer: it is waited for as a stream, where an interruption or a cancel
+/// can end the wait.
 class OpenTableFile {
 public:
     /// Throws JumelixError as a load names the failure: the open's error with the path, the
     /// status's error, or a folder's.
-    explicit OpenTableFile(const std::string& path);
-    [[nodiscard]] int fd() const { return fd_.get(); }
-    [[nodiscard]] const struct stat& status() const { return status_; }
+    explicit OpenTableFile(const std::string& path) : file_(OpenForReading(path)) {}
+    [[nodiscard]] int fd() const { return file_.fd.get(); }
+    [[nodiscard]] FileKind kind() const { return file_.kind; }
+    /// A regular file's size in bytes.
+    [[nodiscard]] unsigned long long size() const { return file_.size; }
 
 private:
-    UniqueFd fd_;
-    struct stat status_ {};
+    FileForReading file_;
 };
 
 /// Reads the file at path into grid (emptied by the caller), in the encoding given or, with

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/JumelixError.h"
 
+#include "platform/OpenFile.h"
 #include "platform/SystemError.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 
 JumelixError JumelixError::fromErrno(int errorNumber) {
     switch (errorNumber) {
@@ -62,8 +62,12 @@ const char* ReasonOfErrno(int errorNumber) {
         {ENOTEMPTY, "dossier non vide"},
         {ELOOP, "trop de liens symboliques"},
         {EOVERFLOW, "fichier trop grand pour ce programme"},
+#ifdef ESTALE // a network file system's; Windows has no number for it
         {ESTALE, "fichier r\u00e9seau disparu"},
+#endif
+#ifdef EDQUOT
         {EDQUOT, "quota de disque d\u00e9pass\u00e9"},
+#endif
     };
     for (const Reason& reason : kReasons) {
         if (reason.errorNumber == errorNumber) {
@@ -77,11 +81,7 @@ JumelixError JumelixError::fromOpenErrno(int errorNumber, const std::string& pat
     if (errorNumber == ENOENT) {
         // The system says ENOENT both for a missing file and for a missing folder on its way;
         // the user is told which one it is.
-        const auto slash = path.find_last_of('/');
-        const std::string folder =
-            slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-        struct stat info {};
-        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        if (!IsFolder(FolderPartOf(path))) {
             return JumelixError("Nom de fichier incorrect");
         }
     }
