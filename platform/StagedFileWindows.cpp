@@ -5,6 +5,7 @@
 #include "platform/StagedFile.h"
 
 #include "platform/JumelixError.h"
+#include "platform/OpenFile.h"
 #include "platform/SaveInterruption.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <optional>
@@ -144,19 +146,10 @@ PathParts splitPath(const std::string& path) {
     return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
-bool isFolder(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path.empty() ? "." : path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 /// The error of a path that could not be opened, telling a missing folder on the way from a
 /// missing file.
-[[nodiscard]] JumelixError openError(DWORD code, const PathParts& parts) {
-    const int error = ErrnoOfWindowsError(code);
-    if (error == ENOENT && !isFolder(parts.folder)) {
-        return JumelixError::fromErrno(ENOTDIR);
-    }
-    return JumelixError::fromErrno(error);
+[[nodiscard]] JumelixError openError(DWORD code, const std::string& path) {
+    return JumelixError::fromOpenErrno(ErrnoOfWindowsError(code), path);
 }
 
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
@@ -248,14 +241,10 @@ struct Destination {
 /// Whether the path names a device (NUL, CON, COM1, \\.\...): the system's full form of such a
 /// name is in the device namespace.
 bool namesDevice(const std::wstring& path) {
-    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) {
-        return false;
-    }
-    std::wstring full(size, L'\0');
-    const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    full.resize(std::min<DWORD>(length, size));
-    return full.rfind(L"\\\\.\\", 0) == 0;
+    wchar_t full[MAX_PATH];
+    const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    // A full path too long for the buffer is a file's: a device's is short.
+    return length >= 4 && length < MAX_PATH && std::wcsncmp(full, L"\\\\.\\", 4) == 0;
 }
 
 Destination locate(const std::string& requested) {
@@ -265,7 +254,7 @@ Destination locate(const std::string& requested) {
     destination.wide = WideFromUtf8(requested);
     if (destination.parts.name.empty()) {
         // "folder\": whatever it names, it is no file name.
-        throw JumelixError::fromErrno(isFolder(requested) ? EISDIR : ENOTDIR);
+        throw JumelixError::fromOpenErrno(IsFolder(requested) ? EISDIR : ENOENT, requested);
     }
     if (namesDevice(destination.wide)) {
         destination.kind = Destination::Kind::Device;
@@ -277,7 +266,7 @@ Destination locate(const std::string& requested) {
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
             return destination; // new; a missing folder fails when the file is made
         }
-        throw openError(code, destination.parts);
+        throw openError(code, destination.path);
     }
     if (!::GetFileInformationByHandle(file.get(), &destination.info)) {
         throw errorOf(::GetLastError());
@@ -320,7 +309,7 @@ Handle openTargetToWrite(const Destination& destination, DWORD share) {
     }
     Handle target = openExisting(destination.wide, GENERIC_READ | GENERIC_WRITE, share);
     if (!target) {
-        throw openError(::GetLastError(), destination.parts);
+        throw openError(::GetLastError(), destination.path);
     }
     return target;
 }
@@ -369,7 +358,7 @@ void writeToDevice(const Destination& destination, const SaveContent& content) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                 nullptr));
     if (!device) {
-        throw openError(::GetLastError(), destination.parts);
+        throw openError(::GetLastError(), destination.path);
     }
     HandleSink sink(device.get());
     content(sink);
@@ -411,7 +400,7 @@ public:
         staged_.emplace(destination_.parts, "");
         if (!staged_->created()) {
             // A folder that takes no new file takes no backup copy either: refused.
-            throw openError(staged_->error(), destination_.parts);
+            throw openError(staged_->error(), destination_.path);
         }
         HandleSink sink(staged_->handle());
         content_(sink);
@@ -501,7 +490,7 @@ private:
         backup_.emplace(destination_.parts, "~");
         if (!backup_->created()) {
             // No backup, no write: a failure half-way would lose the table.
-            throw openError(backup_->error(), destination_.parts);
+            throw openError(backup_->error(), destination_.path);
         }
         copyFileBytes(target_.get(), backup_->handle());
         flushToDisk(backup_->handle());
