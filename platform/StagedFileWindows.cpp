@@ -307,7 +307,9 @@ Handle openTargetToWrite(const Destination& destination, DWORD share) {
     if (destination.attributes & FILE_ATTRIBUTE_READONLY) {
         throw JumelixError::fromErrno(EACCES);
     }
-    Handle target = openExisting(destination.wide, GENERIC_READ | GENERIC_WRITE, share);
+    // Without backup semantics: a privilege the saver holds must not open what its rights refuse.
+    Handle target(::CreateFileW(destination.wide.c_str(), GENERIC_READ | GENERIC_WRITE, share,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
     if (!target) {
         throw openError(::GetLastError(), destination.path);
     }
