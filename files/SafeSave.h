@@ -3,22 +3,10 @@
 // either its former bytes or the complete new ones, and keeps its rights, owner and links.
 #pragma once
 
-#include <functional>
+#include "platform/ByteSink.h"
+
 #include <string>
-#include <string_view>
 #include <vector>
-
-/// Where the bytes of a save go, piece by piece. A conversion (another character set) can sit
-/// in front of a sink as a sink of its own that passes its converted bytes on.
-class ByteSink {
-public:
-    virtual ~ByteSink() = default;
-    /// Takes the next piece; throws JumelixError when it cannot be written.
-    virtual void write(std::string_view bytes) = 0;
-};
-
-/// Produces the whole content of a save into the sink it is handed.
-using SaveContent = std::function<void(ByteSink&)>;
 
 /// Saves the content at path. A regular file (or a new one) is written beside the target under
 /// a temporary name, flushed to disk and renamed over it; where a rename would not keep the
@@ -46,7 +34,7 @@ struct SaveSetReport {
 };
 
 /// Saves several outputs as one: every file's new content is made in full beside it first,
-/// then the streams are written, then, with Ctrl-C, TERM and HUP held, the files are put in
+/// then the streams are written, then, with the interruptions held, the files are put in
 /// place one after the other, each as SaveSafely would. A failure before that last step changes
 /// no file. Throws JumelixError, the failed output's; `report` tells which one and what was
 /// written.

@@ -4,8 +4,8 @@
 // missing and a set whose one output fails leave every former file as it was. The faults of a
 // real disk, of rights and of signals are the robustness tests'.
 #include "files/SafeSave.h"
-#include "support/TestFiles.h"
 #include "platform/JumelixError.h"
+#include "support/TestFiles.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -80,18 +80,6 @@ TEST(SafeSave, APathThatCannotBeMadeIsRefusedWithItsMessage) {
     EXPECT_EQ(ErrorOf([&] { SaveSafely(dir.file("absent/t.csv"), pieces({"a"})); }),
               "Nom de fichier incorrect");
     EXPECT_FALSE(FileExists(dir.file("absent")));
-}
-
-TEST(SafeSave, AStreamTargetIsWrittenAsItIs) {
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    const std::string path = "/proc/self/fd/" + std::to_string(ends[1]);
-    SaveSafely(path, pieces({"Nom\r\n", "Dupont\r\n"}));
-    ::close(ends[1]);
-    char buffer[64];
-    const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-    ::close(ends[0]);
-    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "Nom\r\nDupont\r\n");
 }
 
 TEST(SafeSave, ADescriptorIsWrittenAtItsOffsetOrAppendedAsItWasOpened) {

@@ -1,45 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "files/FileBeside.h"
+#include "platform/FileBeside.h"
 
-#include "files/SaveSignals.h"
 #include "platform/JumelixError.h"
+#include "platform/SaveInterruption.h"
+#include "platform/StagedFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
-#include <sys/random.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-/// A name beside the target that nobody else holds, created exclusively. The target's own name
-/// is cut so the temporary name fits where any name fits; every step works relative to the
-/// open folder, so the length of the folder's path never matters.
+/// A name beside the target that nobody else holds, created exclusively. Every step works
+/// relative to the open folder, so the length of the folder's path never matters.
 UniqueFd createBeside(int folder, const std::string& name, const char* suffix, mode_t mode,
                       std::string& created) {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const size_t room = NAME_MAX - 2 - 6 - std::strlen(suffix);
-    const std::string stem = "." + name.substr(0, std::min(name.size(), room)) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[6];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-            for (size_t i = 0; i < sizeof random; ++i) {
-                random[i] = static_cast<unsigned char>(::getpid() * 31 + attempt * 7 + i);
-            }
-        }
-        std::string candidate = stem;
-        for (const unsigned char byte : random) {
-            candidate.push_back(kLetters[byte % (sizeof kLetters - 1)]);
-        }
-        candidate += suffix;
-        HeldSignals held;
+        const std::string candidate = NameBeside(name, suffix);
+        HeldInterruptions held;
         const int fd = ::openat(folder, candidate.c_str(),
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -111,15 +94,15 @@ void CloseOrThrow(UniqueFd& fd) {
 
 FileBeside::FileBeside(int folder, const std::string& name, const char* suffix, mode_t mode)
     : folder_(folder) {
-    HeldSignals held;
+    HeldInterruptions held;
     fd_ = createBeside(folder, name, suffix, mode, name_);
     if (fd_) {
-        slot_ = ArmForSignals(folder, name_);
+        slot_ = ArmForInterruption(folder, name_);
     }
 }
 
 FileBeside::~FileBeside() {
-    HeldSignals held;
+    HeldInterruptions held;
     disarm();
     fd_ = UniqueFd();
     if (!name_.empty()) {
@@ -147,13 +130,13 @@ int FileBeside::renameOver(const std::string& target, bool mustNotExist) {
 }
 
 void FileBeside::keep() {
-    HeldSignals held;
+    HeldInterruptions held;
     disarm();
     name_.clear();
 }
 
 void FileBeside::disarm() {
-    DisarmForSignals(slot_);
+    DisarmForInterruption(slot_);
     slot_ = -1;
 }
 

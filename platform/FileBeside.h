@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The files a save makes beside its target (the new content, the backup copy): their names, their
+// POSIX only: the files a save makes beside its target (the new content, the backup copy): their
 // exclusive creation, their removal whatever happens, and the former file's rights taken over.
 #pragma once
 
@@ -21,11 +21,11 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 void CloseOrThrow(UniqueFd& fd);
 
 /// A file made beside a target (a new content, a backup copy): removed unless it became the
-/// target, even when a signal ends the process while it exists (within a SaveSignals).
+/// target, even when a signal ends the process while it exists (within SaveInterruptions).
 class FileBeside {
 public:
-    /// Creates, exclusively, a name in the open folder that nobody else holds, made from the
-    /// target's name and `suffix`. On failure created() is false and errno tells why.
+    /// Creates, exclusively, a name in the open folder that nobody else holds (NameBeside). On
+    /// failure created() is false and errno tells why.
     FileBeside(int folder, const std::string& name, const char* suffix, mode_t mode);
     ~FileBeside();
     FileBeside(const FileBeside&) = delete;
@@ -36,7 +36,7 @@ public:
     [[nodiscard]] const std::string& name() const { return name_; }
     void close() { CloseOrThrow(fd_); }
     /// Renames the file over the target; afterwards there is nothing left to remove. Returns
-    /// the rename's errno, 0 on success. Called with the signals held.
+    /// the rename's errno, 0 on success. Called with the interruptions held.
     int renameOver(const std::string& target, bool mustNotExist);
     /// Leaves the file where it is when this object goes (a backup that could not be copied
     /// back holds the only former bytes).

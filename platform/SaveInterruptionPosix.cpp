@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "files/SaveSignals.h"
+// On POSIX an interruption is a signal: INT, TERM and HUP remove the armed files, then end the
+// process by the same signal; a file-size limit (XFSZ) is ignored so the write fails with EFBIG.
+#include "platform/SaveInterruption.h"
 
+#include <array>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <pthread.h>
 #include <unistd.h>
 
 namespace {
+
+/// The signals that end the process in the middle of a save unless it removes its files first.
+constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
 // What the signal handler needs to remove the files a save has made beside its targets (the
 // new contents and the backup copies): fixed storage, since a handler may neither allocate nor
@@ -18,6 +25,15 @@ struct ArmedFile {
 };
 constexpr size_t kArmedFiles = 16;
 ArmedFile g_armedFiles[kArmedFiles];
+
+// The dispositions a save replaces, given back when it ends (one save at a time).
+struct sigaction g_formerSizeLimit {};
+std::array<struct sigaction, kEndingSignals.size()> g_former{};
+std::array<bool, kEndingSignals.size()> g_installed{};
+
+// A hold inside a hold changes nothing; the outermost one gives the former mask back.
+thread_local int t_holdDepth = 0;
+thread_local sigset_t t_formerMask{};
 
 extern "C" void removeTemporaryAndEnd(int signalNumber) {
     for (ArmedFile& file : g_armedFiles) {
@@ -33,49 +49,54 @@ extern "C" void removeTemporaryAndEnd(int signalNumber) {
 
 } // namespace
 
-SaveSignals::SaveSignals() {
+SaveInterruptions::SaveInterruptions() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &formerSizeLimit_);
+    ::sigaction(SIGXFSZ, &ignore, &g_formerSizeLimit);
     for (size_t i = 0; i < kEndingSignals.size(); ++i) {
         struct sigaction former {};
         ::sigaction(kEndingSignals[i], nullptr, &former);
-        installed_[i] = former.sa_handler == SIG_DFL;
-        if (installed_[i]) {
+        g_installed[i] = former.sa_handler == SIG_DFL;
+        if (g_installed[i]) {
             struct sigaction cleanup {};
             cleanup.sa_handler = removeTemporaryAndEnd;
             sigemptyset(&cleanup.sa_mask);
             for (const int other : kEndingSignals) {
                 sigaddset(&cleanup.sa_mask, other);
             }
-            ::sigaction(kEndingSignals[i], &cleanup, &former_[i]);
+            ::sigaction(kEndingSignals[i], &cleanup, &g_former[i]);
         }
     }
 }
 
-SaveSignals::~SaveSignals() {
+SaveInterruptions::~SaveInterruptions() {
     for (size_t i = 0; i < kEndingSignals.size(); ++i) {
-        if (installed_[i]) {
-            ::sigaction(kEndingSignals[i], &former_[i], nullptr);
+        if (g_installed[i]) {
+            ::sigaction(kEndingSignals[i], &g_former[i], nullptr);
         }
     }
-    ::sigaction(SIGXFSZ, &formerSizeLimit_, nullptr);
+    ::sigaction(SIGXFSZ, &g_formerSizeLimit, nullptr);
 }
 
-HeldSignals::HeldSignals() {
+HeldInterruptions::HeldInterruptions() {
+    if (t_holdDepth++ > 0) {
+        return;
+    }
     sigset_t held;
     sigemptyset(&held);
     for (const int signalNumber : kEndingSignals) {
         sigaddset(&held, signalNumber);
     }
-    ::pthread_sigmask(SIG_BLOCK, &held, &former_);
+    ::pthread_sigmask(SIG_BLOCK, &held, &t_formerMask);
 }
 
-HeldSignals::~HeldSignals() {
-    ::pthread_sigmask(SIG_SETMASK, &former_, nullptr);
+HeldInterruptions::~HeldInterruptions() {
+    if (--t_holdDepth == 0) {
+        ::pthread_sigmask(SIG_SETMASK, &t_formerMask, nullptr);
+    }
 }
 
-int ArmForSignals(int folder, const std::string& name) {
+int ArmForInterruption(int folder, const std::string& name) {
     for (size_t i = 0; i < kArmedFiles; ++i) {
         ArmedFile& file = g_armedFiles[i];
         if (file.armed == 0 && name.size() < sizeof file.name) {
@@ -88,7 +109,7 @@ int ArmForSignals(int folder, const std::string& name) {
     return -1;
 }
 
-void DisarmForSignals(int slot) {
+void DisarmForInterruption(int slot) {
     if (slot >= 0) {
         g_armedFiles[static_cast<size_t>(slot)].armed = 0;
     }
