@@ -10,8 +10,6 @@
 #include <system_error>
 #include <utility>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

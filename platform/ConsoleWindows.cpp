@@ -27,6 +27,9 @@ std::vector<std::string> ArgumentsInUtf8(int argc, char** argv) {
 void PrepareStandardStreams() {
     (void)::_setmode(::_fileno(stdin), _O_BINARY);
     (void)::_setmode(::_fileno(stdout), _O_BINARY);
+    // Messages end their lines as on every other system: a script reading them gets the same
+    // bytes, and the console shows a line feed as a new line.
+    (void)::_setmode(::_fileno(stderr), _O_BINARY);
     // Messages to standard error are UTF-8 already: the console is told to show them so. Fails
     // harmlessly without a console.
     (void)::SetConsoleOutputCP(CP_UTF8);

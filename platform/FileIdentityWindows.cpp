@@ -57,6 +57,11 @@ std::optional<FileStatus> statusOfHandle(HANDLE handle, int& error) {
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info)) {
+        if (::GetLastError() == ERROR_INVALID_HANDLE) {
+            // A file handed over as a standard stream may answer no identity (Wine's do): it
+            // is written as the stream it was opened as, and is never taken for another file.
+            return FileStatus{FileKind::Other, {}};
+        }
         error = LastSystemError();
         return std::nullopt;
     }

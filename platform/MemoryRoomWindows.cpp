@@ -27,11 +27,17 @@ unsigned long long committedByThisProcess() {
 
 MemoryRoom CurrentMemoryRoom() {
     MemoryRoom room;
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (::GlobalMemoryStatusEx(&status)) {
-        room.machineAvailable = status.ullAvailPhys;
-        room.addressSpaceRoom = status.ullAvailPageFile;
+    // A running process has some memory: a reading of none at all (Wine gives one now and then
+    // while another thread reads a file) is taken again, and left unknown if it stays so.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        MEMORYSTATUSEX status{};
+        status.dwLength = sizeof status;
+        if (::GlobalMemoryStatusEx(&status) && status.ullTotalPhys != 0 &&
+            status.ullAvailPhys != 0) {
+            room.machineAvailable = status.ullAvailPhys;
+            room.addressSpaceRoom = status.ullAvailPageFile;
+            break;
+        }
     }
     // Without a job around the process, the query fails or tells no limit.
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION job{};

@@ -247,6 +247,21 @@ bool namesDevice(const std::wstring& path) {
     return length >= 4 && length < MAX_PATH && std::wcsncmp(full, L"\\\\.\\", 4) == 0;
 }
 
+/// The absolute form of a path, or the path itself where the system gives none.
+std::wstring fullPathOf(const std::wstring& path) {
+    const DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) {
+        return path;
+    }
+    std::wstring full(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) {
+        return path;
+    }
+    full.resize(written);
+    return full;
+}
+
 Destination locate(const std::string& requested) {
     Destination destination;
     destination.path = requested;
@@ -260,6 +275,11 @@ Destination locate(const std::string& requested) {
         destination.kind = Destination::Kind::Device;
         return destination;
     }
+    // The files beside the target and the replacement are named by full paths: a bare name
+    // would leave the system to find its folder (and ReplaceFileW finds none for "t.csv" under
+    // some implementations). Messages keep the path as the user gave it.
+    destination.wide = fullPathOf(destination.wide);
+    destination.parts = splitPath(Utf8FromWide(destination.wide));
     Handle file = openExisting(destination.wide, FILE_READ_ATTRIBUTES, kShareAll);
     if (!file) {
         const DWORD code = ::GetLastError();

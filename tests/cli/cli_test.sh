@@ -97,7 +97,7 @@ grep -qF 'fusionnées : 9, non fusionnées table 1 : 5, non fusionnées table 2 
     "$work/err" || fail "summary line: $(cat "$work/err")"
 # A full disk stops the merge at the result that cannot be written: the results before it are
 # whole, those after it never started, and the summary is not printed.
-if [ -w /dev/full ]; then
+if on_posix && [ -w /dev/full ]; then
     rm -f "$work/late.csv"
     expect_status "full disk" 1 "$cli" merge "$table1" "$table2" --key Nom=NOM \
         --key "Prénom=PRENOM" --merged - --unmerged1 /dev/full --unmerged2 "$work/late.csv"

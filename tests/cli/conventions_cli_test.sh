@@ -186,14 +186,16 @@ if "$cli" show T1.CSV >/dev/null 2>&1; then
     expect_err "two new outputs in other letters" \
         "deux sorties désignent le même fichier : nouveau.csv et NOUVEAU.CSV"
 fi
-"$cli" merge t1.csv missing.csv --key Nom=NOM --merged /dev/stdout >>t1.csv 2>err
-status=$?
-[ "$status" -eq 2 ] || fail "standard output onto table 1: status $status ($(head -1 err))"
-cmp -s t1.csv t1.before || fail "standard output onto table 1: table 1 changed"
+if on_posix; then
+    "$cli" merge t1.csv missing.csv --key Nom=NOM --merged /dev/stdout >>t1.csv 2>err
+    status=$?
+    [ "$status" -eq 2 ] || fail "standard output onto table 1: status $status ($(head -1 err))"
+    cmp -s t1.csv t1.before || fail "standard output onto table 1: table 1 changed"
+fi
 
 # An output whose folder takes no new file is refused, named, before either table is read,
 # even for root, whom every access check lets through.
-if [ -r /proc/version ] && [ -d /sys/kernel ]; then
+if on_posix && [ -r /proc/version ] && [ -d /sys/kernel ]; then
     for output in /proc/version /proc/new.csv /sys/kernel/new.csv; do
         expect_status "output $output" 1 "$cli" merge missing.csv t2.csv --key Nom=NOM \
             --merged "$output"
@@ -203,21 +205,23 @@ if [ -r /proc/version ] && [ -d /sys/kernel ]; then
     expect_err "show -o /proc/version" "/proc/version : Accès au fichier refusé."
 fi
 # Outputs that are not files in a folder still take the tables: /dev/null, /dev/stdout, a pipe.
-mkfifo pipe
-# Held open at both ends until the command is over: the command finds its reader ready, and the
-# reader waits for the end of what the command writes.
-exec 3<>pipe
-cat pipe >piped.csv 3>&- &
-reader=$!
-# Classes and names never meet: every row is left over, each table sorted by its key.
-expect_status "special outputs" 0 "$cli" merge t1.csv t2.csv --key '#3=#1' --merged /dev/null \
-    --unmerged1 /dev/stdout --unmerged2 pipe
-exec 3>&-
-wait "$reader"
-[ "$(od -An -tx1 <out)" = "$(printf 'Nom;Pr\xe9nom;Classe\r\nMartin;L\xe9a;5B\r\nDupont;Jean;6A\r\n' |
-    od -An -tx1)" ] || fail "special outputs: /dev/stdout got $(cat out)"
-[ "$(od -An -tx1 <piped.csv)" = "$(printf 'NOM;PRENOM\r\nDupont;Jean\r\nMartin;Lea\r\n' |
-    od -An -tx1)" ] || fail "special outputs: the pipe got $(cat piped.csv)"
+if on_posix; then
+    mkfifo pipe
+    # Held open at both ends until the command is over: the command finds its reader ready, and the
+    # reader waits for the end of what the command writes.
+    exec 3<>pipe
+    cat pipe >piped.csv 3>&- &
+    reader=$!
+    # Classes and names never meet: every row is left over, each table sorted by its key.
+    expect_status "special outputs" 0 "$cli" merge t1.csv t2.csv --key '#3=#1' --merged /dev/null \
+        --unmerged1 /dev/stdout --unmerged2 pipe
+    exec 3>&-
+    wait "$reader"
+    [ "$(od -An -tx1 <out)" = "$(printf 'Nom;Pr\xe9nom;Classe\r\nMartin;L\xe9a;5B\r\nDupont;Jean;6A\r\n' |
+        od -An -tx1)" ] || fail "special outputs: /dev/stdout got $(cat out)"
+    [ "$(od -An -tx1 <piped.csv)" = "$(printf 'NOM;PRENOM\r\nDupont;Jean\r\nMartin;Lea\r\n' |
+        od -An -tx1)" ] || fail "special outputs: the pipe got $(cat piped.csv)"
+fi
 # The probe of a folder leaves nothing behind.
 leftovers="$(find "$work" -name '.jumelix-*')"
 [ -z "$leftovers" ] || fail "probe files left: $leftovers"

@@ -73,3 +73,7 @@ finish() { # the line printed when every check passed
     fi
     echo "$1"
 }
+
+# The program under test is a POSIX one unless the caller says otherwise (JUMELIX_CLI_SYSTEM=
+# windows: jumelix-cli.exe under Wine). Cases about Linux's own devices, /proc and FIFOs ask.
+on_posix() { [ "${JUMELIX_CLI_SYSTEM:-posix}" = posix ]; }

@@ -105,7 +105,7 @@ expect_status "missing folder" 1 "$cli" merge "$table1" "$table2" "${keys[@]}" \
 grep -qxF "jumelix-cli: $work/none/s.csv : Nom de fichier incorrect." "$work/err" ||
     fail "missing folder: $(cat "$work/err")"
 # A full disk stops the merge at the suggestions, which are written before the results.
-if [ -w /dev/full ]; then
+if on_posix && [ -w /dev/full ]; then
     rm -f "$work/late.csv"
     expect_status "full disk" 1 "$cli" merge "$table1" "$table2" "${keys[@]}" \
         --suggestions /dev/full --merged "$work/late.csv"

@@ -2,9 +2,9 @@
 // Loading a table from a file on disk as the window does: the user-list header row, the ENT
 // question and filter, renumbering, read failures, and "Ajouter entête".
 #include "load/TableLoad.h"
+#include "platform/JumelixError.h"
 #include "support/RecordingFeedback.h"
 #include "support/TestFiles.h"
-#include "platform/JumelixError.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +19,11 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-/// A fresh folder under the system's temporary folder, removed with its content at the end.
+/// A fresh temporary folder (removed with its content at the end) where files are written at
+/// paths relative to it.
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "jumelix-load-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    TempFolder() : path_(folder_.path()) {}
 
     /// Writes a file at a path relative to the folder, making the folders on the way.
     std::string write(const std::string& relative, const std::string& bytes) const {
@@ -53,6 +41,7 @@ public:
     }
 
 private:
+    TempDir folder_;
     std::filesystem::path path_;
 };
 

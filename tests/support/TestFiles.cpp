@@ -2,6 +2,7 @@
 #include "support/TestFiles.h"
 
 #include "platform/JumelixError.h"
+#include "platform/RandomBytes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,24 +14,46 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+/// Lets everybody walk into a folder and list it: another user may have to (the access tests
+/// run a program as nobody), and folders a test made unreadable must let their entries go.
+void openToAll(const fs::path& folder) {
+    std::error_code ignored;
+    fs::permissions(folder,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace, ignored);
+}
+
+} // namespace
+
 TempDir::TempDir() {
-    std::string pattern = "/tmp/jumelix-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    // In the system's temporary folder (/tmp, or the user's Temp folder on Windows), under a name
+    // nobody else holds.
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long long random = 0;
+        (void)FillRandomBytes(&random, sizeof random);
+        const fs::path candidate =
+            base / ("jumelix-test-" + std::to_string(random % 1000000007ULL));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            path_ = candidate.generic_string();
+            openToAll(candidate);
+            return;
+        }
     }
-    path_ = pattern;
-    // Another user may have to walk into it (the access tests run a program as nobody).
-    ::chmod(path_.c_str(), 0755);
+    throw std::runtime_error("no temporary folder could be made");
 }
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    // Folders a test made read-only or unreadable must let their entries go.
-    ::chmod(path_.c_str(), 0755);
+    openToAll(path_);
     for (auto it = fs::recursive_directory_iterator(path_, ignored);
          it != fs::recursive_directory_iterator(); it.increment(ignored)) {
         if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-            ::chmod(it->path().c_str(), 0755);
+            openToAll(it->path());
         }
     }
     fs::remove_all(path_, ignored);
