@@ -15,3 +15,8 @@ wine_path_of() {
   local dir="$1"
   printf 'Z:%s\n' "${dir//\//\\}"
 }
+# Where a Windows program of the build finds its DLLs: ICU's and the compiler's runtime (needs
+# windows-common.sh).
+wine_dll_path() {
+  { wine_path_of "$WINDOWS_CACHE/icu/bin"; mingw_runtime_dirs | while read -r d; do wine_path_of "$d"; done; } | paste -sd';'
+}
