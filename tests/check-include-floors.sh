@@ -39,5 +39,13 @@ while IFS= read -r source; do
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$source")
 done < <(find platform table files merge ent load app cli -name '*.h' -o -name '*.cpp' | sort)
 
+# The operating system is reached through platform/ only: its headers are included nowhere else
+# in the core, the command line or the window.
+while IFS= read -r hit; do
+  echo "$hit: an operating-system header outside platform/" >&2
+  status=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|fcntl\.h|sys/[a-z_]+\.h|poll\.h|signal\.h|csignal|pthread\.h|dirent\.h|windows\.h|io\.h|malloc\.h|psapi\.h|shellapi\.h|bcrypt\.h|linux/[a-z_]+\.h)>' \
+  table files merge ent load app cli --include='*.h' --include='*.cpp' || true)
+
 if [ "$status" -eq 0 ]; then echo "include floors: no include runs upward"; fi
 exit "$status"
