@@ -41,12 +41,7 @@ TEST(TableExport, SavingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
 }
 
 std::string saveError(const TableGrid& grid, const std::string& path) {
-    try {
-        SaveGridAsCsv(grid, path);
-    } catch (const JumelixError& error) {
-        return error.what();
-    }
-    return "(no error)";
+    return ErrorOf([&] { SaveGridAsCsv(grid, path); });
 }
 
 // A file-size limit makes the write fail for real, half-way: the table saved before must

@@ -129,12 +129,7 @@ TEST(TableExport, SavedFileReadsBackAsTheSameTable) {
 }
 
 std::string saveError(const TableGrid& grid, const std::string& path) {
-    try {
-        SaveGridAsCsv(grid, path);
-    } catch (const JumelixError& error) {
-        return error.what();
-    }
-    return "(no error)";
+    return ErrorOf([&] { SaveGridAsCsv(grid, path); });
 }
 
 TEST(TableExportErrors, MissingFolderAndFullDevice) {

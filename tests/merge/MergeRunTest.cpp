@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "merge/MergeRun.h"
+#include "merge/RandomMergeTables.h"
 #include "support/ReferenceMerge.h"
 #include "support/TestFiles.h"
 
@@ -91,39 +92,13 @@ void expectSameGrid(const TableGrid& a, const TableGrid& b, const std::string& w
     }
 }
 
-TableGrid randomTable(std::mt19937& random, int columns) {
-    static const std::vector<std::string> words = {
-        "Dupont", "DUPONT",     "dupont ",  "Du-pont", "Du_pont",      "H\xE9l\xE8ne",
-        "HELENE", "Hel\xE8ne",  "\xC9lise", "elise",   "Marie Claire", "MARIE",
-        " marie", "\"Martin\"", "",         " ",       "a\tb"};
-    const int rows = static_cast<int>(random() % 12);
-    Rows cells{{"0"}};
-    for (int c = 1; c < columns; ++c) {
-        cells[0].push_back("F" + std::to_string(c));
-    }
-    for (int r = 1; r <= rows; ++r) {
-        std::vector<std::string> row{std::to_string(r)};
-        for (int c = 1; c < columns; ++c) {
-            row.push_back(words[random() % (c <= 2 ? 6 : words.size())]);
-        }
-        cells.push_back(row);
-    }
-    return GridOf(cells);
-}
-
-std::vector<FieldItem> randomItems(std::mt19937& random, const TableGrid& grid) {
-    std::vector<FieldItem> items;
-    for (int c = 1; c < grid.colCount(); ++c) {
-        items.push_back({std::string(grid.cell(c, 0)), random() % 2 == 0});
-    }
-    return items;
-}
-
 TEST(MergeRun, SameResultsAndQuestionsAsTheNestedLoop) {
     std::mt19937 random(2024);
     for (int round = 0; round < 2000; ++round) {
-        const TableGrid table1 = randomTable(random, 2 + static_cast<int>(random() % 4));
-        const TableGrid table2 = randomTable(random, 2 + static_cast<int>(random() % 4));
+        const TableGrid table1 =
+            random_merge::Table(random, 2 + static_cast<int>(random() % 4), 11);
+        const TableGrid table2 =
+            random_merge::Table(random, 2 + static_cast<int>(random() % 4), 11);
         SlotColumns fields1{};
         SlotColumns fields2{};
         for (size_t slot = 0; slot < 4; ++slot) {
@@ -142,8 +117,8 @@ TEST(MergeRun, SameResultsAndQuestionsAsTheNestedLoop) {
                              table2,
                              fields1,
                              fields2,
-                             randomItems(random, table1),
-                             randomItems(random, table2),
+                             random_merge::Items(random, table1),
+                             random_merge::Items(random, table2),
                              options};
         const unsigned seed = static_cast<unsigned>(random());
         auto answers = [](unsigned s) {
