@@ -241,9 +241,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 /// Lowers the open-file limit so that no further file can be opened.
 void useUpFileDescriptors() {
-    // The undefined-behaviour sanitizer checks the object of a virtual call through a pipe the
-    // first time it meets its type: let it meet the error type while pipes can still be made.
+    // The undefined-behaviour sanitizer checks the object of a virtual call (or of a member's
+    // use) through a pipe the first time it meets its type: let it meet the error type and the
+    // save's own types, in a whole save, while pipes can still be made.
     (void)ErrorOf([] { throw JumelixError("Trop de fichiers ouverts"); });
+    {
+        const TempDir warmUp;
+        (void)SaveError(SampleGrid(2, 2), warmUp.file("t.csv"));
+    }
     const int lowestFree = ::dup(0);
     ::close(lowestFree);
     const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
