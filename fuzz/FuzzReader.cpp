@@ -3,8 +3,8 @@
 // the rows, cells and column count the format defines, or fail cleanly on a text with no line.
 #include "FuzzSupport.h"
 #include "files/DelimitedReader.h"
-#include "support/ReaderModel.h"
 #include "platform/JumelixError.h"
+#include "support/ReaderModel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(data), size);

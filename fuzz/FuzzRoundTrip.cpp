@@ -4,8 +4,8 @@
 #include "FuzzSupport.h"
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
-#include "support/ReferenceDecoding.h"
 #include "platform/JumelixError.h"
+#include "support/ReferenceDecoding.h"
 
 #include <fstream>
 #include <sstream>

@@ -10,7 +10,6 @@
 #include <system_error>
 #include <utility>
 
-
 namespace {
 
 // The fields of a user list, which comes without a header line.

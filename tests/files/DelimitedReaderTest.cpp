@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/DelimitedReader.h"
+#include "platform/JumelixError.h"
 #include "support/RecordingFeedback.h"
 #include "support/TestFiles.h"
-#include "platform/JumelixError.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
 #include "load/TableLoad.h"
+#include "platform/JumelixError.h"
 #include "support/RecordingFeedback.h"
 #include "support/TestFiles.h"
-#include "platform/JumelixError.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
 #include "load/TableCopy.h"
-#include "support/ReaderModel.h"
 #include "platform/JumelixError.h"
+#include "support/ReaderModel.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "files/DelimitedReader.h"
 #include "files/TableExport.h"
-#include "platform/UniqueFd.h"
 #include "platform/JumelixError.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/JumelixError.h"
 #include "support/TestFiles.h"
 #include "table/GridOperations.h"
-#include "platform/JumelixError.h"
 
 #include <gtest/gtest.h>
 #include <random>
