@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -268,6 +269,14 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier &&
+        isSignalConnected(QMetaMethod::fromSignal(&GridView::gridDoubleClicked))) {
+        // The keyboard's double-click: the current column, as the mouse would have chosen it.
+        event->accept();
+        emit gridDoubleClicked();
+        return;
+    }
     extendingSelection_ = event->modifiers().testFlag(Qt::ShiftModifier);
     QTableView::keyPressEvent(event);
     extendingSelection_ = false;
@@ -289,8 +298,14 @@ void GridView::columnMovedByUser(int /*logical*/, int oldVisual, int newVisual) 
         const QSignalBlocker blocker(horizontalHeader());
         horizontalHeader()->moveSection(newVisual, oldVisual);
     }
+    const int from = model_->gridCol(oldVisual);
+    const int to = model_->gridCol(newVisual);
+    if (columnMover_) {
+        columnMover_(from, to);
+        return;
+    }
     const Change change(this);
-    model_->grid().moveColumn(model_->gridCol(oldVisual), model_->gridCol(newVisual));
+    model_->grid().moveColumn(from, to);
 }
 
 void GridView::columnResizedByUser(int logical, int /*oldSize*/, int newSize) {

@@ -10,6 +10,9 @@
 #include <QFont>
 #include <QTableView>
 
+#include <functional>
+#include <utility>
+
 class QMenu;
 
 /// Qt model reading a TableGrid directly; no per-cell copies. data() decodes CP1252.
@@ -75,6 +78,11 @@ public:
     /// Columns moved by dragging their header and resized by dragging its borders (grid 3 once
     /// its header row is fixed); the grid's cells and widths follow.
     void setColumnsMovable(bool on);
+    /// Who moves the grid's columns when the user drags one (from, to: grid columns), opening
+    /// the view's Change itself; unset, the view moves them.
+    void setColumnMover(std::function<void(int from, int to)> mover) {
+        columnMover_ = std::move(mover);
+    }
     /// Only horizontal lines between cells (the unmerged-left grid).
     void setHorizontalLinesOnly(bool on);
     /// The menu a right-click shows; none lets the click go to the containing widget.
@@ -85,7 +93,8 @@ public:
     [[nodiscard]] TextMeasure textMeasure() const;
 
 signals:
-    /// A double-click anywhere in the grid, also beside or below the cells.
+    /// A double-click anywhere in the grid, also beside or below the cells; also Enter or
+    /// Return on a grid whose double-click does something.
     void gridDoubleClicked();
 
 protected:
@@ -110,6 +119,7 @@ private:
 
     GridModel* model_;
     QMenu* popupMenu_ = nullptr;
+    std::function<void(int from, int to)> columnMover_;
     bool rangeSelection_ = false;
     bool wholeRows_ = false;
     // True while the current index moves because a selection is being extended (Shift or a

@@ -3,10 +3,14 @@
 // fields, running the merge and the merges by hand, saving and copying the tables. Each
 // gathers the user's choices, calls the core and shows what changed.
 #include "app/ClipboardExport.h"
+#include "app/FileDialogs.h"
+#include "app/PreviewRunner.h"
+#include "app/ResultGridsChange.h"
 #include "app/StatusStrip.h"
 #include "app/Unit1.h"
 #include "app/Unit4.h"
 #include "app/WindowLoadFeedback.h"
+#include "app/WindowSettings.h"
 #include "ent/Unit3.h"
 #include "files/TableExport.h"
 #include "load/TableLoad.h"
@@ -17,8 +21,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -36,27 +44,28 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// The three result grids, each closed to its view while a merge writes their tables.
-class ResultGridsChange {
-public:
-    explicit ResultGridsChange(TForm1& form)
-        : merged_(form.StringGrid3), left_(form.StringGrid5), right_(form.StringGrid6) {}
-
-private:
-    GridView::Change merged_;
-    GridView::Change left_;
-    GridView::Change right_;
-};
-
-// The path chosen in a file dialog, or none when it was cancelled. The dialog keeps the name
-// selected, so its next showing opens on it whichever table it is for.
-std::optional<std::string> AskPath(QFileDialog* dialog) {
+// The path chosen in a file dialog, or none when it was cancelled.
+std::optional<QString> AskPath(QFileDialog* dialog) {
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    const QString chosen = dialog->selectedFiles().constFirst();
-    dialog->selectFile(chosen);
-    return QFile::encodeName(chosen).toStdString();
+    return dialog->selectedFiles().constFirst();
+}
+
+// Opens the dialog in `folder` (when it exists) with `name` in its name box.
+void PrepareFileDialog(QFileDialog* dialog, const QString& folder, const QString& name) {
+    if (!folder.isEmpty() && QDir(folder).exists()) {
+        dialog->setDirectory(folder);
+    }
+    dialog->selectFile(name);
+    // An empty name leaves the box as the last showing left it: emptied by hand.
+    if (QLineEdit* box = FileNameBox(dialog)) {
+        box->setText(name);
+    }
+}
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 } // namespace
@@ -86,11 +95,21 @@ std::vector<FieldItem> FieldItems(const QListWidget* fieldList) {
 
 void TForm1::LoadTable(GridView* grid, QListWidget* fieldList) {
     PageControl1->setCurrentWidget(TabSheet1);
+    // Each table's dialog offers that table's last file, never the other's; a table never
+    // loaded starts beside the other one.
+    const Side side = grid == StringGrid1 ? Side::Table1 : Side::Table2;
+    const Side other = side == Side::Table1 ? Side::Table2 : Side::Table1;
+    QString last = LastTableFile(side);
+    const QString folder = !last.isEmpty() ? QFileInfo(last).absolutePath()
+                           : !LastTableFile(other).isEmpty()
+                               ? QFileInfo(LastTableFile(other)).absolutePath()
+                               : QString();
+    PrepareFileDialog(OpenDialog1, folder, last.isEmpty() ? QString() : QFileInfo(last).fileName());
     const auto path = AskPath(OpenDialog1);
     if (!path) {
         return;
     }
-    LoadTableFromPath(grid, fieldList, *path);
+    LoadTableFromPath(grid, fieldList, LocalPath(*path));
 }
 
 void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std::string& path) {
@@ -108,7 +127,8 @@ void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std
     // progress dialog, and a load the user cancels leaves it, its field list and the slots as
     // they were.
     TableGrid loaded;
-    const auto showLoaded = [grid, &loaded] {
+    const auto showLoaded = [this, grid, &loaded] {
+        StopPreview();
         const GridView::Change change(grid);
         grid->grid() = std::move(loaded);
     };
@@ -132,7 +152,19 @@ void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std
     if (FollowReloadedTable(Slots, side, grid->grid())) {
         SpeedButton3->setEnabled(StartAllowed(TableLoaded, Slots));
     }
+    const QString loadedFile = QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath();
+    (side == Side::Table1 ? Table1File : Table2File) = loadedFile;
+    (side == Side::Table1 ? loaded1_ : loaded2_) = true;
+    RememberTableFile(side, loadedFile);
+    // The results stay, but what they were made from changed: their steps are no longer undone,
+    // and their counts are no longer those of the tables shown.
+    const bool saved = savedPosition_ == History.position();
+    History.clear();
+    savedPosition_ = saved ? std::optional(History.position()) : std::nullopt;
+    FollowHistory(false);
     ShowSlots();
+    RestoreLayoutChoices();
+    RequestPreview();
 }
 
 void TForm1::SpeedButton1Click() {
@@ -145,11 +177,13 @@ void TForm1::SpeedButton2Click() {
 
 void TForm1::AddHeaderRow(GridView* grid, QListWidget* fieldList) {
     std::vector<std::string> names;
+    StopPreview();
     {
         const GridView::Change change(grid);
         names = AddGenericHeader(grid->grid(), measure_);
     }
     FillFieldList(fieldList, names);
+    RequestPreview();
 }
 
 void TForm1::SpeedButton20Click() {
@@ -173,12 +207,15 @@ void TForm1::ShowSlots() {
 }
 
 void TForm1::ChooseField(Side side, GridView* grid) {
+    // Slot 1 sorts the table the preview reads.
+    StopPreview();
     {
         const GridView::Change change(grid);
         ChooseCompareField(Slots, side, grid->grid(), grid->grid().currentCol());
     }
     ShowSlots();
     UpdateStartButton();
+    RequestPreview();
 }
 
 void TForm1::StringGrid1DblClick() {
@@ -192,6 +229,7 @@ void TForm1::StringGrid2DblClick() {
 void TForm1::ClearField(Side side, int slot) {
     ClearCompareField(Slots, side, slot);
     ShowSlots();
+    RequestPreview();
 }
 
 void TForm1::UpdateStartButton() {
@@ -211,6 +249,8 @@ void TForm1::SpeedButton3Click() {
         FieldItems(CheckListBox1),
         FieldItems(CheckListBox2),
         KeyOptions{CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked()}};
+    RememberLayoutChoices();
+    mergeRan_ = true;
     MergedTableUnsaved = true;
     const ResolveAmbiguity resolve = [this](int table1Row,
                                             std::span<const int> candidates) -> std::optional<int> {
@@ -223,11 +263,15 @@ void TForm1::SpeedButton3Click() {
     PageControl1->setCurrentWidget(TabSheet2);
     {
         const ResultGridsChange results(*this);
+        // Whatever the run leaves, the steps before it no longer apply.
+        History.clear();
+        savedPosition_.reset();
         RunAmbiguousRows =
             RunMerge(inputs, MergeResults{MergedTable, Unmerged1, Unmerged2}, resolve, measure_)
                 .ambiguousRows;
     }
-    ShowRunCounts();
+    StatusNote->clear();
+    FollowHistory();
     StringGrid3->setColumnsMovable(MergedTable.fixedRows() > 0);
     PageControl1->setCurrentWidget(TabSheet3);
 }
@@ -235,13 +279,23 @@ void TForm1::SpeedButton3Click() {
 void TForm1::SpeedButton21Click() {
     const auto items1 = FieldItems(CheckListBox1);
     const auto items2 = FieldItems(CheckListBox2);
+    // Only rows the user picked: a row that is current without being selected (the grid took
+    // the focus) is no choice.
+    const int left = PickedRow(StringGrid5);
+    const int right = PickedRow(StringGrid6);
     {
         const ResultGridsChange results(*this);
-        MergeSelectedRows(MergedTable, Unmerged1, Unmerged1.currentRow(), Unmerged2,
-                          Unmerged2.currentRow(), items1, items2);
+        History.record([&](RowRemovalRecorder& recorder) {
+            if (MergeSelectedRows(MergedTable, Unmerged1, left, Unmerged2, right, items1, items2,
+                                  &recorder)) {
+                // No next pair is chosen for the user: a second click joins nothing until both
+                // rows are picked again. Undone, the pair joined is selected again.
+                Unmerged1.setCurrentCell(Unmerged1.currentCol(), 0);
+                Unmerged2.setCurrentCell(Unmerged2.currentCol(), 0);
+            }
+        });
     }
-    MergedTableUnsaved = true;
-    ShowRunCounts();
+    FollowHistory();
 }
 
 void TForm1::ShowRunCounts() {
@@ -257,19 +311,36 @@ void TForm1::ProposeMatchesClick() {
     if (!ticked) {
         return;
     }
-    const ResultGridsChange results(*this);
-    MergeSuggestedPairs(MergedTable, Unmerged1, Unmerged2, ChooseOneToOne(*ticked, 0),
-                        FieldItems(CheckListBox1), FieldItems(CheckListBox2));
+    {
+        const ResultGridsChange results(*this);
+        History.mergeSuggestedPairs(ChooseOneToOne(*ticked, 0), FieldItems(CheckListBox1),
+                                    FieldItems(CheckListBox2));
+    }
+    FollowHistory();
 }
 
 // ---- Saving and copying ---------------------------------------------------------------------
 
-bool TForm1::SaveGrid(const TableGrid& grid) {
-    if (const auto path = AskPath(SaveDialog1)) {
-        SaveGridAsCsv(grid, *path);
-        return true;
+bool TForm1::SaveGrid(const TableGrid& grid, const QString& name, const QString& besideFile) {
+    QString folder = LastSaveFolder();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = besideFile.isEmpty() ? QString() : QFileInfo(besideFile).absolutePath();
     }
-    return false;
+    PrepareFileDialog(SaveDialog1, folder, name);
+    const auto path = AskPath(SaveDialog1);
+    if (!path) {
+        return false;
+    }
+    SaveGridAsCsv(grid, LocalPath(*path));
+    const QFileInfo saved(*path);
+    RememberSaveFolder(saved.absolutePath());
+    StatusNote->setText(QStringLiteral("Enregistré : ") +
+                        QDir::toNativeSeparators(saved.absoluteFilePath()));
+    return true;
+}
+
+QString TForm1::OwnFileName(const QString& file, const QString& otherwise) const {
+    return file.isEmpty() ? otherwise : QFileInfo(file).fileName();
 }
 
 void TForm1::CopyGrid(const TableGrid& grid) {
@@ -277,21 +348,23 @@ void TForm1::CopyGrid(const TableGrid& grid) {
 }
 
 void TForm1::Sauver1Click() {
-    SaveGrid(Table1);
+    SaveGrid(Table1, OwnFileName(Table1File, QStringLiteral("table1.csv")), Table1File);
 }
 void TForm1::Sauver2Click() {
-    SaveGrid(Table2);
+    SaveGrid(Table2, OwnFileName(Table2File, QStringLiteral("table2.csv")), Table2File);
 }
 void TForm1::Sauver3Click() {
-    if (SaveGrid(MergedTable)) {
-        MergedTableUnsaved = false;
+    if (SaveGrid(MergedTable, QStringLiteral("fusion.csv"), Table1File)) {
+        savedPosition_ = History.position();
+        FollowHistory();
     }
 }
 void TForm1::Sauver5Click() {
-    SaveGrid(Unmerged1);
+    SaveGrid(Unmerged1, QStringLiteral("non-fusionnes-1.csv"), Table1File);
 }
 void TForm1::Sauver6Click() {
-    SaveGrid(Unmerged2);
+    SaveGrid(Unmerged2, QStringLiteral("non-fusionnes-2.csv"),
+             Table2File.isEmpty() ? Table1File : Table2File);
 }
 void TForm1::Copierletableau2Click() {
     CopyGrid(Table1);
@@ -301,7 +374,8 @@ void TForm1::Copierletableau3Click() {
 }
 void TForm1::CopierleTableau4Click() {
     CopyGrid(MergedTable);
-    MergedTableUnsaved = false;
+    savedPosition_ = History.position();
+    FollowHistory();
 }
 void TForm1::Copierletableau5Click() {
     CopyGrid(Unmerged1);

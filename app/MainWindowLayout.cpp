@@ -123,7 +123,7 @@ void TForm1::CreateTopPanel() {
     SpeedButton2 = PlaceButton(Panel1, QStringLiteral("Charger la table 2"), 832, 72, 153, 22);
     Label6 = PlaceStepLabel(Panel1, QStringLiteral("<- Etape 2"), 1008, 72);
     CheckBox3 =
-        PlaceCheckBox(Panel1, QStringLiteral("arrêt 1er espace  -->>"), 368, 96, 113, 17, false);
+        PlaceCheckBox(Panel1, QStringLiteral("arrêt 1er espace -->>"), 368, 96, 113, 17, false);
     CheckBox3->setToolTip(QStringLiteral("S'arrête au 1er caractère blanc pour le champ 2"));
     // Wider than designed when the stand-in face draws the caption wider than 113 pixels; it
     // grows to the left, so its arrow still ends short of the clear buttons it points at.
@@ -198,8 +198,8 @@ void TForm1::CreatePages() {
 
     TabSheet2 = new QWidget;
     Panel3 = AddButtonStrip(TabSheet2, 41);
-    SpeedButton21 =
-        PlaceButton(Panel3, QStringLiteral("fusionner les 2 lignes séctionnées"), 528, 8, 193, 22);
+    SpeedButton21 = PlaceButton(Panel3, QStringLiteral("fusionner les 2 lignes sélectionnées"), 528,
+                                8, 193, 22);
     StringGrid5 = new GridView(Unmerged1, TabSheet2);
     StringGrid5->setWholeRowSelection(true);
     StringGrid5->setHorizontalLinesOnly(true);
@@ -225,5 +225,10 @@ void TForm1::CreateStatusStrip() {
     strip->setContentsMargins(0, 0, 0, 0);
     StatusText = new QLabel(QString::fromUtf8(kStatusStripText), Panel5);
     StatusText->setAlignment(Qt::AlignCenter);
-    strip->addWidget(StatusText);
+    strip->addWidget(StatusText, 1);
+    StatusNote = new QLabel(Panel5);
+    StatusNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusNote->setContentsMargins(0, 0, 8, 0);
+    StatusNote->setTextFormat(Qt::PlainText);
+    strip->addWidget(StatusNote);
 }

@@ -6,15 +6,22 @@
 #include "app/CommandBoundary.h"
 #include "app/DropLoad.h"
 #include "app/FileDialogs.h"
+#include "app/PreviewRunner.h"
 #include "app/Unit4.h"
 #include "app/UnsavedMerge.h"
 #include "app/WindowFonts.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -57,6 +64,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     CreateTopPanel();
     CreatePages();
     CreateStatusStrip();
+    CreateMenuBar();
+    layout->setMenuBar(MenuBar1);
     layout->addWidget(Panel1);
     layout->addWidget(PageControl1, 1);
     layout->addWidget(Panel5);
@@ -67,16 +76,23 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     OpenDialog1 = MakeFileDialog(this, QFileDialog::AcceptOpen,
                                  QStringLiteral("bases (*.csv *.txt)"), FirstOpenFolder());
     SaveDialog1 = MakeFileDialog(this, QFileDialog::AcceptSave, QStringLiteral("csv (*.csv)"),
-                                 QDir::homePath());
+                                 FirstOpenFolder());
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
     SaveDialog1->setDefaultSuffix(QStringLiteral("csv"));
 
+    preview_ = new PreviewRunner(this, [this](const MergePreviewCounts& counts) {
+        StatusNote->setText(QString::fromStdString(MergePreviewText(counts)));
+    });
+
     ConnectHandlers();
+    SetTabOrder();
     AcceptFileDrops(this);
     FormCreate();
 }
 
 TForm1::~TForm1() {
+    // The preview reads the two tables, which go before the QObject children do.
+    preview_->stop();
     // The views read the tables, which as members would be gone before QWidget deletes them.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
@@ -104,25 +120,71 @@ QMenu* TForm1::CreateTableMenu(const QString& tableName, bool emptySecondItem,
     return menu;
 }
 
+void TForm1::CreateMenuBar() {
+    MenuBar1 = new QMenuBar(this);
+    QMenu* edit = MenuBar1->addMenu(QStringLiteral("&Édition"));
+    UndoAction = edit->addAction(QStringLiteral("Annuler"));
+    UndoAction->setShortcut(QKeySequence::Undo);
+    RedoAction = edit->addAction(QStringLiteral("Rétablir"));
+    // Ctrl+Y on every system, as the office programs of Windows have it, and the system's own.
+    RedoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
+    for (QAction* action : {UndoAction, RedoAction}) {
+        // Also while the focus is in a dialog-free corner of the window, such as a grid.
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setEnabled(false);
+        addAction(action);
+    }
+    QMenu* settings = MenuBar1->addMenu(QStringLiteral("&Réglages"));
+    ResetSettingsAction = settings->addAction(QStringLiteral("Réinitialiser les réglages"));
+}
+
+void TForm1::SetTabOrder() {
+    // The six steps in order: both loads, both field lists, the fields compared and their
+    // options, "Démarrer"; then the pages.
+    const std::array<QWidget*, 15> chain{SpeedButton1, SpeedButton2, CheckListBox1, CheckListBox2,
+                                         StringGrid1,  StringGrid2,  SpeedButton20, SpeedButton22,
+                                         CheckBox1,    CheckBox2,    CheckBox3,     SpeedButton3,
+                                         StringGrid5,  StringGrid6,  SpeedButton21};
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        setTabOrder(chain[i], chain[i + 1]);
+    }
+    setTabOrder(SpeedButton21, StringGrid3);
+    // The slot grid only shows; its clear buttons are reached after it with the mouse, and by
+    // Tab once the steps are behind.
+    StringGrid4->setFocusPolicy(Qt::NoFocus);
+}
+
 void TForm1::CreateMenus() {
-    PopupMenu1 = CreateTableMenu(QStringLiteral("initial gauche"), false, QStringLiteral("Sauver "),
-                                 QStringLiteral("Copier le tableau "), &TForm1::Sauver1Click,
-                                 &TForm1::Copierletableau2Click);
-    PopupMenu2 = CreateTableMenu(QStringLiteral("initial Droite"), false, QStringLiteral("Sauver"),
-                                 QStringLiteral("Copier le tableau"), &TForm1::Sauver2Click,
-                                 &TForm1::Copierletableau3Click);
-    PopupMenu3 = CreateTableMenu(QStringLiteral("fusionné "), false, QStringLiteral("Sauver"),
-                                 QStringLiteral("Copier le Tableau "), &TForm1::Sauver3Click,
-                                 &TForm1::CopierleTableau4Click);
-    PopupMenu5 = CreateTableMenu(QStringLiteral("non fusionné gauche"), false,
-                                 QStringLiteral("Sauver"), QStringLiteral("Copier le tableau"),
+    const QString save = QStringLiteral("Sauver");
+    const QString copy = QStringLiteral("Copier le tableau");
+    PopupMenu1 = CreateTableMenu(QStringLiteral("initial gauche"), false, save, copy,
+                                 &TForm1::Sauver1Click, &TForm1::Copierletableau2Click);
+    PopupMenu2 = CreateTableMenu(QStringLiteral("initial droite"), false, save, copy,
+                                 &TForm1::Sauver2Click, &TForm1::Copierletableau3Click);
+    PopupMenu3 = CreateTableMenu(QStringLiteral("fusionné"), false, save, copy,
+                                 &TForm1::Sauver3Click, &TForm1::CopierleTableau4Click);
+    PopupMenu5 = CreateTableMenu(QStringLiteral("non fusionné gauche"), false, save, copy,
                                  &TForm1::Sauver5Click, &TForm1::Copierletableau5Click);
-    PopupMenu6 = CreateTableMenu(QStringLiteral("non fusionné droite"), true,
-                                 QStringLiteral("Sauver"), QStringLiteral("Copier le Tableau "),
+    PopupMenu6 = CreateTableMenu(QStringLiteral("non fusionné droite"), true, save, copy,
                                  &TForm1::Sauver6Click, &TForm1::CopierleTableau6Click);
     PopupMenu5->addSeparator();
     connect(PopupMenu5->addAction(QStringLiteral("Proposer des correspondances...")),
             &QAction::triggered, this, [this] { Guarded(&TForm1::ProposeMatchesClick); });
+    // The keyboard's and the menu's way to what a double-click on a column does.
+    PopupMenu1->addSeparator();
+    CompareField1 = PopupMenu1->addAction(QStringLiteral("Comparer ce champ"));
+    connect(CompareField1, &QAction::triggered, this,
+            [this] { Guarded(&TForm1::StringGrid1DblClick); });
+    PopupMenu2->addSeparator();
+    CompareField2 = PopupMenu2->addAction(QStringLiteral("Comparer ce champ"));
+    connect(CompareField2, &QAction::triggered, this,
+            [this] { Guarded(&TForm1::StringGrid2DblClick); });
+    // Undo and redo where the results are handled.
+    for (QMenu* menu : {PopupMenu3, PopupMenu5, PopupMenu6}) {
+        menu->addSeparator();
+        menu->addAction(UndoAction);
+        menu->addAction(RedoAction);
+    }
     suggestionsDialog_ = new TSuggestionsDlg(this);
     StringGrid1->setPopupMenu(PopupMenu1);
     StringGrid2->setPopupMenu(PopupMenu2);
@@ -164,6 +226,25 @@ void TForm1::ConnectHandlers() {
             [this] { Guarded(&TForm1::StringGrid1DblClick); });
     connect(StringGrid2, &GridView::gridDoubleClicked, this,
             [this] { Guarded(&TForm1::StringGrid2DblClick); });
+    connect(UndoAction, &QAction::triggered, this, [this] { Guarded(&TForm1::UndoClick); });
+    connect(RedoAction, &QAction::triggered, this, [this] { Guarded(&TForm1::RedoClick); });
+    connect(ResetSettingsAction, &QAction::triggered, this,
+            [this] { Guarded(&TForm1::ResetSettingsClick); });
+    for (GridView* grid : {StringGrid5, StringGrid6}) {
+        connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { UpdateJoinButton(); });
+    }
+    for (QCheckBox* option : {CheckBox1, CheckBox2, CheckBox3}) {
+        connect(option, &QCheckBox::toggled, this, [this] { RequestPreview(); });
+    }
+    // A column of the merged table moved by dragging is a step that can be undone.
+    StringGrid3->setColumnMover([this](int from, int to) {
+        {
+            const GridView::Change change(StringGrid3);
+            History.moveColumn(MergeResult::Merged, from, to);
+        }
+        FollowHistory();
+    });
 }
 
 void TForm1::Guarded(void (TForm1::*handler)()) {

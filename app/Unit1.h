@@ -5,19 +5,27 @@
 
 #include "app/GridView.h"
 #include "merge/CompareSlots.h"
+#include "merge/MergePreview.h"
 #include "merge/MergeRun.h"
+#include "merge/ResultHistory.h"
 #include "table/TableGrid.h"
 
+#include <QString>
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
+class PreviewRunner;
+class QAction;
 class QCheckBox;
 class QFileDialog;
 class QFrame;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -56,6 +64,9 @@ public:
     void CopierleTableau4Click(); // PopupMenu3 "Copier le tableau": copies the merged table
     void Copierletableau5Click(); // PopupMenu5: copies table 1's unmerged rows
     void CopierleTableau6Click(); // PopupMenu6: copies table 2's unmerged rows
+    void UndoClick();             // "Annuler" (Ctrl+Z): takes the last result step back
+    void RedoClick();             // "Rétablir" (Ctrl+Y): does the last step undone again
+    void ResetSettingsClick();    // "Réinitialiser les réglages": forgets what was remembered
 
     /// Reads a table chosen in OpenDialog1 into a grid and rebuilds its field list.
     void LoadTable(GridView* grid, QListWidget* fieldList);
@@ -65,6 +76,8 @@ public:
     void LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std::string& path);
     /// Enables "Démarrer" once a table is loaded and slot 1 is named on both sides.
     void UpdateStartButton();
+    /// The row of an unmerged grid the user picked (selected, not only current), or 0.
+    [[nodiscard]] int PickedRow(GridView* grid);
 
     // Window-level state.
     bool TableLoaded = false;
@@ -73,6 +86,10 @@ public:
     bool MergedTableUnsaved = false;
     /// Rows of the last run put to the ambiguity question, shown with the result counts.
     int RunAmbiguousRows = 0;
+    /// The path each table was loaded from (empty before its first load, or for a table added
+    /// otherwise).
+    QString Table1File;
+    QString Table2File;
 
     // The tables behind the grids.
     TableGrid Table1;
@@ -81,9 +98,17 @@ public:
     TableGrid SlotTable;
     TableGrid Unmerged1;
     TableGrid Unmerged2;
+    /// Every step that changes the three result tables after a run, for undo and redo.
+    ResultHistory History{MergeResults{MergedTable, Unmerged1, Unmerged2}};
 
     // The controls keep the numbered names of the window's design (the tests and the handlers
     // name them so); each says what it is.
+    // Menu bar above the top panel.
+    QMenuBar* MenuBar1 = nullptr;           // "Édition" (undo, redo) and "Réglages"
+    QAction* UndoAction = nullptr;          // "Annuler", Ctrl+Z; also in the result grids' menus
+    QAction* RedoAction = nullptr;          // "Rétablir", Ctrl+Y; also in the result grids' menus
+    QAction* ResetSettingsAction = nullptr; // "Réinitialiser les réglages"
+
     // Top panel.
     QFrame* Panel1 = nullptr;             // the top panel holding the six steps
     QPushButton* SpeedButton1 = nullptr;  // "Charger la table 1": loads table 1 (step 1)
@@ -135,13 +160,18 @@ public:
     // Status strip.
     QFrame* Panel5 = nullptr;     // the status strip at the bottom
     QLabel* StatusText = nullptr; // the status strip's text
+    /// The status strip's note: the preview, the two rows a manual merge joins, where a table
+    /// was saved.
+    QLabel* StatusNote = nullptr;
 
     // Context menus.
-    QMenu* PopupMenu1 = nullptr; // right-click menu of table 1: save, copy
-    QMenu* PopupMenu2 = nullptr; // right-click menu of table 2: save, copy
-    QMenu* PopupMenu3 = nullptr; // right-click menu of the merged table: save, copy
-    QMenu* PopupMenu5 = nullptr; // right-click menu of table 1's unmerged rows: save, copy
-    QMenu* PopupMenu6 = nullptr; // right-click menu of table 2's unmerged rows: save, copy
+    QMenu* PopupMenu1 = nullptr;      // right-click menu of table 1: save, copy
+    QMenu* PopupMenu2 = nullptr;      // right-click menu of table 2: save, copy
+    QMenu* PopupMenu3 = nullptr;      // right-click menu of the merged table: save, copy
+    QMenu* PopupMenu5 = nullptr;      // right-click menu of table 1's unmerged rows: save, copy
+    QMenu* PopupMenu6 = nullptr;      // right-click menu of table 2's unmerged rows: save, copy
+    QAction* CompareField1 = nullptr; // PopupMenu1 "Comparer ce champ": as a double-click
+    QAction* CompareField2 = nullptr; // PopupMenu2 "Comparer ce champ": as a double-click
 
     // File dialogs, one object each for the whole run so they reopen on the last path.
     QFileDialog* OpenDialog1 = nullptr; // chooses a table to load
@@ -151,6 +181,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void CreateMenuBar();
+    void SetTabOrder();
     void CreateTopPanel();
     void CreatePages();
     void CreateStatusStrip();
@@ -164,8 +196,28 @@ private:
     void ChooseField(Side side, GridView* grid);
     void ClearField(Side side, int slot);
     void ShowSlots();
-    /// Returns whether the grid was written (false when the dialog was cancelled).
-    bool SaveGrid(const TableGrid& grid);
+    /// Returns whether the grid was written (false when the dialog was cancelled). The dialog
+    /// starts in the last folder saved to, else beside `besideFile`, with `name` proposed.
+    bool SaveGrid(const TableGrid& grid, const QString& name, const QString& besideFile);
+    /// The loaded file's name of a table, or `otherwise` when it has none.
+    [[nodiscard]] QString OwnFileName(const QString& file, const QString& otherwise) const;
+    /// The result tables or their history changed: the unsaved-merge flag, undo and redo, the
+    /// manual merge's button follow, and the counts are shown as the tables now stand (or
+    /// taken away, after a reload).
+    void FollowHistory(bool showCounts = true);
+    /// Enables the manual merge's button while a row is picked on each side, naming both.
+    void UpdateJoinButton();
+    /// "DURAND Élodie (ligne 4)": the compared fields of a picked unmerged row and its number.
+    [[nodiscard]] QString RowLabel(Side side, int row) const;
+    /// Counts what "Démarrer" would give, off the window's thread, once each used slot names a
+    /// field on both sides; otherwise clears the preview.
+    void RequestPreview();
+    /// Stops the preview before either loaded table changes.
+    void StopPreview();
+    /// The settings of the pair of layouts loaded, once both tables are: the choices made on
+    /// it are remembered at each run and put back when the pair is loaded again.
+    void RememberLayoutChoices();
+    void RestoreLayoutChoices();
     /// The status strip's text followed by the counts the result tables now hold.
     void ShowRunCounts();
     void CopyGrid(const TableGrid& grid);
@@ -176,6 +228,17 @@ private:
     TOKBottomDlg1* entDialog_ = nullptr;
     TSuggestionsDlg* suggestionsDialog_ = nullptr;
     TextMeasure measure_;
+    PreviewRunner* preview_ = nullptr;
+    // The history position the merged table was last saved or copied at, none since the run.
+    std::optional<uint64_t> savedPosition_;
+    // A run filled the result tables (even one that failed midway): closing may lose them.
+    bool mergeRan_ = false;
+    // Which tables were loaded from a file, for the layouts remembered.
+    bool loaded1_ = false;
+    bool loaded2_ = false;
+    // The pair of layouts whose choices were last put back or met: loading it again keeps what
+    // the user has chosen since.
+    QString shownLayout_;
 };
 
 /// Fills a field list with one unticked item per name (Windows-1252 bytes).

@@ -185,6 +185,7 @@ struct GridStep {
 
 struct ResultHistory::Step {
     std::array<GridStep, 3> grids; // merged, unmerged 1, unmerged 2
+    uint64_t serial = 0;           // the position the tables stand at once the step is done
 
     [[nodiscard]] int mergedRowsAdded() const {
         return grids[0].after.rowCount - grids[0].before.rowCount;
@@ -293,8 +294,10 @@ void ResultHistory::keep(std::unique_ptr<Step> step) {
         return;
     }
     undone_.clear();
+    step->serial = ++lastSerial_;
     done_.push_back(std::move(step));
     while (done_.size() > stepsKept_) {
+        basePosition_ = done_.front()->serial;
         done_.pop_front();
     }
 }
@@ -330,4 +333,9 @@ std::optional<int> ResultHistory::replay(std::deque<std::unique_ptr<Step>>& from
 void ResultHistory::clear() noexcept {
     done_.clear();
     undone_.clear();
+    basePosition_ = ++lastSerial_;
+}
+
+uint64_t ResultHistory::position() const noexcept {
+    return done_.empty() ? basePosition_ : done_.back()->serial;
 }

@@ -9,6 +9,7 @@
 #include "table/RowRemovalRecorder.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -50,6 +51,10 @@ public:
     [[nodiscard]] bool canRedo() const noexcept { return !undone_.empty(); }
     [[nodiscard]] size_t undoSteps() const noexcept { return done_.size(); }
     [[nodiscard]] size_t redoSteps() const noexcept { return undone_.size(); }
+    /// Names the state the tables stand in: two equal positions are the same tables, so a
+    /// state saved at one position is the state shown whenever undo or redo come back to it.
+    /// Every step done and every clear() gives a position never given before.
+    [[nodiscard]] uint64_t position() const noexcept;
 
     /// Takes the last step back: the three tables are again exactly what they were before it
     /// (cells, counts, fixed rows and columns, current cell, widths). Returns the merged rows
@@ -74,4 +79,7 @@ private:
     size_t stepsKept_;
     std::deque<std::unique_ptr<Step>> done_;
     std::deque<std::unique_ptr<Step>> undone_;
+    uint64_t lastSerial_ = 0;
+    // The position before the oldest step kept: the start, or the step that was forgotten.
+    uint64_t basePosition_ = 0;
 };

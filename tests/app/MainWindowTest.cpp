@@ -162,11 +162,11 @@ void MainWindowTest::controlsSitAtTheirDesignPlaces() {
         {form_->ProgressBar1, {432, 136, 425, 121}, ""},
         {form_->SpeedButton20, {160, 8, 185, 22}, "Ajouter entête"},
         {form_->SpeedButton22, {800, 8, 169, 22}, "Ajouter entête"},
-        {form_->SpeedButton21, {528, 8, 193, 22}, "fusionner les 2 lignes séctionnées"},
+        {form_->SpeedButton21, {528, 8, 193, 22}, "fusionner les 2 lignes sélectionnées"},
     };
     // The first-word box ends where designed (368 + 113) and is at least as wide as designed,
     // wider to the left when the stand-in face needs it to show its whole caption.
-    QCOMPARE(form_->CheckBox3->text(), QString("arrêt 1er espace  -->>"));
+    QCOMPARE(form_->CheckBox3->text(), QString("arrêt 1er espace -->>"));
     QCOMPARE(form_->CheckBox3->geometry().right(), 368 + 113 - 1);
     QCOMPARE(form_->CheckBox3->y(), 96);
     QCOMPARE(form_->CheckBox3->height(), 17);
@@ -277,9 +277,13 @@ void MainWindowTest::openDialogReopensOnTheLastConfirmedPath() {
 
     const QString first = writeFixture("eleves.csv", kThreePupils);
     load(form_->SpeedButton1, first);
-    // The next load, of the other table, starts on the file chosen for table 1.
+    // The next load, of the other table, starts in table 1's folder but never offers table 1's
+    // file; table 1's dialog offers its own.
     CancelFileDialog(&offered);
     QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
+    QCOMPARE(QDir(offered).absolutePath(), QDir(dir_->path()).absolutePath());
+    CancelFileDialog(&offered);
+    QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
     QCOMPARE(offered, first);
 }
 
@@ -580,25 +584,39 @@ void MainWindowTest::manualMergeJoinsTheSelectedUnmergedRows() {
 void MainWindowTest::contextMenusHaveTheirItems_data() {
     QTest::addColumn<int>("menu");
     QTest::addColumn<QStringList>("items");
+    // One spelling of each item in every menu; undo and redo wherever the results are handled,
+    // waiting for a step; "Comparer ce champ" where a double-click chooses a field.
     QTest::newRow("PopupMenu1") << 1
-                                << QStringList{"!Tableau \"initial gauche\"", "-", "Sauver ", "-",
-                                               "Copier le tableau "};
+                                << QStringList{
+                                       "!Tableau \"initial gauche\"", "-", "Sauver",           "-",
+                                       "Copier le tableau",           "-", "Comparer ce champ"};
     QTest::newRow("PopupMenu2") << 2
-                                << QStringList{"!Tableau \"initial Droite\"", "-", "Sauver", "-",
-                                               "Copier le tableau"};
+                                << QStringList{
+                                       "!Tableau \"initial droite\"", "-", "Sauver",           "-",
+                                       "Copier le tableau",           "-", "Comparer ce champ"};
     QTest::newRow("PopupMenu3") << 3
-                                << QStringList{"!Tableau \"fusionné \"", "-", "Sauver", "-",
-                                               "Copier le Tableau "};
+                                << QStringList{
+                                       "!Tableau \"fusionné\"", "-", "Sauver",   "-",
+                                       "Copier le tableau",     "-", "!Annuler", "!Rétablir"};
     QTest::newRow("PopupMenu5") << 5 << QStringList{"!Tableau \"non fusionné gauche\"",
                                                     "-",
                                                     "Sauver",
                                                     "-",
                                                     "Copier le tableau",
                                                     "-",
-                                                    "Proposer des correspondances..."};
+                                                    "Proposer des correspondances...",
+                                                    "-",
+                                                    "!Annuler",
+                                                    "!Rétablir"};
     QTest::newRow("PopupMenu6") << 6
-                                << QStringList{"!Tableau \"non fusionné droite\"", "", "Sauver",
-                                               "-", "Copier le Tableau "};
+                                << QStringList{"!Tableau \"non fusionné droite\"",
+                                               "",
+                                               "Sauver",
+                                               "-",
+                                               "Copier le tableau",
+                                               "-",
+                                               "!Annuler",
+                                               "!Rétablir"};
 }
 
 void MainWindowTest::contextMenusHaveTheirItems() {
@@ -684,19 +702,19 @@ void MainWindowTest::saveWritesTheGridThroughTheSharedSaveDialog() {
     // A name typed without an extension gets ".csv"; column 0 is left out.
     AnswerFileDialog(dir_->filePath("sortie"));
     RightClick(form_->StringGrid1->viewport());
-    ClickMenuItem(OpenMenu(), "Sauver ");
+    ClickMenuItem(OpenMenu(), "Sauver");
     QCOMPARE(ReadFile(dir_->filePath("sortie.csv")), QByteArray("Nom;Pr\xE9nom;Classe\r\n"
                                                                 "Durand;Paul;6A\r\n"
                                                                 "Morel;Anne;5B\r\n"
                                                                 "Petit;Luc;4C\r\n"));
-    // The dialog is shared: saving table 2 starts on the file just saved; cancelling writes
-    // nothing.
+    // Saving table 2 starts in the folder last saved to and proposes table 2's own name;
+    // cancelling writes nothing.
     const QStringList before = QDir(dir_->path()).entryList(QDir::Files);
     QString offered;
     CancelFileDialog(&offered);
     RightClick(form_->StringGrid2->viewport());
     ClickMenuItem(OpenMenu(), "Sauver");
-    QCOMPARE(offered, dir_->filePath("sortie.csv"));
+    QCOMPARE(offered, dir_->filePath("cantine.csv"));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), before);
     // Saving over an existing file replaces it without a question.
     AnswerFileDialog(dir_->filePath("sortie.csv"));

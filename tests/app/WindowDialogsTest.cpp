@@ -10,6 +10,8 @@
 #include "merge/Unit2.h"
 
 #include <QCursor>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -112,7 +114,7 @@ private slots:
     void answerToTheAmbiguityDecidesTheMerge_data();
     void answerToTheAmbiguityDecidesTheMerge();
     void chosenCandidateRowCarriesOverToTheNextQuestion();
-    void manualMergePairsTopRowsUntilOneSideRunsOut();
+    void manualMergeWaitsForBothRowsToBePickedAgain();
     void manualMergeTakesTheClickedRowsNotAWidenedRange();
     void manualMergeWithoutADataRowOnOneSideChangesNothing_data();
     void manualMergeWithoutADataRowOnOneSideChangesNothing();
@@ -243,7 +245,7 @@ void WindowDialogsTest::chosenCandidateRowCarriesOverToTheNextQuestion() {
     QCOMPARE(Column(form_->Unmerged2, 3), QList<QByteArray>({"B1", "B3", "B5", "B6"}));
 }
 
-void WindowDialogsTest::manualMergePairsTopRowsUntilOneSideRunsOut() {
+void WindowDialogsTest::manualMergeWaitsForBothRowsToBePickedAgain() {
     prepareMerge(kNoPartner);
     start();
     // The run found no pair: the merged table holds only its header.
@@ -251,17 +253,40 @@ void WindowDialogsTest::manualMergePairsTopRowsUntilOneSideRunsOut() {
     QCOMPARE(CellsOfRow(form_->MergedTable, 0), QList<QByteArray>({"Nom", "Badge"}));
     QCOMPARE(form_->PageControl1->currentWidget(), form_->TabSheet2);
 
-    // No row picked: each click pairs the top rows, numbered from 1.
-    mergeByHand();
+    // The run selects the top rows; the button names them. A double-click on it joins them
+    // once: the second click finds no pair chosen.
+    QVERIFY(form_->SpeedButton21->isEnabled());
+    QCOMPARE(form_->SpeedButton21->toolTip(),
+             QString("Joindre : Durand (ligne 1) \u2194 BLANC (ligne 1)"));
+    QCOMPARE(form_->StatusNote->text(), form_->SpeedButton21->toolTip());
+    // A double-click as the window system delivers it: a click, then a second press.
+    QTest::mouseClick(form_->SpeedButton21, Qt::LeftButton);
+    QTest::mouseDClick(form_->SpeedButton21, Qt::LeftButton);
     QCOMPARE(form_->MergedTable.rowCount(), 2);
     QCOMPARE(form_->MergedTable.cell(0, 1), "1");
     QCOMPARE(CellsOfRow(form_->MergedTable, 1), QList<QByteArray>({"Durand", "B7"}));
     // The header row stays unfixed, shown above the new row as an ordinary row.
     QCOMPARE(form_->StringGrid3->model()->index(0, 0).data().toString(), QString("Nom"));
     QCOMPARE(form_->StringGrid3->model()->index(1, 0).data().toString(), QString("Durand"));
-    QCOMPARE(form_->Unmerged1.currentRow(), 1);
+    QCOMPARE(form_->Unmerged1.currentRow(), 0);
+    QCOMPARE(form_->Unmerged2.currentRow(), 0);
+    QVERIFY(!form_->SpeedButton21->isEnabled());
     QCOMPARE(form_->StringGrid5->model()->index(0, 1).data().toString(), QString("Morel"));
 
+    // One side picked is not a pair; even a row current through the keyboard's focus without
+    // being selected is none.
+    ClickCell(form_->StringGrid5, 0, 1);
+    QVERIFY(!form_->SpeedButton21->isEnabled());
+    form_->StringGrid6->setFocus();
+    form_->StringGrid6->selectionModel()->setCurrentIndex(form_->StringGrid6->model()->index(0, 0),
+                                                          QItemSelectionModel::NoUpdate);
+    QVERIFY(!form_->SpeedButton21->isEnabled());
+    form_->SpeedButton21->click();
+    QCOMPARE(form_->MergedTable.rowCount(), 2);
+
+    // Both picked: joined.
+    ClickCell(form_->StringGrid6, 0, 1);
+    QVERIFY(form_->SpeedButton21->isEnabled());
     mergeByHand();
     QCOMPARE(form_->MergedTable.rowCount(), 3);
     QCOMPARE(form_->MergedTable.cell(0, 2), "2");
@@ -274,9 +299,9 @@ void WindowDialogsTest::manualMergePairsTopRowsUntilOneSideRunsOut() {
     // Petit keeps the number it had in table 1: nothing is renumbered.
     QCOMPARE(form_->Unmerged1.cell(0, 1), "3");
 
-    mergeByHand();
+    ClickCell(form_->StringGrid5, 0, 1);
+    QVERIFY(!form_->SpeedButton21->isEnabled());
     QCOMPARE(form_->MergedTable.rowCount(), 3);
-    QCOMPARE(Column(form_->Unmerged1, 1), QList<QByteArray>({"Petit"}));
     QCOMPARE(form_->StringGrid3->model()->rowCount(), 3);
 }
 
@@ -293,10 +318,11 @@ void WindowDialogsTest::manualMergeTakesTheClickedRowsNotAWidenedRange() {
     QCOMPARE(CellsOfRow(form_->MergedTable, 1), QList<QByteArray>({"Morel", "B8"}));
     QCOMPARE(Column(form_->Unmerged1, 1), QList<QByteArray>({"Durand", "Petit"}));
     QCOMPARE(Column(form_->Unmerged2, 3), QList<QByteArray>({"B7"}));
-    // Each selected row keeps its index: Petit moved up into it on the left; on the right the
-    // last row was deleted, so the new last row is selected.
-    QCOMPARE(form_->Unmerged1.currentRow(), 2);
-    QCOMPARE(form_->Unmerged2.currentRow(), 1);
+    // No row stays chosen after the join: both grids wait for the next pick.
+    QCOMPARE(form_->Unmerged1.currentRow(), 0);
+    QCOMPARE(form_->Unmerged2.currentRow(), 0);
+    QVERIFY(form_->StringGrid5->selectionModel()->selectedRows().isEmpty());
+    QVERIFY(!form_->SpeedButton21->isEnabled());
 }
 
 void WindowDialogsTest::manualMergeWithoutADataRowOnOneSideChangesNothing_data() {
@@ -401,7 +427,7 @@ void WindowDialogsTest::entExportLoadedThroughTheDialogMatchesTheCommandLine() {
     const QString saved = dir_->filePath("ent.csv");
     AnswerFileDialog(saved);
     RightClick(form_->StringGrid1->viewport());
-    ClickMenuItem(OpenMenu(), "Sauver ");
+    ClickMenuItem(OpenMenu(), "Sauver");
     QByteArray shown;
     QVERIFY(RunCommandLine(QStringList{"show", kEntExport} + cliOptions, &shown));
     QCOMPARE(ReadFile(saved), shown);

@@ -144,11 +144,12 @@ void WindowHabitsTest::openDialogOffersItsPreviousNameSelectedSoTypingReplacesIt
             dialog->reject();
         }
     });
-    QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
-    QVERIFY(!offered.isEmpty());
+    // Table 1 loaded again: its dialog offers its own last file.
+    QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(offered, QString("eleves.csv"));
     QCOMPARE(selected, offered);
     QCOMPARE(typedAfter, second);
-    QCOMPARE(form_->Table2.cell(1, 0), "NOM");
+    QCOMPARE(form_->Table1.cell(1, 0), "NOM");
     // About two thirds of the screen, so names, sizes and dates all fit.
     const QSize screen = form_->screen()->availableGeometry().size();
     QVERIFY(size.width() >= screen.width() * 6 / 10);
@@ -164,11 +165,14 @@ void WindowHabitsTest::droppedFileLoadsIntoTheTableItFellOn() {
     QCOMPARE(Captions(form_->CheckListBox2), QStringList({"NOM", "PRENOM", "Badge"}));
     QCOMPARE(form_->Table2.cell(0, 3), "3"); // rows numbered as a load numbers them
     QCOMPARE(form_->Table1.cell(1, 1), "Durand");
-    // The open dialog now reopens on the dropped file.
+    // Table 2's dialog now reopens on the dropped file; table 1's keeps its own.
     QString offered;
     CancelFileDialog(&offered);
-    QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
     QCOMPARE(offered, dir_->filePath("dépôt/cantine 2.csv"));
+    CancelFileDialog(&offered);
+    QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(offered, dir_->filePath("eleves.csv"));
 }
 
 void WindowHabitsTest::droppedInputThatIsNotOneLocalFileIsExplained_data() {

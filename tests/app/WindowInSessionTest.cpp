@@ -125,15 +125,13 @@ void WindowInSessionTest::aSecretarysSession() {
     QCOMPARE(form_->Table1.rowCount(), 4);
     QVERIFY2(!first.popupOpenAfter, "the completion list stayed open over the window");
 
-    // Second load, right after: the previous name is offered selected, so the typed path
-    // replaces it and the load succeeds.
+    // Second load, right after: the typed path fills the empty name box and the load succeeds.
     TypedAnswer second;
     TypeIntoOpenDialog(table2, &second, "session-2-open-dialog-again.png");
     QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
     QVERIFY(second.answered);
-    // It opens in the folder of the file last loaded and offers that file's name.
-    QCOMPARE(second.offered, QFileInfo(table1).fileName());
-    QCOMPARE(second.selected, second.offered);
+    // It opens in the folder of table 1's file but offers no name: never the other table's.
+    QCOMPARE(second.offered, QString());
     QCOMPARE(second.typed, table2);
     QVERIFY2(!second.popupOpenAfter, "the completion list stayed open over the window");
     QCOMPARE(form_->Table2.rowCount(), 4);

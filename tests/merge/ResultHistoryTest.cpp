@@ -324,6 +324,50 @@ TEST(ResultHistory, ClearForgetsBothWays) {
     expectPicture(results, now, "cleared");
 }
 
+// The window marks the position a save was made at: the merged table is unsaved exactly when
+// the tables stand elsewhere.
+TEST(ResultHistory, APositionComesBackWithItsTablesAndNeverAfterAnotherBranchOrAClear) {
+    Results results = unmatched(6);
+    ResultHistory history(results.tables());
+    const uint64_t start = history.position();
+    history.mergeSelectedRows(1, 1, kTicked1, kTicked2);
+    const uint64_t saved = history.position();
+    EXPECT_NE(saved, start);
+    history.mergeSelectedRows(1, 1, kTicked1, kTicked2);
+    EXPECT_NE(history.position(), saved);
+    history.undo();
+    EXPECT_EQ(history.position(), saved);
+    history.undo();
+    EXPECT_EQ(history.position(), start);
+    history.redo();
+    EXPECT_EQ(history.position(), saved);
+    // Undone, then another step: the same number of steps, other tables.
+    history.undo();
+    history.mergeSelectedRows(2, 2, kTicked1, kTicked2);
+    EXPECT_NE(history.position(), saved);
+    EXPECT_NE(history.position(), start);
+    const uint64_t branch = history.position();
+    history.clear();
+    EXPECT_NE(history.position(), branch);
+    EXPECT_NE(history.position(), start);
+}
+
+// With the oldest steps forgotten, undoing all that is kept stands at the position of the
+// forgotten step's end, not at the start's.
+TEST(ResultHistory, UndoingPastTheKeptStepsStandsWhereTheForgottenOnesLeftTheTables) {
+    Results results = unmatched(6);
+    ResultHistory history(results.tables(), 2);
+    const uint64_t start = history.position();
+    history.mergeSelectedRows(1, 1, kTicked1, kTicked2);
+    const uint64_t afterFirst = history.position();
+    history.mergeSelectedRows(1, 1, kTicked1, kTicked2);
+    history.mergeSelectedRows(1, 1, kTicked1, kTicked2);
+    while (history.undo()) {
+    }
+    EXPECT_EQ(history.position(), afterFirst);
+    EXPECT_NE(history.position(), start);
+}
+
 TEST(ResultHistory, AnyStepComesBackWithItsWidthsFixedRowsAndCurrentCell) {
     Results results = unmatched(4);
     results.merged.setColWidth(1, 3);

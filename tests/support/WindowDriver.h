@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -241,6 +242,9 @@ protected:
     /// A fresh folder, without the windows: a test that shows them its own way opens them itself.
     bool openFolder() {
         dir_ = std::make_unique<QTemporaryDir>();
+        // The window's remembered choices and folders live in the test's folder: no test meets
+        // what another left, nor the user's own.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_->filePath("reglages"));
         return dir_->isValid();
     }
     /// A fresh folder and the windows, large enough for every control, their models under
