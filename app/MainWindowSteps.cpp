@@ -77,7 +77,7 @@ QString TForm1::RowLabel(Side side, int row) const {
         .arg(values.join(QLatin1Char(' ')), DecodeCp1252(table.cell(0, row)).trimmed());
 }
 
-void TForm1::UpdateJoinButton() {
+void TForm1::UpdateJoinButton(bool announce) {
     const int left = PickedRow(StringGrid5);
     const int right = PickedRow(StringGrid6);
     const bool ready = left > 0 && right > 0;
@@ -90,10 +90,16 @@ void TForm1::UpdateJoinButton() {
     const QString join = QStringLiteral("Joindre : %1 \u2194 %2")
                              .arg(RowLabel(Side::Table1, left), RowLabel(Side::Table2, right));
     SpeedButton21->setToolTip(join);
-    StatusNote->setText(join);
+    if (announce) {
+        StatusNote->setText(join);
+    }
 }
 
 // ---- The preview ----------------------------------------------------------------------------
+
+bool TForm1::PreviewRunning() const {
+    return preview_->running();
+}
 
 void TForm1::StopPreview() {
     preview_->stop();

@@ -126,8 +126,15 @@ void TForm1::CreateMenuBar() {
     UndoAction = edit->addAction(QStringLiteral("Annuler"));
     UndoAction->setShortcut(QKeySequence::Undo);
     RedoAction = edit->addAction(QStringLiteral("Rétablir"));
-    // Ctrl+Y on every system, as the office programs of Windows have it, and the system's own.
-    RedoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
+    // Ctrl+Y on every system, as the office programs of Windows have it, and the system's own;
+    // each key once, since a key bound twice is ambiguous and does nothing.
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::Key_Y)};
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Redo)) {
+        if (!redoKeys.contains(keys)) {
+            redoKeys << keys;
+        }
+    }
+    RedoAction->setShortcuts(redoKeys);
     for (QAction* action : {UndoAction, RedoAction}) {
         // Also while the focus is in a dialog-free corner of the window, such as a grid.
         action->setShortcutContext(Qt::WindowShortcut);
@@ -232,7 +239,7 @@ void TForm1::ConnectHandlers() {
             [this] { Guarded(&TForm1::ResetSettingsClick); });
     for (GridView* grid : {StringGrid5, StringGrid6}) {
         connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [this] { UpdateJoinButton(); });
+                [this] { UpdateJoinButton(true); });
     }
     for (QCheckBox* option : {CheckBox1, CheckBox2, CheckBox3}) {
         connect(option, &QCheckBox::toggled, this, [this] { RequestPreview(); });

@@ -76,6 +76,8 @@ public:
     void LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std::string& path);
     /// Enables "Démarrer" once a table is loaded and slot 1 is named on both sides.
     void UpdateStartButton();
+    /// Whether the preview of the status strip is being counted.
+    [[nodiscard]] bool PreviewRunning() const;
     /// The row of an unmerged grid the user picked (selected, not only current), or 0.
     [[nodiscard]] int PickedRow(GridView* grid);
 
@@ -205,8 +207,9 @@ private:
     /// manual merge's button follow, and the counts are shown as the tables now stand (or
     /// taken away, after a reload).
     void FollowHistory(bool showCounts = true);
-    /// Enables the manual merge's button while a row is picked on each side, naming both.
-    void UpdateJoinButton();
+    /// Enables the manual merge's button while a row is picked on each side, naming both in its
+    /// hint, and in the status strip when `announce` (the user's pick changed).
+    void UpdateJoinButton(bool announce = false);
     /// "DURAND Élodie (ligne 4)": the compared fields of a picked unmerged row and its number.
     [[nodiscard]] QString RowLabel(Side side, int row) const;
     /// Counts what "Démarrer" would give, off the window's thread, once each used slot names a

@@ -261,6 +261,14 @@ protected:
         modelTesters_ = TestModelsUnder(*form_);
         return !modelTesters_.empty();
     }
+    /// Closes the windows and opens them again on the same folder and settings: the program's
+    /// next run.
+    void closeWindowsKeepingFolder() {
+        modelTesters_.clear();
+        CloseWindowsAfterTest(windows_, form_);
+        QVERIFY(OpenWindowsForTest(windows_, form_));
+        modelTesters_ = TestModelsUnder(*form_);
+    }
     void closeFixture() {
         modelTesters_.clear();
         CloseWindowsAfterTest(windows_, form_);
