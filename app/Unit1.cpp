@@ -6,6 +6,7 @@
 #include "app/CommandBoundary.h"
 #include "app/DropLoad.h"
 #include "app/FileDialogs.h"
+#include "app/FocusRing.h"
 #include "app/PreviewRunner.h"
 #include "app/Unit4.h"
 #include "app/UnsavedMerge.h"
@@ -86,6 +87,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
     ConnectHandlers();
     SetTabOrder();
+    ShowFocusRing(this);
     AcceptFileDrops(this);
     FormCreate();
 }

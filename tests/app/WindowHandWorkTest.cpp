@@ -303,6 +303,14 @@ void WindowHandWorkTest::enterAndTheMenuChooseAFieldAsADoubleClickDoes() {
     for (QWidget* next : steps) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
+        // Framed in the highlight colour, whatever the control draws of its own.
+        auto* ring = next->findChild<QWidget*>("FocusRing", Qt::FindDirectChildrenOnly);
+        QVERIFY(ring != nullptr && ring->isVisible());
+        QCOMPARE(ring->geometry(), next->rect());
+        const QImage shot = next->grab().toImage();
+        const QColor highlight = next->palette().color(QPalette::Active, QPalette::Highlight);
+        QCOMPARE(shot.pixelColor(shot.width() / 2, 0), highlight);
+        QCOMPARE(shot.pixelColor(0, shot.height() / 2), highlight);
     }
 }
 
