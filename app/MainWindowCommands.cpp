@@ -212,12 +212,12 @@ void TForm1::SpeedButton3Click() {
         FieldItems(CheckListBox2),
         KeyOptions{CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked()}};
     MergedTableUnsaved = true;
-    const ResolveAmbiguity resolve = [this](int table1Row,
-                                            std::span<const int> candidates) -> std::optional<int> {
+    const ResolveAmbiguity resolve = [this](int table1Row, std::span<const int> candidates,
+                                            QuestionNumber question) -> std::optional<int> {
         if (ambiguityDialog_ == nullptr) {
             return std::nullopt;
         }
-        return ambiguityDialog_->ResolveAmbiguity(Table1, Table2, table1Row, candidates);
+        return ambiguityDialog_->ResolveAmbiguity(Table1, Table2, table1Row, candidates, question);
     };
     // The unmerged rows' page is behind the ambiguity questions; the merged table comes last.
     PageControl1->setCurrentWidget(TabSheet2);

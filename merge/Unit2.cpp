@@ -12,6 +12,8 @@
 
 namespace {
 
+const QString kCaption = QStringLiteral("Ambiguïtés");
+
 QLabel* MakeCaption(const QString& text, QWidget* parent, const QRect& place) {
     auto* label = new QLabel(text, parent);
     label->setFont(WindowFont(19, true));
@@ -37,7 +39,7 @@ void ShowCurrentCell(GridView& view) {
 } // namespace
 
 TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent) {
-    FrameFixedDialog(*this, QStringLiteral("Ambiguités"), 888, 381);
+    FrameFixedDialog(*this, kCaption, 888, 381);
 
     // Both grids start with two rows and two columns, one of each fixed, current row 1.
     for (TableGrid* grid : {&leftTable_, &rightTable_}) {
@@ -80,8 +82,13 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent) {
 TOKBottomDlg::~TOKBottomDlg() = default;
 
 std::optional<int> TOKBottomDlg::ResolveAmbiguity(const TableGrid& table1, const TableGrid& table2,
-                                                  int table1Row, std::span<const int> candidates) {
+                                                  int table1Row, std::span<const int> candidates,
+                                                  QuestionNumber question) {
     const int candidateCount = static_cast<int>(candidates.size());
+    setWindowTitle(QStringLiteral("%1 - Question %2 sur %3")
+                       .arg(kCaption)
+                       .arg(question.number)
+                       .arg(question.total));
     {
         const GridView::Change left(StringGrid1);
         const GridView::Change right(StringGrid2);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The "Ambiguités" dialog: shows a table-1 row beside the table-2 rows that all match it and lets
+// The "Ambiguïtés" dialog: shows a table-1 row beside the table-2 rows that all match it and lets
 // the user pick one of them or leave the row unmerged. Created once at start-up and reused; its
 // grids keep their current row from one question to the next.
 #pragma once
 
+#include "merge/MergeRun.h"
 #include "table/TableGrid.h"
 
 #include <QDialog>
@@ -22,10 +23,11 @@ public:
     explicit TOKBottomDlg(QWidget* parent = nullptr);
     ~TOKBottomDlg() override;
 
-    /// Fills the dialog for table-1 row table1Row and the candidate table-2 rows, shows it
-    /// modally; the chosen table-2 row on OK, none otherwise.
+    /// Fills the dialog for table-1 row table1Row and the candidate table-2 rows, the question's
+    /// number in its caption, shows it modally; the chosen table-2 row on OK, none otherwise.
     std::optional<int> ResolveAmbiguity(const TableGrid& table1, const TableGrid& table2,
-                                        int table1Row, std::span<const int> candidates);
+                                        int table1Row, std::span<const int> candidates,
+                                        QuestionNumber question);
 
     /// The tables the two grids show: the table-1 row (left) and the candidates (right).
     [[nodiscard]] const TableGrid& LeftTable() const { return leftTable_; }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The "Ambiguités" dialog driven through its rows, buttons and keys: which candidate "OK" takes,
+// The "Ambiguïtés" dialog driven through its rows, buttons and keys: which candidate "OK" takes,
 // how the current row carries over from one question to the next, and what the grids show.
 #include "app/GridView.h"
 #include "merge/Unit2.h"
@@ -48,7 +48,8 @@ std::vector<int> Candidates(int count) {
 
 std::optional<int> AskWhile(TOKBottomDlg& dialog, const Fixture& tables, int table1Row,
                             const std::vector<int>& candidates,
-                            std::function<void(TOKBottomDlg&)> user) {
+                            std::function<void(TOKBottomDlg&)> user,
+                            QuestionNumber question = {1, 1}) {
     WhenModalShown([&dialog, user = std::move(user)](QWidget& modal) {
         QCOMPARE(&modal, &dialog);
         user(dialog);
@@ -56,7 +57,7 @@ std::optional<int> AskWhile(TOKBottomDlg& dialog, const Fixture& tables, int tab
         if (dialog.isVisible())
             dialog.reject();
     });
-    return dialog.ResolveAmbiguity(tables.table1, tables.table2, table1Row, candidates);
+    return dialog.ResolveAmbiguity(tables.table1, tables.table2, table1Row, candidates, question);
 }
 
 // Centre of candidate row `row` (1 = first candidate) of the right grid, in viewport pixels.
@@ -337,7 +338,7 @@ void AmbiguityDialogTest::laterQuestionLeavesNoTextOfAnEarlierOneInView() {
 void AmbiguityDialogTest::layoutFollowsTheDesign() {
     TOKBottomDlg dialog;
     const ModelTesters testers = TestModelsUnder(dialog);
-    QCOMPARE(dialog.windowTitle(), QString("Ambiguités"));
+    QCOMPARE(dialog.windowTitle(), QString("Ambiguïtés"));
     QCOMPARE(dialog.size(), QSize(888, 381));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QCOMPARE(dialog.Label4->text(),

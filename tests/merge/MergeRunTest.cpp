@@ -22,7 +22,8 @@ using PickAnswer = std::function<std::optional<int>(int candidateCount)>;
 /// Asks `answer` for an index among the candidates and hands back that row; `asked` records
 /// each question.
 ResolveAmbiguity Answering(const PickAnswer& answer, std::vector<ReferenceQuestion>* asked) {
-    return [answer, asked](int row1, std::span<const int> candidates) -> std::optional<int> {
+    return [answer, asked](int row1, std::span<const int> candidates,
+                           QuestionNumber) -> std::optional<int> {
         if (asked != nullptr) {
             asked->push_back({row1, std::vector<int>(candidates.begin(), candidates.end())});
         }
@@ -169,7 +170,7 @@ TEST(MergeRun, CancellingLeavesTheCandidatesForTheFollowingRows) {
     const auto summary = RunMerge(
         {t.table1, t.table2, {1, 0, 0, 0}, {1, 0, 0, 0}, t.items1, t.items2, KeyOptions{}},
         {merged, unmerged1, unmerged2},
-        [&](int row1, std::span<const int> candidates) -> std::optional<int> {
+        [&](int row1, std::span<const int> candidates, QuestionNumber) -> std::optional<int> {
             asked.push_back(row1);
             EXPECT_EQ(std::vector<int>(candidates.begin(), candidates.end()),
                       (std::vector<int>{1, 3}));
@@ -199,7 +200,7 @@ TEST(MergeRun, AChosenCandidateIsConsumedSoTheNextRowMergesAlone) {
     RunMerge(
         {t.table1, t.table2, {1, 0, 0, 0}, {1, 0, 0, 0}, t.items1, t.items2, KeyOptions{}},
         {merged, unmerged1, unmerged2},
-        [&](int, std::span<const int> candidates) -> std::optional<int> {
+        [&](int, std::span<const int> candidates, QuestionNumber) -> std::optional<int> {
             ++questions;
             return candidates[1];
         },
@@ -220,7 +221,7 @@ TEST(MergeRun, ASlotFilledOnOneSideIsIgnoredAndNoSlotMakesEveryRowACandidate) {
     RunMerge(
         {t.table1, t.table2, {1, 2, 0, 0}, {0, 0, 0, 2}, t.items1, t.items2, KeyOptions{}},
         {merged, unmerged1, unmerged2},
-        [&](int, std::span<const int> candidates) -> std::optional<int> {
+        [&](int, std::span<const int> candidates, QuestionNumber) -> std::optional<int> {
             counts.push_back(candidates.size());
             return std::nullopt;
         },
@@ -264,7 +265,8 @@ TEST(MergeRun, AnAnswerThatIsNoCandidateLeavesTheRowUnmerged) {
     RunMerge(
         {t.table1, t.table2, {1, 0, 0, 0}, {1, 0, 0, 0}, t.items1, t.items2, KeyOptions{}},
         {merged, unmerged1, unmerged2},
-        [](int, std::span<const int>) -> std::optional<int> { return 2; }, OnePixelPerByte);
+        [](int, std::span<const int>, QuestionNumber) -> std::optional<int> { return 2; },
+        OnePixelPerByte);
     EXPECT_EQ(merged.rowCount(), 2);
     EXPECT_EQ(unmerged1.rowCount(), 3);
 }

@@ -36,7 +36,8 @@ ResolveAmbiguity answering(Answers answers, unsigned seed, std::vector<Question>
         return {}; // unasked: still counted
     }
     return [answers, generator = std::mt19937(seed),
-            &asked](int row1, std::span<const int> candidates) mutable -> std::optional<int> {
+            &asked](int row1, std::span<const int> candidates,
+                    QuestionNumber) mutable -> std::optional<int> {
         asked.push_back({row1, std::vector<int>(candidates.begin(), candidates.end())});
         if (answers == Answers::First) {
             return candidates.front();
