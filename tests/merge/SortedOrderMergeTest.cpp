@@ -24,6 +24,7 @@ public:
 struct Question {
     int row1;
     std::vector<int> candidates;
+    QuestionNumber number;
     bool operator==(const Question&) const = default;
 };
 
@@ -37,8 +38,8 @@ ResolveAmbiguity answering(Answers answers, unsigned seed, std::vector<Question>
     }
     return [answers, generator = std::mt19937(seed),
             &asked](int row1, std::span<const int> candidates,
-                    QuestionNumber) mutable -> std::optional<int> {
-        asked.push_back({row1, std::vector<int>(candidates.begin(), candidates.end())});
+                    QuestionNumber number) mutable -> std::optional<int> {
+        asked.push_back({row1, std::vector<int>(candidates.begin(), candidates.end()), number});
         if (answers == Answers::First) {
             return candidates.front();
         }
