@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "Ambiguïtés" dialog: shows a table-1 row beside the table-2 rows that all match it and lets
 // the user pick one of them or leave the row unmerged. Created once at start-up and reused; its
-// grids keep their current row from one question to the next.
+// grids keep their current row from one question to the next. Each column is as wide as its
+// text, and a candidate's cells that differ from the table-1 row's are coloured.
 #pragma once
 
 #include "merge/MergeRun.h"
@@ -9,8 +10,11 @@
 
 #include <QDialog>
 
+#include <QColor>
+
 #include <optional>
 #include <span>
+#include <vector>
 
 class GridView;
 class QLabel;
@@ -33,6 +37,10 @@ public:
     [[nodiscard]] const TableGrid& LeftTable() const { return leftTable_; }
     [[nodiscard]] const TableGrid& RightTable() const { return rightTable_; }
 
+    /// The background of a candidate's cell whose text differs from the table-1 row's cell
+    /// under the same header.
+    [[nodiscard]] static QColor DifferingCellColour() { return {255, 214, 214}; }
+
     QLabel* Label4 = nullptr; // the instruction: select the rows, then "OK"
     QLabel* Label1 = nullptr; // the instruction: otherwise "Annuler"
     /// Left grid: the table-1 row under table 1's header.
@@ -47,6 +55,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// Fills leftColumnOf_ from the two header rows.
+    void matchColumnsByHeader();
+
     TableGrid leftTable_;
     TableGrid rightTable_;
+    /// By right-grid column: the left-grid column under the same header, or -1 where the header
+    /// is empty or table 1 has no such column.
+    std::vector<int> leftColumnOf_;
 };
