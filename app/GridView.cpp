@@ -90,10 +90,19 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) {
+    if (!index.isValid()) {
         return {};
     }
-    return DecodeCp1252(grid_.cell(gridCol(index.column()), gridRow(index.row())));
+    if (role == Qt::DisplayRole) {
+        return DecodeCp1252(grid_.cell(gridCol(index.column()), gridRow(index.row())));
+    }
+    if (role == Qt::BackgroundRole && cellBackground_) {
+        const QColor background = cellBackground_(gridCol(index.column()), gridRow(index.row()));
+        if (background.isValid()) {
+            return background;
+        }
+    }
+    return {};
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -7,6 +7,7 @@
 #include "table/TableGrid.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QFont>
 #include <QTableView>
 
@@ -29,6 +30,13 @@ public:
     [[nodiscard]] int gridRow(int modelRow) const { return modelRow + grid_.fixedRows(); }
     [[nodiscard]] int gridCol(int modelCol) const { return modelCol + grid_.fixedCols(); }
 
+    /// The background of a cell, by grid column and row; an invalid colour leaves the style's.
+    using CellBackground = std::function<QColor(int gridCol, int gridRow)>;
+    /// Colours the cells through their background (Qt::BackgroundRole); none, the default,
+    /// leaves every cell the style's. It is read whenever a cell is drawn, so it must follow the
+    /// grid as it is.
+    void setCellBackground(CellBackground background) { cellBackground_ = std::move(background); }
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -41,6 +49,7 @@ private:
     friend class GridView;
 
     TableGrid& grid_;
+    CellBackground cellBackground_;
 };
 
 /// A QTableView over one TableGrid: fixed rows/cols drawn as headers (hidden otherwise), column

@@ -252,12 +252,15 @@ void TForm1::SpeedButton3Click() {
     RememberLayoutChoices();
     mergeRan_ = true;
     MergedTableUnsaved = true;
-    const ResolveAmbiguity resolve = [this](int table1Row,
-                                            std::span<const int> candidates) -> std::optional<int> {
+    // The preview is behind the user now; the rows the run leaves selected may be named next.
+    StopPreview();
+    StatusNote->clear();
+    const ResolveAmbiguity resolve = [this](int table1Row, std::span<const int> candidates,
+                                            QuestionNumber question) -> std::optional<int> {
         if (ambiguityDialog_ == nullptr) {
             return std::nullopt;
         }
-        return ambiguityDialog_->ResolveAmbiguity(Table1, Table2, table1Row, candidates);
+        return ambiguityDialog_->ResolveAmbiguity(Table1, Table2, table1Row, candidates, question);
     };
     // The unmerged rows' page is behind the ambiguity questions; the merged table comes last.
     PageControl1->setCurrentWidget(TabSheet2);
@@ -270,7 +273,6 @@ void TForm1::SpeedButton3Click() {
             RunMerge(inputs, MergeResults{MergedTable, Unmerged1, Unmerged2}, resolve, measure_)
                 .ambiguousRows;
     }
-    StatusNote->clear();
     FollowHistory();
     StringGrid3->setColumnsMovable(MergedTable.fixedRows() > 0);
     PageControl1->setCurrentWidget(TabSheet3);

@@ -372,7 +372,8 @@ MergeSteps mergeStepsOf(const MergeCommand& merge, const EntChoices& ent, MergeC
         MergeSettings settings{slots.table1Fields, slots.table2Fields, choice.items1,
                                choice.items2,      merge.options,      ResolveAmbiguity()};
         if (merge.ambiguous == AmbiguityPolicy::First) {
-            settings.resolve = [](int, std::span<const int> candidates) -> std::optional<int> {
+            settings.resolve = [](int, std::span<const int> candidates,
+                                  QuestionNumber) -> std::optional<int> {
                 return candidates.front();
             };
         }

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptedUser modelUser(script);
     ScriptedUser realUser(script);
     const ReferencePlacement expected =
-        PlaceByNestedLoop(in, [&](int row, std::span<const int> candidates) {
+        PlaceByNestedLoop(in, [&](int row, std::span<const int> candidates, QuestionNumber) {
             return modelUser.answer(row, candidates);
         });
     TableGrid expectedMerged, expectedUnmerged1, expectedUnmerged2;
@@ -114,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TableGrid merged, unmerged1, unmerged2;
     const MergeSummary summary = RunMerge(
         in, {merged, unmerged1, unmerged2},
-        [&](int row, std::span<const int> candidates) { return realUser.answer(row, candidates); },
+        [&](int row, std::span<const int> candidates, QuestionNumber) {
+            return realUser.answer(row, candidates);
+        },
         OnePixelPerByte);
 
     FUZZ_CHECK(realUser.asked == modelUser.asked);

@@ -274,6 +274,9 @@ public:
 
     [[nodiscard]] bool available(int row) const { return available_[static_cast<size_t>(row)]; }
 
+    /// Groups are numbered from 0 to groupCount() - 1.
+    [[nodiscard]] uint32_t groupCount() const { return groupCount_; }
+
 private:
     static constexpr size_t kAhead = 8;
     struct Group {
@@ -396,6 +399,52 @@ void MergeLookups::help() {
 
 namespace {
 
+/// How many questions are still to come if each is answered, kept up to date row by row. Rows of
+/// different key groups never share a candidate, so the count is a sum over the groups: a group
+/// with k candidates free and m of its table-1 rows still to come asks min(m, k - 1) more when
+/// k >= 2 (each answer takes one candidate; the last one left is taken without a question).
+class QuestionsToCome {
+public:
+    QuestionsToCome(CandidateIndex& index, const std::vector<uint32_t>& groupOfRow1)
+        : rowsToCome_(index.groupCount(), 0) {
+        for (size_t r1 = 1; r1 < groupOfRow1.size(); ++r1) {
+            if (groupOfRow1[r1] != CandidateIndex::kNoGroup) {
+                ++rowsToCome_[groupOfRow1[r1]];
+            }
+        }
+        for (uint32_t group = 0; group < rowsToCome_.size(); ++group) {
+            if (rowsToCome_[group] > 0) {
+                count_ += asked(rowsToCome_[group], index.candidates(group).size());
+            }
+        }
+    }
+
+    /// Questions still to come, the one of the row being planned included.
+    [[nodiscard]] int count() const { return count_; }
+
+    /// A row of `group` planned, which had `candidates` free and took one of them or none.
+    void rowPlanned(uint32_t group, size_t candidates, bool tookOne) {
+        if (group == CandidateIndex::kNoGroup) {
+            return;
+        }
+        uint32_t& rows = rowsToCome_[group];
+        const int before = asked(rows, candidates);
+        --rows;
+        count_ += asked(rows, tookOne ? candidates - 1 : candidates) - before;
+    }
+
+private:
+    static int asked(uint32_t rows, size_t candidates) {
+        if (candidates < 2) {
+            return 0;
+        }
+        return static_cast<int>(std::min<size_t>(rows, candidates - 1));
+    }
+
+    std::vector<uint32_t> rowsToCome_; // by group: its table-1 rows not yet planned
+    int count_ = 0;
+};
+
 /// The plan once every table-1 row is looked up. table1 and table2 are the inputs' tables as
 /// the plan reads them.
 MergePlan planMerge(const SortedRows& table1, const SortedRows& table2, MergeLookups::Work& work,
@@ -416,25 +465,34 @@ MergePlan planMerge(const SortedRows& table1, const SortedRows& table2, MergeLoo
     MergePlan plan;
     plan.partnerOf.assign(static_cast<size_t>(std::max(rows1, 1)), MergePlan::kUnmerged);
     MergeSummary& summary = plan.summary;
+    // Only a run that asks numbers its questions.
+    std::optional<QuestionsToCome> toCome;
+    if (resolve) {
+        toCome.emplace(index, groupOfRow1);
+    }
     constexpr int kAhead = 8;
     for (int r1 = 1; r1 < rows1; ++r1) {
         if (r1 + kAhead < rows1) {
             index.prefetch(groupOfRow1[static_cast<size_t>(r1 + kAhead)]);
         }
-        const std::span<const int> candidates =
-            index.candidates(groupOfRow1[static_cast<size_t>(r1)]);
+        const uint32_t group = groupOfRow1[static_cast<size_t>(r1)];
+        const std::span<const int> candidates = index.candidates(group);
         std::optional<int> partner;
         if (candidates.size() == 1) {
             partner = candidates.front();
         } else if (candidates.size() >= 2) {
             ++summary.ambiguousRows;
             if (resolve) {
-                partner = resolve(r1, candidates);
+                const int number = summary.ambiguousRows;
+                partner = resolve(r1, candidates, {number, number - 1 + toCome->count()});
             }
             // Only a listed candidate can be taken.
             if (partner && !std::binary_search(candidates.begin(), candidates.end(), *partner)) {
                 partner.reset();
             }
+        }
+        if (toCome) {
+            toCome->rowPlanned(group, candidates.size(), partner.has_value());
         }
         if (partner) {
             plan.partnerOf[static_cast<size_t>(r1)] = *partner;

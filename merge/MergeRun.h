@@ -22,10 +22,20 @@ struct FieldItem {
     bool ticked = false;
 };
 
+/// Where a question stands among a run's questions. How many there will be depends on the
+/// answers (an answer takes a candidate away from the rows still to come, a refusal does not), so
+/// the total is the questions asked so far, this one included, plus those still to come if this
+/// one and every later one is answered: a refusal can make the next total larger.
+struct QuestionNumber {
+    int number = 0; // from 1
+    int total = 0;
+    bool operator==(const QuestionNumber&) const = default;
+};
+
 /// Which of the candidate table-2 rows (ascending) to merge with a table-1 row; none leaves the
 /// row unmerged and every candidate available.
-using ResolveAmbiguity =
-    std::function<std::optional<int>(int table1Row, std::span<const int> candidates)>;
+using ResolveAmbiguity = std::function<std::optional<int>(
+    int table1Row, std::span<const int> candidates, QuestionNumber question)>;
 
 /// What a run reads. The tables are borrowed: they must outlive the run and stay unchanged
 /// while it plans. Row 0 of each table is its header row; a slot column of 0 is not in use, and

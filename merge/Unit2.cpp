@@ -12,6 +12,8 @@
 
 namespace {
 
+const QString kCaption = QStringLiteral("Ambiguïtés");
+
 QLabel* MakeCaption(const QString& text, QWidget* parent, const QRect& place) {
     auto* label = new QLabel(text, parent);
     label->setFont(WindowFont(19, true));
@@ -37,7 +39,7 @@ void ShowCurrentCell(GridView& view) {
 } // namespace
 
 TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent) {
-    FrameFixedDialog(*this, QStringLiteral("Ambiguités"), 888, 381);
+    FrameFixedDialog(*this, kCaption, 888, 381);
 
     // Both grids start with two rows and two columns, one of each fixed, current row 1.
     for (TableGrid* grid : {&leftTable_, &rightTable_}) {
@@ -65,6 +67,13 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent) {
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
     }
+    StringGrid2->gridModel()->setCellBackground([this](int col, int row) -> QColor {
+        const int left = col < static_cast<int>(leftColumnOf_.size())
+                             ? leftColumnOf_[static_cast<size_t>(col)]
+                             : -1;
+        const bool differs = left >= 0 && rightTable_.cell(col, row) != leftTable_.cell(left, 1);
+        return differs ? DifferingCellColour() : QColor();
+    });
 
     Label4 = MakeCaption(
         QStringLiteral("Sélectionner  les 2 lignes pour faire une fusion puis cliquer sur OK"),
@@ -80,8 +89,13 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent) {
 TOKBottomDlg::~TOKBottomDlg() = default;
 
 std::optional<int> TOKBottomDlg::ResolveAmbiguity(const TableGrid& table1, const TableGrid& table2,
-                                                  int table1Row, std::span<const int> candidates) {
+                                                  int table1Row, std::span<const int> candidates,
+                                                  QuestionNumber question) {
     const int candidateCount = static_cast<int>(candidates.size());
+    setWindowTitle(QStringLiteral("%1 - Question %2 sur %3")
+                       .arg(kCaption)
+                       .arg(question.number)
+                       .arg(question.total));
     {
         const GridView::Change left(StringGrid1);
         const GridView::Change right(StringGrid2);
@@ -96,6 +110,10 @@ std::optional<int> TOKBottomDlg::ResolveAmbiguity(const TableGrid& table1, const
         for (int j = 0; j < candidateCount; ++j) {
             CopyGridRow(rightTable_, j + 1, table2, candidates[static_cast<size_t>(j)]);
         }
+        matchColumnsByHeader();
+        // Fitted as a loaded table is, to what the grids now hold, so that no text is cut.
+        FitColumnWidths(leftTable_, StringGrid1->textMeasure());
+        FitColumnWidths(rightTable_, StringGrid2->textMeasure());
     }
 
     if (exec() != QDialog::Accepted) {
@@ -107,6 +125,21 @@ std::optional<int> TOKBottomDlg::ResolveAmbiguity(const TableGrid& table1, const
         return std::nullopt;
     }
     return candidates[static_cast<size_t>(chosen)];
+}
+
+void TOKBottomDlg::matchColumnsByHeader() {
+    // The two tables need not have their columns in the same order: cells are compared under
+    // the same header text. An empty header names no column.
+    leftColumnOf_.assign(static_cast<size_t>(rightTable_.colCount()), -1);
+    for (int right = 1; right < rightTable_.colCount(); ++right) {
+        const auto name = rightTable_.cell(right, 0);
+        for (int left = 1; left < leftTable_.colCount() && !name.empty(); ++left) {
+            if (leftTable_.cell(left, 0) == name) {
+                leftColumnOf_[static_cast<size_t>(right)] = left;
+                break;
+            }
+        }
+    }
 }
 
 bool TOKBottomDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The "Ambiguités" dialog driven through its rows, buttons and keys: which candidate "OK" takes,
+// The "Ambiguïtés" dialog driven through its rows, buttons and keys: which candidate "OK" takes,
 // how the current row carries over from one question to the next, and what the grids show.
 #include "app/GridView.h"
 #include "merge/Unit2.h"
 #include "support/ModalDriver.h"
 #include "support/ModelTesters.h"
+#include "support/TestFiles.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,8 @@ std::vector<int> Candidates(int count) {
 
 std::optional<int> AskWhile(TOKBottomDlg& dialog, const Fixture& tables, int table1Row,
                             const std::vector<int>& candidates,
-                            std::function<void(TOKBottomDlg&)> user) {
+                            std::function<void(TOKBottomDlg&)> user,
+                            QuestionNumber question = {1, 1}) {
     WhenModalShown([&dialog, user = std::move(user)](QWidget& modal) {
         QCOMPARE(&modal, &dialog);
         user(dialog);
@@ -56,7 +59,7 @@ std::optional<int> AskWhile(TOKBottomDlg& dialog, const Fixture& tables, int tab
         if (dialog.isVisible())
             dialog.reject();
     });
-    return dialog.ResolveAmbiguity(tables.table1, tables.table2, table1Row, candidates);
+    return dialog.ResolveAmbiguity(tables.table1, tables.table2, table1Row, candidates, question);
 }
 
 // Centre of candidate row `row` (1 = first candidate) of the right grid, in viewport pixels.
@@ -84,6 +87,71 @@ bool RowHighlighted(GridView& grid, int row) {
     return grid.selectionModel()->isRowSelected(row - 1, QModelIndex());
 }
 
+// Every text the grid shows that its column is too narrow for, measured in the font it is
+// drawn in, as "text (needs N, has M)"; empty when all show whole.
+QStringList TextsCut(GridView& grid) {
+    QStringList cut;
+    const QAbstractItemModel& model = *grid.model();
+    auto check = [&cut](const QString& text, const QFont& font, int room) {
+        const int needed = QFontMetrics(font).horizontalAdvance(text);
+        if (needed > room)
+            cut << QString("%1 (needs %2, has %3)").arg(text).arg(needed).arg(room);
+    };
+    for (int col = 0; col < model.columnCount(); ++col) {
+        const int room = grid.horizontalHeader()->sectionSize(col);
+        check(model.headerData(col, Qt::Horizontal).toString(), grid.horizontalHeader()->font(),
+              room);
+        for (int row = 0; row < model.rowCount(); ++row)
+            check(model.index(row, col).data().toString(), grid.font(), room);
+    }
+    for (int row = 0; row < model.rowCount(); ++row)
+        check(model.headerData(row, Qt::Vertical).toString(), grid.verticalHeader()->font(),
+              grid.verticalHeader()->width());
+    return cut;
+}
+
+// Twins and their near namesakes: table 2 lists its columns in another order and has one that
+// table 1 lacks. Row 1 of table 1 has the four table-2 rows as candidates.
+struct Twins {
+    TableGrid table1 = GridOf({{"0", "Nom", "Pr\xE9nom", "N\xE9 le", "Ville"}, // Prénom, Né le
+                               {"1", "Martin",
+                                "L\xE9"
+                                "a",
+                                "09/11/2016", "Lyon"}}); // Léa
+    TableGrid table2 = GridOf({{"0", "Classe", "Pr\xE9nom", "Nom", "N\xE9 le"},
+                               {"1", "6A",
+                                "L\xE9"
+                                "a",
+                                "Martin", "09/11/2016"},
+                               {"2", "6B", "L\xE9o", "Martin", "09/11/2016"}, // Léo
+                               {"3", "6A",
+                                "L\xE9"
+                                "a",
+                                "MARTIN", "10/11/2016"},
+                               {"4", "6C", "Marie-H\xE9l\xE8ne", "Martin", ""}}); // Marie-Hélène
+};
+
+// Each candidate row of the right grid, a character per column: '#' coloured as differing,
+// '.' not coloured.
+QStringList Colouring(GridView& grid) {
+    QStringList rows;
+    const QAbstractItemModel& model = *grid.model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QString marks;
+        for (int col = 0; col < model.columnCount(); ++col) {
+            const QVariant background = model.index(row, col).data(Qt::BackgroundRole);
+            if (!background.isValid())
+                marks += '.';
+            else if (background.value<QColor>() == TOKBottomDlg::DifferingCellColour())
+                marks += '#';
+            else
+                marks += '?';
+        }
+        rows << marks;
+    }
+    return rows;
+}
+
 } // namespace
 
 class AmbiguityDialogTest : public QObject {
@@ -102,6 +170,10 @@ private slots:
     void gridsShowCopiesOfTheRows();
     void laterQuestionLeavesNoTextOfAnEarlierOneInView();
     void layoutFollowsTheDesign();
+    void everyColumnShowsItsWholeText();
+    void candidateCellsThatDifferAreColoured();
+    void captionNumbersTheQuestionsOfAMerge_data();
+    void captionNumbersTheQuestionsOfAMerge();
     void saveScreenshot();
 };
 
@@ -337,7 +409,7 @@ void AmbiguityDialogTest::laterQuestionLeavesNoTextOfAnEarlierOneInView() {
 void AmbiguityDialogTest::layoutFollowsTheDesign() {
     TOKBottomDlg dialog;
     const ModelTesters testers = TestModelsUnder(dialog);
-    QCOMPARE(dialog.windowTitle(), QString("Ambiguités"));
+    QCOMPARE(dialog.windowTitle(), QString("Ambiguïtés"));
     QCOMPARE(dialog.size(), QSize(888, 381));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QCOMPARE(dialog.Label4->text(),
@@ -377,10 +449,8 @@ void AmbiguityDialogTest::layoutFollowsTheDesign() {
     } while (widget != dialog.OKBtn);
     QVERIFY(chain == focusOrder);
 
-    // Columns are 64 pixels and rows 24, never fitted to a long text, and the user can neither
-    // resize nor move them.
+    // Rows are 24 pixels, and the user can neither resize nor move the columns.
     Fixture tables;
-    tables.table2.setCell(1, 3, std::string(200, 'W'));
     QPoint centreWhenShown;
     QPoint screenCentre;
     AskWhile(dialog, tables, 1, {2, 3, 4}, [&](TOKBottomDlg& shown) {
@@ -388,9 +458,6 @@ void AmbiguityDialogTest::layoutFollowsTheDesign() {
         screenCentre = shown.screen()->availableGeometry().center();
         for (GridView* grid : {shown.StringGrid1, shown.StringGrid2}) {
             QHeaderView& columns = *grid->horizontalHeader();
-            for (int c = 0; c < columns.count(); ++c)
-                QCOMPARE(columns.sectionSize(c), 64);
-            QCOMPARE(grid->verticalHeader()->width(), 64);
             for (int r = 0; r < grid->verticalHeader()->count(); ++r)
                 QCOMPARE(grid->verticalHeader()->sectionSize(r), 24);
             QVERIFY(!columns.sectionsMovable());
@@ -403,19 +470,114 @@ void AmbiguityDialogTest::layoutFollowsTheDesign() {
     QVERIFY((centreWhenShown - screenCentre).manhattanLength() <= 4);
 }
 
+void AmbiguityDialogTest::everyColumnShowsItsWholeText() {
+    TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
+    Fixture wide;
+    const std::string longText(200, 'W');
+    wide.table2.setCell(1, 3, longText);
+    wide.table1 = MakeTable("t1", 4, 120);
+    const int longWidth = QFontMetrics(dialog.StringGrid2->font())
+                              .horizontalAdvance(QString::fromStdString(longText));
+    QStringList cut;
+    AskWhile(dialog, wide, 120, {2, 3, 4}, [&](TOKBottomDlg& shown) {
+        cut = TextsCut(*shown.StringGrid1) + TextsCut(*shown.StringGrid2);
+        QTest::mouseClick(shown.CancelBtn, Qt::LeftButton);
+    });
+    QCOMPARE(cut, QStringList());
+
+    // The next question is fitted to what it shows, not to what an earlier one showed.
+    const Twins twins;
+    const Fixture asTables{twins.table1, twins.table2};
+    int widest = 0;
+    AskWhile(dialog, asTables, 1, {1, 2, 3, 4}, [&](TOKBottomDlg& shown) {
+        cut = TextsCut(*shown.StringGrid1) + TextsCut(*shown.StringGrid2);
+        for (GridView* grid : {shown.StringGrid1, shown.StringGrid2})
+            for (int col = 0; col < grid->horizontalHeader()->count(); ++col)
+                widest = std::max(widest, grid->horizontalHeader()->sectionSize(col));
+        QTest::mouseClick(shown.CancelBtn, Qt::LeftButton);
+    });
+    QCOMPARE(cut, QStringList());
+    QVERIFY2(widest < longWidth, qPrintable(QString::number(widest)));
+}
+
+void AmbiguityDialogTest::candidateCellsThatDifferAreColoured() {
+    TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
+    const Twins twins;
+    const Fixture tables{twins.table1, twins.table2};
+    QStringList right;
+    QStringList left;
+    const auto chosen = AskWhile(dialog, tables, 1, {1, 2, 3, 4}, [&](TOKBottomDlg& shown) {
+        right = Colouring(*shown.StringGrid2);
+        left = Colouring(*shown.StringGrid1);
+        ClickRow(*shown.StringGrid2, 3);
+        QTest::mouseClick(shown.OKBtn, Qt::LeftButton);
+    });
+    // Columns: Classe (table 1 has none), Prénom, Nom, Né le. "MARTIN" is not the text
+    // "Martin", though the two match as keys; an empty cell differs from a date.
+    QCOMPARE(right, QStringList({"....", ".#..", "..##", ".#.#"}));
+    QCOMPARE(left, QStringList({"...."}));
+    QCOMPARE(chosen, std::optional<int>(3));
+}
+
+void AmbiguityDialogTest::captionNumbersTheQuestionsOfAMerge_data() {
+    // "OK" takes the current row, the first one here at every question.
+    QTest::addColumn<bool>("firstRefused");
+    QTest::addColumn<int>("partnerOfRow1");
+    QTest::addColumn<int>("partnerOfRow2");
+    QTest::newRow("every question answered") << false << 1 << 2;
+    QTest::newRow("the first one refused") << true << int(MergePlan::kUnmerged) << 1;
+}
+
+void AmbiguityDialogTest::captionNumbersTheQuestionsOfAMerge() {
+    QFETCH(bool, firstRefused);
+    QFETCH(int, partnerOfRow1);
+    QFETCH(int, partnerOfRow2);
+    TOKBottomDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
+    // Two rows named A among three candidates, then one named B between two: three questions
+    // when every one is answered, and still three when the first is refused.
+    const TableGrid table1 = GridOf({{"0", "Nom"}, {"1", "A"}, {"2", "A"}, {"3", "B"}});
+    const TableGrid table2 =
+        GridOf({{"0", "Nom"}, {"1", "A"}, {"2", "A"}, {"3", "A"}, {"4", "B"}, {"5", "B"}});
+    const MergeInputs inputs{table1, table2, {1, 0, 0, 0}, {1, 0, 0, 0}, {}, {}, KeyOptions{}};
+    QStringList captions;
+    // Put through the dialog as the window puts them.
+    const ResolveAmbiguity resolve = [&](int row, std::span<const int> candidates,
+                                         QuestionNumber question) {
+        const bool refuse = firstRefused && captions.isEmpty();
+        WhenModalShown([&dialog, &captions, refuse](QWidget&) {
+            captions << dialog.windowTitle();
+            QTest::mouseClick(refuse ? dialog.CancelBtn : dialog.OKBtn, Qt::LeftButton);
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        return dialog.ResolveAmbiguity(table1, table2, row, candidates, question);
+    };
+    const MergePlan plan = PlanMerge(inputs, {.resolve = resolve});
+    QCOMPARE(captions,
+             QStringList({"Ambiguïtés - Question 1 sur 3", "Ambiguïtés - Question 2 sur 3",
+                          "Ambiguïtés - Question 3 sur 3"}));
+    QCOMPARE(plan.partnerOf,
+             std::vector<int>({MergePlan::kUnmerged, partnerOfRow1, partnerOfRow2, 4}));
+}
+
 void AmbiguityDialogTest::saveScreenshot() {
     TOKBottomDlg dialog;
     const ModelTesters testers = TestModelsUnder(dialog);
-    Fixture tables;
-    tables.table1 = MakeTable("Dupont", 5, 3);
-    tables.table2 = MakeTable("Durand", 6, 6);
+    // Fitted columns and coloured differences, to look at.
+    const Twins twins;
+    const Fixture tables{twins.table1, twins.table2};
     const QString path = QStringLiteral(JUMELIX_SCREENSHOT_DIR "/ambiguity-dialog.png");
     bool saved = false;
-    AskWhile(dialog, tables, 2, {2, 4, 5}, [&](TOKBottomDlg& shown) {
-        ClickRow(*shown.StringGrid2, 2);
-        saved = shown.grab().save(path);
-        QTest::mouseClick(shown.CancelBtn, Qt::LeftButton);
-    });
+    AskWhile(dialog, tables, 1, {1, 2, 3, 4},
+             [&](TOKBottomDlg& shown) {
+                 ClickRow(*shown.StringGrid2, 2);
+                 saved = shown.grab().save(path);
+                 QTest::mouseClick(shown.CancelBtn, Qt::LeftButton);
+             },
+             {2, 5});
     QVERIFY2(saved, qPrintable(path));
 }
 

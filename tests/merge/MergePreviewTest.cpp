@@ -18,11 +18,11 @@ namespace {
 ResolveAmbiguity fixedAnswer(int policy) {
     switch (policy) {
     case 1:
-        return [](int, std::span<const int> candidates) -> std::optional<int> {
+        return [](int, std::span<const int> candidates, QuestionNumber) -> std::optional<int> {
             return candidates.front();
         };
     case 2:
-        return [](int, std::span<const int> candidates) -> std::optional<int> {
+        return [](int, std::span<const int> candidates, QuestionNumber) -> std::optional<int> {
             return candidates.back();
         };
     default:
@@ -57,9 +57,10 @@ MergePreviewCounts countsOfTheMerge(const TableGrid& table1, const TableGrid& ta
         SortGridByColumn(sorted2, settings.table2Fields[0]);
     }
     int asked = 0;
-    const ResolveAmbiguity counting = [&](int row, std::span<const int> candidates) {
+    const ResolveAmbiguity counting = [&](int row, std::span<const int> candidates,
+                                          QuestionNumber question) {
         ++asked;
-        return answer ? answer(row, candidates) : std::nullopt;
+        return answer ? answer(row, candidates, question) : std::nullopt;
     };
     TableGrid merged;
     TableGrid unmerged1;
@@ -126,7 +127,8 @@ TEST(MergePreview, StopsBetweenPhasesOnceCancelled) {
           Case{"cancelled while planning sorted", false, true, PreviewReading::SortedBySlot1,
                false}}) {
         std::atomic<bool> cancelled{c.before};
-        settings.resolve = [&](int, std::span<const int> candidates) -> std::optional<int> {
+        settings.resolve = [&](int, std::span<const int> candidates,
+                               QuestionNumber) -> std::optional<int> {
             if (c.whilePlanning) {
                 cancelled = true;
             }

@@ -5,7 +5,13 @@
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <random>
+
+// Shown as "2/5" when a comparison fails.
+static void PrintTo(const QuestionNumber& question, std::ostream* out) {
+    *out << question.number << "/" << question.total;
+}
 
 namespace {
 
@@ -14,18 +20,22 @@ struct MergeOutcome {
     TableGrid unmerged1;
     TableGrid unmerged2;
     std::vector<ReferenceQuestion> questions;
+    std::vector<QuestionNumber> numbers;
 };
 
 /// The user's answer to a question with this many candidates: an index, or none.
 using PickAnswer = std::function<std::optional<int>(int candidateCount)>;
 
 /// Asks `answer` for an index among the candidates and hands back that row; `asked` records
-/// each question.
-ResolveAmbiguity Answering(const PickAnswer& answer, std::vector<ReferenceQuestion>* asked) {
-    return [answer, asked](int row1, std::span<const int> candidates) -> std::optional<int> {
+/// each question and `numbers` the number each was given.
+ResolveAmbiguity Answering(const PickAnswer& answer, std::vector<ReferenceQuestion>* asked,
+                           std::vector<QuestionNumber>* numbers) {
+    return [answer, asked, numbers](int row1, std::span<const int> candidates,
+                                    QuestionNumber question) -> std::optional<int> {
         if (asked != nullptr) {
             asked->push_back({row1, std::vector<int>(candidates.begin(), candidates.end())});
         }
+        numbers->push_back(question);
         const auto picked = answer(static_cast<int>(candidates.size()));
         return picked ? std::optional<int>(candidates[static_cast<size_t>(*picked)]) : std::nullopt;
     };
@@ -33,7 +43,8 @@ ResolveAmbiguity Answering(const PickAnswer& answer, std::vector<ReferenceQuesti
 
 MergeOutcome oracleMerge(const MergeInputs& in, const PickAnswer& answer) {
     MergeOutcome run;
-    const ReferencePlacement placement = PlaceByNestedLoop(in, Answering(answer, nullptr));
+    const ReferencePlacement placement =
+        PlaceByNestedLoop(in, Answering(answer, nullptr, &run.numbers));
     FillByHand(in, placement, MergeResults{run.merged, run.unmerged1, run.unmerged2},
                OnePixelPerByte);
     run.questions = placement.questions;
@@ -48,7 +59,7 @@ MergeOutcome fastMerge(const MergeInputs& in, const PickAnswer& answer,
     run.merged.setFixedRows(1);
     run.unmerged1 = GridOf({{"x", "y", "z"}});
     run.unmerged2 = GridOf({{"x"}, {"y"}});
-    const ResolveAmbiguity resolve = Answering(answer, &run.questions);
+    const ResolveAmbiguity resolve = Answering(answer, &run.questions, &run.numbers);
     if (consumingCopies) {
         TableGrid copy1 = in.table1;
         TableGrid copy2 = in.table2;
@@ -131,12 +142,14 @@ TEST(MergeRun, SameResultsAndQuestionsAsTheNestedLoop) {
         const MergeOutcome actual = fastMerge(in, answers(seed));
         const std::string what = "round " + std::to_string(round);
         ASSERT_EQ(actual.questions, expected.questions) << what;
+        ASSERT_EQ(actual.numbers, expected.numbers) << what;
         expectSameGrid(actual.merged, expected.merged, what + " merged");
         expectSameGrid(actual.unmerged1, expected.unmerged1, what + " unmerged 1");
         expectSameGrid(actual.unmerged2, expected.unmerged2, what + " unmerged 2");
         // The command line's variant, which moves rows out of the tables, gives the same.
         const MergeOutcome consuming = fastMerge(in, answers(seed), true);
         ASSERT_EQ(consuming.questions, expected.questions) << what;
+        ASSERT_EQ(consuming.numbers, expected.numbers) << what;
         expectSameGrid(consuming.merged, expected.merged, what + " consuming merged");
         expectSameGrid(consuming.unmerged1, expected.unmerged1, what + " consuming unmerged 1");
         expectSameGrid(consuming.unmerged2, expected.unmerged2, what + " consuming unmerged 2");
@@ -145,6 +158,95 @@ TEST(MergeRun, SameResultsAndQuestionsAsTheNestedLoop) {
                   table1.rowCount() - 1);
         EXPECT_EQ(actual.merged.rowCount() - 1 + actual.unmerged2.rowCount() - 1,
                   table2.rowCount() - 1);
+    }
+}
+
+/// A question answered by index among its candidates, refused, or answered with a row that is
+/// none of them.
+constexpr int kRefuse = -1;
+constexpr int kNoCandidate = -2;
+
+/// One name per data row, under a header, numbered in column 0.
+TableGrid NamesTable(const std::vector<std::string>& names) {
+    Rows rows{{"0", "Nom"}};
+    for (size_t i = 0; i < names.size(); ++i) {
+        rows.push_back({std::to_string(i + 1), names[i]});
+    }
+    return GridOf(rows);
+}
+
+TEST(MergeRun, QuestionsAreNumberedAmongThoseLeftIfEachIsAnswered) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> names1;
+        std::vector<std::string> names2;
+        std::vector<int> answers; // the last one repeats
+        std::vector<QuestionNumber> numbers;
+    };
+    const std::vector<Case> cases = {
+        {"every answer takes a candidate", {"A", "A", "A"}, {"A", "A", "A"}, {0}, {{1, 2}, {2, 2}}},
+        {"a refusal leaves the candidates to the rows after",
+         {"A", "A", "A"},
+         {"A", "A", "A"},
+         {kRefuse},
+         {{1, 2}, {2, 3}, {3, 3}}},
+        {"an answer that is no candidate counts as a refusal",
+         {"A", "A", "A"},
+         {"A", "A", "A"},
+         {kNoCandidate},
+         {{1, 2}, {2, 3}, {3, 3}}},
+        {"more rows than candidates: the last candidate goes unasked",
+         {"A", "A", "A", "A"},
+         {"A", "A"},
+         {1},
+         {{1, 1}}},
+        {"more rows than candidates, every question refused",
+         {"A", "A", "A", "A"},
+         {"A", "A"},
+         {kRefuse},
+         {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {"two groups side by side",
+         {"A", "B", "A", "B"},
+         {"A", "A", "B", "B", "B"},
+         {0},
+         {{1, 3}, {2, 3}, {3, 3}}},
+        {"two groups, the first question refused",
+         {"A", "B", "A", "B"},
+         {"A", "A", "B", "B", "B"},
+         {kRefuse, 0},
+         {{1, 3}, {2, 4}, {3, 4}, {4, 4}}},
+        {"rows with no candidate or a single one ask nothing",
+         {"C", "A", "D", "A"},
+         {"A", "D", "A"},
+         {kRefuse},
+         {{1, 1}, {2, 2}}},
+    };
+    for (const Case& c : cases) {
+        const TableGrid table1 = NamesTable(c.names1);
+        const TableGrid table2 = NamesTable(c.names2);
+        const MergeInputs in{table1, table2, {1, 0, 0, 0}, {1, 0, 0, 0}, {}, {}, KeyOptions{}};
+        const auto answering = [&c](std::vector<QuestionNumber>& numbers) -> ResolveAmbiguity {
+            return [&c, &numbers](int, std::span<const int> candidates,
+                                  QuestionNumber question) -> std::optional<int> {
+                const int answer = c.answers[std::min(numbers.size(), c.answers.size() - 1)];
+                numbers.push_back(question);
+                if (answer == kRefuse) {
+                    return std::nullopt;
+                }
+                if (answer == kNoCandidate) {
+                    return candidates.back() + 100;
+                }
+                return candidates[static_cast<size_t>(answer)];
+            };
+        };
+        std::vector<QuestionNumber> planned;
+        const MergePlan plan = PlanMerge(in, {.resolve = answering(planned)});
+        EXPECT_EQ(planned, c.numbers) << c.name;
+        EXPECT_EQ(plan.summary.ambiguousRows, static_cast<int>(c.numbers.size())) << c.name;
+        // Counted the slow way: the rest of the nested loop run on a copy at each question.
+        std::vector<QuestionNumber> counted;
+        PlaceByNestedLoop(in, answering(counted));
+        EXPECT_EQ(counted, c.numbers) << c.name;
     }
 }
 
@@ -169,7 +271,7 @@ TEST(MergeRun, CancellingLeavesTheCandidatesForTheFollowingRows) {
     const auto summary = RunMerge(
         {t.table1, t.table2, {1, 0, 0, 0}, {1, 0, 0, 0}, t.items1, t.items2, KeyOptions{}},
         {merged, unmerged1, unmerged2},
-        [&](int row1, std::span<const int> candidates) -> std::optional<int> {
+        [&](int row1, std::span<const int> candidates, QuestionNumber) -> std::optional<int> {
             asked.push_back(row1);
             EXPECT_EQ(std::vector<int>(candidates.begin(), candidates.end()),
                       (std::vector<int>{1, 3}));
@@ -199,7 +301,7 @@ TEST(MergeRun, AChosenCandidateIsConsumedSoTheNextRowMergesAlone) {
     RunMerge(
         {t.table1, t.table2, {1, 0, 0, 0}, {1, 0, 0, 0}, t.items1, t.items2, KeyOptions{}},
         {merged, unmerged1, unmerged2},
-        [&](int, std::span<const int> candidates) -> std::optional<int> {
+        [&](int, std::span<const int> candidates, QuestionNumber) -> std::optional<int> {
             ++questions;
             return candidates[1];
         },
@@ -220,7 +322,7 @@ TEST(MergeRun, ASlotFilledOnOneSideIsIgnoredAndNoSlotMakesEveryRowACandidate) {
     RunMerge(
         {t.table1, t.table2, {1, 2, 0, 0}, {0, 0, 0, 2}, t.items1, t.items2, KeyOptions{}},
         {merged, unmerged1, unmerged2},
-        [&](int, std::span<const int> candidates) -> std::optional<int> {
+        [&](int, std::span<const int> candidates, QuestionNumber) -> std::optional<int> {
             counts.push_back(candidates.size());
             return std::nullopt;
         },
@@ -264,7 +366,8 @@ TEST(MergeRun, AnAnswerThatIsNoCandidateLeavesTheRowUnmerged) {
     RunMerge(
         {t.table1, t.table2, {1, 0, 0, 0}, {1, 0, 0, 0}, t.items1, t.items2, KeyOptions{}},
         {merged, unmerged1, unmerged2},
-        [](int, std::span<const int>) -> std::optional<int> { return 2; }, OnePixelPerByte);
+        [](int, std::span<const int>, QuestionNumber) -> std::optional<int> { return 2; },
+        OnePixelPerByte);
     EXPECT_EQ(merged.rowCount(), 2);
     EXPECT_EQ(unmerged1.rowCount(), 3);
 }

@@ -149,7 +149,7 @@ Results afterMerge(std::mt19937& random, MergeSettings& settings) {
         MergeInputs{table1, table2, settings.table1Fields, settings.table2Fields, settings.items1,
                     settings.items2, settings.options},
         results.tables(),
-        [](int, std::span<const int> candidates) -> std::optional<int> {
+        [](int, std::span<const int> candidates, QuestionNumber) -> std::optional<int> {
             return candidates.front();
         },
         OnePixelPerByte);

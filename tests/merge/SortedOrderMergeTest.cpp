@@ -24,6 +24,7 @@ public:
 struct Question {
     int row1;
     std::vector<int> candidates;
+    QuestionNumber number;
     bool operator==(const Question&) const = default;
 };
 
@@ -36,8 +37,9 @@ ResolveAmbiguity answering(Answers answers, unsigned seed, std::vector<Question>
         return {}; // unasked: still counted
     }
     return [answers, generator = std::mt19937(seed),
-            &asked](int row1, std::span<const int> candidates) mutable -> std::optional<int> {
-        asked.push_back({row1, std::vector<int>(candidates.begin(), candidates.end())});
+            &asked](int row1, std::span<const int> candidates,
+                    QuestionNumber number) mutable -> std::optional<int> {
+        asked.push_back({row1, std::vector<int>(candidates.begin(), candidates.end()), number});
         if (answers == Answers::First) {
             return candidates.front();
         }

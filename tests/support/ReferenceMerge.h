@@ -32,7 +32,8 @@ struct ReferencePlacement {
 };
 
 /// The nested loop. `answer` is asked each question in turn, as ResolveAmbiguity is; an answer
-/// that is not a candidate leaves the row unmerged.
+/// that is not a candidate leaves the row unmerged. Each question's total is counted by running
+/// the rest of the loop on a copy, every later question answered.
 inline ReferencePlacement PlaceByNestedLoop(const MergeInputs& in, const ResolveAmbiguity& answer) {
     ReferencePlacement placement;
     std::vector<bool> available(static_cast<size_t>(in.table2.rowCount()), true);
@@ -49,20 +50,38 @@ inline ReferencePlacement PlaceByNestedLoop(const MergeInputs& in, const Resolve
         }
         return true;
     };
-    for (int r1 = 1; r1 < in.table1.rowCount(); ++r1) {
+    auto candidatesOf = [&](int r1, const std::vector<bool>& free) {
         std::vector<int> candidates;
         for (int r2 = 1; r2 < in.table2.rowCount(); ++r2) {
-            if (available[static_cast<size_t>(r2)] && sameKeys(r1, r2)) {
+            if (free[static_cast<size_t>(r2)] && sameKeys(r1, r2)) {
                 candidates.push_back(r2);
             }
         }
+        return candidates;
+    };
+    // The questions from row `from` on when every one is answered (by its first candidate).
+    auto questionsIfAnswered = [&](int from) {
+        std::vector<bool> free = available;
+        int questions = 0;
+        for (int r1 = from; r1 < in.table1.rowCount(); ++r1) {
+            const std::vector<int> candidates = candidatesOf(r1, free);
+            questions += candidates.size() >= 2 ? 1 : 0;
+            if (!candidates.empty()) {
+                free[static_cast<size_t>(candidates.front())] = false;
+            }
+        }
+        return questions;
+    };
+    for (int r1 = 1; r1 < in.table1.rowCount(); ++r1) {
+        const std::vector<int> candidates = candidatesOf(r1, available);
         std::optional<int> partner;
         if (candidates.size() == 1) {
             partner = candidates.front();
         } else if (candidates.size() >= 2) {
             placement.questions.push_back({r1, candidates});
             if (answer) {
-                partner = answer(r1, candidates);
+                const int number = static_cast<int>(placement.questions.size());
+                partner = answer(r1, candidates, {number, number - 1 + questionsIfAnswered(r1)});
             }
             if (partner &&
                 std::find(candidates.begin(), candidates.end(), *partner) == candidates.end()) {
