@@ -72,7 +72,7 @@ void TOKBottomDlg1::CreateControls() {
     RadioButton4 = Place(new WholeRadioButton(QStringLiteral("Tuteurs"), this), 56, 168, 113, 17);
     CheckBox1 = Place(
         new WholeCheckBox(
-            QStringLiteral("Seulement 2 responsables légaux + nom, prenom et UID élève"), this),
+            QStringLiteral("Seulement 2 responsables légaux + nom, prénom et UID élève"), this),
         152, 176, 329, 17);
     Panel1 = Place(new QFrame(this), 520, 24, 185, 153);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -9,7 +9,7 @@
 struct KeyOptions {
     bool SuppressSpaces = true;  // "supprimer espace"
     bool ReplaceSpecial = true;  // "Remplacer caractères spéciaux"
-    bool FirstWordSlot2 = false; // "arrêt 1er espace  -->>"
+    bool FirstWordSlot2 = false; // "arrêt 1er espace -->>"
 };
 
 /// The byte a special character becomes (è é ë -> e, à â -> a, ç -> c, ù -> u, ô -> o,

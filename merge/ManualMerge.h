@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Joining one unmerged row of table 1 with one of table 2 by hand ("fusionner les 2 lignes
-// séctionnées"): the user's choice is the match.
+// sélectionnées"): the user's choice is the match.
 #pragma once
 
 #include "merge/MergeRun.h"

@@ -413,7 +413,7 @@ void AmbiguityDialogTest::layoutFollowsTheDesign() {
     QCOMPARE(dialog.size(), QSize(888, 381));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QCOMPARE(dialog.Label4->text(),
-             QString("Sélectionner  les 2 lignes pour faire une fusion puis cliquer sur OK"));
+             QString("Sélectionner les 2 lignes pour faire une fusion puis cliquer sur OK"));
     QCOMPARE(dialog.Label1->text(), QString("Sinon cliquer sur Annuler"));
     for (QLabel* label : {dialog.Label4, dialog.Label1}) {
         QVERIFY(label->font().bold());

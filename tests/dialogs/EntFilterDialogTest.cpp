@@ -97,7 +97,7 @@ void EntFilterDialogTest::everyControlSitsAtItsPlaceWithItsCaption_data() {
                                   << "dialog" << QRect(56, 168, 113, 17) << "Tuteurs";
     QTest::newRow("CheckBox1") << "CheckBox1"
                                << "dialog" << QRect(152, 176, 329, 17)
-                               << "Seulement 2 responsables légaux + nom, prenom et UID élève";
+                               << "Seulement 2 responsables légaux + nom, prénom et UID élève";
     QTest::newRow("CheckBox2") << "CheckBox2"
                                << "dialog" << QRect(152, 192, 225, 17)
                                << "Supprimer doublons avec le même UID";
