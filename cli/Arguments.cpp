@@ -16,7 +16,7 @@ const char* const kUsage =
     "                  [--unmerged1 SORTIE] [--unmerged2 SORTIE] [--add-header1]\n"
     "                  [--add-header2] [--suggestions SORTIE] [--accept-suggestions SCORE]\n"
     "                  [--encoding CODAGE] [--encoding1 CODAGE] [--encoding2 CODAGE]\n"
-    "                  [--output-encoding CODAGE_SORTIE] [options ENT]\n"
+    "                  [--output-encoding CODAGE_SORTIE] [--dry-run] [options ENT]\n"
     "  jumelix-cli --version | --help\n"
     "CODAGE des tables lues : auto|windows-1252|utf-8|utf-16le|utf-16be (auto : d\u00e9duit des\n"
     "  premiers octets). CODAGE_SORTIE des tables \u00e9crites : windows-1252|utf-8|utf-8-bom\n"
@@ -39,12 +39,21 @@ const char* const kUsage =
     "\u00e0 100,\n"
     "                              3 au plus par ligne de la table 1), au format\n"
     "                              Score;Raison;Ligne1;Ligne2; puis les champs compar\u00e9s des\n"
-    "                              deux tables ; Ligne1 et Ligne2 sont les num\u00e9ros de ligne\n"
-    "                              dans les tables non fusionn\u00e9es (1 pour la premi\u00e8re).\n"
+    "                              deux tables, puis Accept\u00e9e (oui pour une proposition\n"
+    "                              fusionn\u00e9e par --accept-suggestions, sinon non) ; Ligne1\n"
+    "                              et Ligne2 sont les num\u00e9ros de ligne dans les tables non\n"
+    "                              fusionn\u00e9es (1 pour la premi\u00e8re).\n"
     "  --accept-suggestions SCORE  fusionne, comme \u00e0 la main, chaque proposition d'au moins\n"
     "                              SCORE (0 \u00e0 100 ; 90 conseill\u00e9), la meilleure "
     "d'abord,\n"
     "                              chaque ligne une fois, avant l'\u00e9criture des sorties.\n"
+    "Avant de lancer une fusion :\n"
+    "  --dry-run                   affiche sur la sortie standard ce que donnerait la fusion\n"
+    "                              exacte (fusions, questions, lignes restantes de chaque\n"
+    "                              table, cl\u00e9s en double de la table 1) sans rien "
+    "\u00e9crire,\n"
+    "                              ni sorties ni suggestions ; ne se combine pas avec\n"
+    "                              --accept-suggestions.\n"
     "Options ENT (fichiers dont le chemin contient \"ENT-Identifiants\") :\n"
     "  --ent-profile none|teachers|staff|teachers+staff|pupils|tutors   (none)\n"
     "  --ent-link-tutors yes|no (yes)   --ent-connection all|never|already (all)\n"
@@ -303,6 +312,8 @@ void parseMerge(Cursor& cursor, Command& command) {
             merge.suggestions = cursor.onceValueOf(arg);
         } else if (arg == "--accept-suggestions") {
             merge.acceptSuggestions = scoreOf(arg, cursor.onceValueOf(arg));
+        } else if (arg == "--dry-run") {
+            merge.dryRun = true;
         } else if (arg == "--add-header1") {
             merge.addHeader1 = true;
         } else if (arg == "--add-header2") {
@@ -331,6 +342,10 @@ void parseMerge(Cursor& cursor, Command& command) {
     }
     if (merge.keys.size() > 4) {
         throw UsageError("quatre paires de champs compar\u00e9s au plus");
+    }
+    // The preview counts the exact merge only: it could not tell what accepted pairs change.
+    if (merge.dryRun && merge.acceptSuggestions) {
+        throw UsageError("options incompatibles : --dry-run et --accept-suggestions");
     }
     merge.table1 = words.files[0];
     merge.table2 = words.files[1];

@@ -51,6 +51,7 @@ struct MergeCommand {
     bool addHeader2 = false;
     std::optional<std::string> suggestions; // where to write the suggested pairs
     std::optional<int> acceptSuggestions;   // merge the suggestions scoring at least this
+    bool dryRun = false;                    // only count what the exact merge would give
     TextEncoding encoding1 = TextEncoding::Auto;
     TextEncoding encoding2 = TextEncoding::Auto;
     OutputEncoding outputEncoding = OutputEncoding::Windows1252;

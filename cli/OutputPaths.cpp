@@ -47,6 +47,34 @@ std::optional<Identity> existingFile(const std::string& path) {
     return Identity{status->identity, {}};
 }
 
+/// The identity of a new file at path: its folder and its name there; none when it has no
+/// folder. A dangling link names its file in the folder the link leads to.
+std::optional<Identity> newFileIdentity(const std::string& path, std::string& folder) {
+    const std::string target = WhereNewFileGoes(path);
+    folder = FolderOfPath(target);
+    int error = 0;
+    const auto folderStatus = StatusOfPath(folder, error);
+    if (!folderStatus || folderStatus->kind != FileKind::Folder) {
+        return std::nullopt;
+    }
+    return Identity{folderStatus->identity, NameAsCompared(NameInFolder(target))};
+}
+
+/// Which file an output names, without checking that it can be written; nullopt for an output
+/// that leads nowhere or may be shared.
+std::optional<Identity> nameOnly(const std::string& path) {
+    int error = 0;
+    const auto status = statusOf(path, error);
+    if (!status) {
+        std::string folder;
+        return path == kStandardOutput ? std::nullopt : newFileIdentity(path, folder);
+    }
+    if (status->kind == FileKind::CharacterDevice) {
+        return std::nullopt;
+    }
+    return Identity{status->identity, {}};
+}
+
 /// Checks one output and tells which file it is; nullopt for an output that may be shared
 /// (a terminal or the null device take any number of tables).
 std::optional<Identity> checkOne(const std::string& path) {
@@ -56,16 +84,14 @@ std::optional<Identity> checkOne(const std::string& path) {
         if (path == kStandardOutput || error != ENOENT) {
             fail(path, error);
         }
-        // A new file: its folder must exist and take it. A dangling link names its file in the
-        // folder the link leads to.
-        const std::string target = WhereNewFileGoes(path);
-        const std::string folder = FolderOfPath(target);
-        const auto folderStatus = StatusOfPath(folder, error);
-        if (!folderStatus || folderStatus->kind != FileKind::Folder) {
+        // A new file: its folder must exist and take it.
+        std::string folder;
+        auto identity = newFileIdentity(path, folder);
+        if (!identity) {
             fail(path, ENOENT);
         }
         checkFolderTakesFiles(path, folder);
-        return Identity{folderStatus->identity, NameAsCompared(NameInFolder(target))};
+        return identity;
     }
     if (path != kStandardOutput) {
         if (status->kind == FileKind::Folder) {
@@ -90,7 +116,7 @@ std::optional<Identity> checkOne(const std::string& path) {
 } // namespace
 
 void CheckOutputPaths(const std::vector<std::string>& outputs,
-                      const std::vector<std::string>& inputs) {
+                      const std::vector<std::string>& inputs, OutputCheck check) {
     // An input that cannot be found is told by its load; a link or another spelling of it is
     // the same file.
     std::vector<std::pair<Identity, std::string>> read;
@@ -111,7 +137,7 @@ void CheckOutputPaths(const std::vector<std::string>& outputs,
                 }
             }
         }
-        const auto identity = checkOne(path);
+        const auto identity = check == OutputCheck::Whole ? checkOne(path) : nameOnly(path);
         if (!identity) {
             continue;
         }

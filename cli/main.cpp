@@ -13,6 +13,7 @@
 #include "merge/AcceptSuggestions.h"
 #include "merge/CompareSlots.h"
 #include "merge/MergePipeline.h"
+#include "merge/MergePreview.h"
 #include "merge/MergeRun.h"
 #include "merge/MergeSummaryText.h"
 #include "merge/ResultRows.h"
@@ -23,6 +24,8 @@
 #include "platform/ProcessMemory.h"
 #include "table/SortGridByColumn.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -165,14 +168,32 @@ void writeTable(const TableGrid& grid, const std::optional<std::string>& path, b
     });
 }
 
+/// The pairs of rows accepted as merges, looked up by their rows.
+class AcceptedPairs {
+public:
+    AcceptedPairs() = default;
+    explicit AcceptedPairs(const std::vector<SuggestedPair>& pairs) {
+        for (const SuggestedPair& pair : pairs) {
+            rows_.emplace_back(pair.row1, pair.row2);
+        }
+        std::sort(rows_.begin(), rows_.end());
+    }
+    [[nodiscard]] bool has(const SuggestedPair& pair) const {
+        return std::binary_search(rows_.begin(), rows_.end(), std::pair(pair.row1, pair.row2));
+    }
+
+private:
+    std::vector<std::pair<int, int>> rows_;
+};
+
 /// Writes the suggested pairs scoring at least `listedFrom` as a table, a row at a time: score,
-/// reason, both rows' numbers in the unmerged tables, then the compared fields of table 1 and of
-/// table 2.
+/// reason, both rows' numbers in the unmerged tables, the compared fields of table 1 and of
+/// table 2, then whether the pair was accepted (so left the unmerged tables).
 void writeSuggestions(const std::vector<SuggestedPair>& suggestions, int listedFrom,
-                      const CompareSlots& slots, const TableGrid& unmerged1,
-                      const TableGrid& unmerged2, ByteSink& sink) {
+                      const AcceptedPairs& accepted, const CompareSlots& slots,
+                      const TableGrid& unmerged1, const TableGrid& unmerged2, ByteSink& sink) {
     const std::vector<SlotInUse> columns = UsedSlots(slots.table1Fields, slots.table2Fields);
-    CsvRowWriter out(sink, 5 + 2 * static_cast<int>(columns.size()));
+    CsvRowWriter out(sink, 6 + 2 * static_cast<int>(columns.size()));
     std::vector<std::string_view> row;
     for (const char* title : {"Score", "Raison", "Ligne1", "Ligne2"}) {
         row.emplace_back(title);
@@ -183,6 +204,10 @@ void writeSuggestions(const std::vector<SuggestedPair>& suggestions, int listedF
     for (const SlotInUse& used : columns) {
         row.push_back(unmerged2.cell(used.column2, 0));
     }
+    // "Acceptée", in Windows-1252 as every cell.
+    constexpr std::string_view kAcceptedTitle = "Accept\xE9"
+                                                "e";
+    row.push_back(kAcceptedTitle);
     out.write(row);
     DecimalText score;
     DecimalText row1;
@@ -202,6 +227,7 @@ void writeSuggestions(const std::vector<SuggestedPair>& suggestions, int listedF
         for (const SlotInUse& used : columns) {
             row.push_back(unmerged2.cell(used.column2, pair.row2));
         }
+        row.emplace_back(accepted.has(pair) ? "oui" : "non");
         out.write(row);
     }
     out.finish();
@@ -229,8 +255,8 @@ void addSuggestionsOutput(std::vector<OutputContent>& outputs, const MergeComman
     }
     outputs.push_back({*merge.suggestions, [&](ByteSink& sink) {
                            EncodingSink encoded(sink, merge.outputEncoding);
-                           writeSuggestions(suggestions, kLowestListedScore, slots, unmerged1,
-                                            unmerged2, encoded);
+                           writeSuggestions(suggestions, kLowestListedScore, AcceptedPairs(), slots,
+                                            unmerged1, unmerged2, encoded);
                        }});
 }
 
@@ -449,22 +475,26 @@ struct CommandTables {
     TableGrid& unmerged1 = tables.unmerged1;
     TableGrid& unmerged2 = tables.unmerged2;
     std::vector<SuggestedPair> suggestions = suggestFor(merge, slots, unmerged1, unmerged2);
+    // A suggestion file lists every suggestion, accepted or not: they are kept for it.
+    const int acceptFrom = *merge.acceptSuggestions;
+    const std::vector<SuggestedPair> chosen =
+        merge.suggestions ? ChooseOneToOne(suggestions, acceptFrom)
+                          : ChooseOneToOne(std::move(suggestions), acceptFrom);
     // The suggestion file numbers the rows of the unmerged tables before any pair leaves them:
     // it is made now and written with the results.
     std::string suggestionFile;
     if (merge.suggestions) {
         TextSink kept(suggestionFile);
         EncodingSink encoded(kept, merge.outputEncoding);
-        writeSuggestions(suggestions, kLowestListedScore, slots, unmerged1, unmerged2, encoded);
+        writeSuggestions(suggestions, kLowestListedScore, AcceptedPairs(chosen), slots, unmerged1,
+                         unmerged2, encoded);
     }
     std::vector<OutputContent> saves;
     if (merge.suggestions) {
         saves.push_back({*merge.suggestions, [&](ByteSink& sink) { sink.write(suggestionFile); }});
     }
     const int accepted =
-        MergeSuggestedPairs(merged, unmerged1, unmerged2,
-                            ChooseOneToOne(std::move(suggestions), *merge.acceptSuggestions),
-                            choice.items1, choice.items2);
+        MergeSuggestedPairs(merged, unmerged1, unmerged2, chosen, choice.items1, choice.items2);
     phases.lap("suggestions");
     addResultOutputs(saves, merge, [&](MergeResult which, ByteSink& sink) {
         const TableGrid& result = which == MergeResult::Merged      ? merged
@@ -476,6 +506,31 @@ struct CommandTables {
     phases.lap("write");
     std::cerr << MergeSummaryText(summary) << '\n';
     std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';
+    // The rows the results hold once the accepted pairs have left the unmerged tables.
+    std::cerr << "apr\u00e8s les suggestions accept\u00e9es, "
+              << MergeSummaryText(
+                     CountResultRows(merged, unmerged1, unmerged2, summary.ambiguousRows))
+              << '\n';
+    exitKeepingTables();
+}
+
+/// A dry run: the counts the exact merge would give, on standard output, with nothing written.
+/// The tables are read as the merge reads them, each sorted by its slot-1 field, and every
+/// question is answered as the merge answers it.
+[[noreturn]] void previewMerge(const MergeSteps& steps, PhaseTimer& phases) {
+    CommandTables tables;
+    const SideBySideFailures failures =
+        RunSideBySide([&] { steps.load1(tables.table1); }, [&] { steps.load2(tables.table2); });
+    steps.loadsEnded(failures);
+    failures.rethrow();
+    phases.lap("read");
+    const MergeSettings settings = steps.settle(tables.table1, tables.table2);
+    const std::atomic<bool> never{false};
+    const auto counts =
+        PreviewMerge(tables.table1, tables.table2, settings, never, PreviewReading::SortedBySlot1);
+    phases.lap("preview");
+    // Never cancelled, the preview always counts.
+    std::cout << MergePreviewText(counts.value()) << '\n';
     exitKeepingTables();
 }
 
@@ -486,10 +541,15 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
             outputs.push_back(*output);
         }
     }
-    CheckOutputPaths(outputs, {merge.table1, merge.table2});
+    // A dry run writes nothing, yet refuses the outputs a merge would refuse as a usage error.
+    CheckOutputPaths(outputs, {merge.table1, merge.table2},
+                     merge.dryRun ? OutputCheck::NamesOnly : OutputCheck::Whole);
     PhaseTimer phases;
     MergeChoice choice(merge);
     const MergeSteps steps = mergeStepsOf(merge, ent, choice, phases);
+    if (merge.dryRun) {
+        previewMerge(steps, phases);
+    }
     if (merge.acceptSuggestions) {
         mergeAndAccept(merge, steps, choice, phases);
     }

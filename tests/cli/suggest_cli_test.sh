@@ -12,11 +12,21 @@ table1="$examples/eleves-vie-scolaire.csv"
 table2="$examples/eleves-cantine.csv"
 keys=(--key Nom=NOM --key "Prénom=PRENOM")
 
+# The listed suggestions end with a column Acceptée: "non" on every row when none is accepted.
+# (The reference file holds the columns before it.)
+acceptance_column() { # file of suggestions, then "oui" or "non" for each row in turn
+    local file="$1"
+    shift
+    LC_ALL=C awk -v marks="$*" 'BEGIN { split(marks, mark, " ") }
+        { sub(/\r$/, ""); print $0 ";" (NR == 1 ? "Accept\xe9e" : mark[NR - 1]) "\r" }' "$file"
+}
+acceptance_column "$here/expected/suggestions.csv" non non non non non >"$work/want-s.csv"
+
 # Listing the suggestions changes none of the exact merge's results.
 expect_status "suggestions listed" 0 "$cli" merge "$table1" "$table2" "${keys[@]}" \
     --suggestions "$work/s.csv" --merged "$work/m.csv" --unmerged1 "$work/u1.csv" \
     --unmerged2 "$work/u2.csv"
-cmp -s "$work/s.csv" "$here/expected/suggestions.csv" || fail "suggestions differ: $(cat "$work/s.csv")"
+cmp -s "$work/s.csv" "$work/want-s.csv" || fail "suggestions differ: $(cat "$work/s.csv")"
 cmp -s "$work/m.csv" "$here/expected/merged.csv" || fail "merged table changed by listing"
 cmp -s "$work/u1.csv" "$here/expected/unmerged1.csv" || fail "unmerged 1 changed by listing"
 cmp -s "$work/u2.csv" "$here/expected/unmerged2.csv" || fail "unmerged 2 changed by listing"
@@ -41,20 +51,41 @@ for way in listed accepted; do
         --unmerged1 "$work/$way-u1.csv" --unmerged2 "$work/$way-u2.csv"
 done
 grep -qx 'suggestions accept.*es : 0' "$work/err" || fail "ragged: accepted $(cat "$work/err")"
+# None accepted: the final counts are the exact merge's.
+[ "$(tail -n 1 "$work/err")" = "après les suggestions acceptées, $(grep '^fusionnées : ' "$work/err")" ] ||
+    fail "ragged: final counts $(cat "$work/err")"
 for file in s m u1 u2; do
     cmp -s "$work/listed-$file.csv" "$work/accepted-$file.csv" ||
         fail "ragged: $file differs: $(cat "$work/listed-$file.csv")"
 done
 [ "$(grep -ac 'plusieurs candidats' "$work/listed-s.csv")" -eq 4 ] ||
     fail "ragged: suggestions $(cat "$work/listed-s.csv")"
-LC_ALL=C grep -aq $'^96;lettre doubl\xe9e;8;9;Roux;Emma;ROUX;EMA\r$' "$work/listed-s.csv" ||
+LC_ALL=C grep -aq $'^96;lettre doubl\xe9e;8;9;Roux;Emma;ROUX;EMA;non\r$' "$work/listed-s.csv" ||
     fail "ragged: row numbers $(cat "$work/listed-s.csv")"
+
+# The last line of the summary counts the rows of the results as written, after the accepted
+# pairs; the line before it is the exact merge's, whose questions stay.
+final_counts_true() { # name: the run that wrote m.csv, u1.csv and u2.csv in $work
+    local rows ambiguous
+    rows=$(($(wc -l <"$work/m.csv") - 1))
+    ambiguous="$(sed -n 's/^fusionnées : .*, ambiguës : \([0-9]*\)$/\1/p' "$work/err")"
+    [ "$(tail -n 1 "$work/err")" = "après les suggestions acceptées, fusionnées : $rows, \
+non fusionnées table 1 : $(($(wc -l <"$work/u1.csv") - 1)), \
+non fusionnées table 2 : $(($(wc -l <"$work/u2.csv") - 1)), ambiguës : $ambiguous" ] ||
+        fail "$1: final counts $(cat "$work/err")"
+}
 
 # Accepting at 90: Durand Élodie joins DURAND ELODIE at the end of the merged table, both rows
 # leave their unmerged tables; the two undecided pairs stay where they were.
 expect_status "suggestions accepted" 0 "$cli" merge "$table1" "$table2" "${keys[@]}" \
     --accept-suggestions 90 --merged "$work/m.csv" --unmerged1 "$work/u1.csv" \
-    --unmerged2 "$work/u2.csv"
+    --unmerged2 "$work/u2.csv" --suggestions "$work/s.csv"
+final_counts_true "suggestions accepted"
+grep -qxF 'fusionnées : 9, non fusionnées table 1 : 5, non fusionnées table 2 : 6, ambiguës : 2' \
+    "$work/err" || fail "accepted: the exact merge's summary $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 3 ] || fail "accepted: summary $(cat "$work/err")"
+acceptance_column "$here/expected/suggestions.csv" oui non non non non >"$work/want-s.csv"
+cmp -s "$work/s.csv" "$work/want-s.csv" || fail "accepted: suggestions $(cat "$work/s.csv")"
 {
     cat "$here/expected/merged.csv"
     printf 'Durand;\xc9lodie;4C;19/12/2012;Demi-pensionnaire;Mme Durand;DURAND;ELODIE;B1007;4,10\r\n'
@@ -78,21 +109,28 @@ expect_status "dated" 0 "$cli" merge "$work/a.csv" "$work/b.csv" --key "Nom=NOM"
     --key "Prénom=PRENOM" --key "Né le=NAISSANCE" --suggestions "$work/ds.csv" \
     --accept-suggestions 90 --merged "$work/dm.csv" --unmerged1 "$work/du1.csv" \
     --unmerged2 "$work/du2.csv"
+grep -qx 'après les suggestions acceptées, fusionnées : 3, non fusionnées table 1 : 3, non fusionnées table 2 : 2, ambiguës : 0' \
+    "$work/err" || fail "dated: final counts $(cat "$work/err")"
 printf 'Lef\xe8vre;Marie;25/06/2012;LEFEVRE;MARIE HELENE;2012-06-25\r\n' >"$work/want"
 printf 'Moreau;Zo\xe9;03/03/2011;ZOE;MOREAU;3/3/11\r\n' >>"$work/want"
 tail -n 2 "$work/dm.csv" >"$work/got"
 cmp -s "$work/got" "$work/want" || fail "dated: accepted rows $(cat "$work/got")"
 printf 'Nom;Pr\xe9nom;N\xe9 le\r\nDubois;Hugo;02/02/2012\r\nPetit;Jules;14/07/2013\r\nPetit;Emma;14/07/2013\r\n' >"$work/want"
 cmp -s "$work/du1.csv" "$work/want" || fail "dated: unmerged 1 $(cat "$work/du1.csv")"
-LC_ALL=C grep -aq $'^[0-9]*;[^;]*;2;2;Lef\xe8vre;Marie;25/06/2012;LEFEVRE;MARIE HELENE;2012-06-25\r$' \
+LC_ALL=C grep -aq $'^[0-9]*;[^;]*;2;2;Lef\xe8vre;Marie;25/06/2012;LEFEVRE;MARIE HELENE;2012-06-25;oui\r$' \
     "$work/ds.csv" || fail "dated: listed row numbers $(cat "$work/ds.csv")"
 grep -aq 'Hugo' "$work/ds.csv" && fail "dated: a homonym born another day is listed"
 grep -aq 'LOUIS' "$work/ds.csv" && fail "dated: a brother is listed"
 
-# Accepting everything from 0 still takes each row once.
+# Accepting everything from 0 still takes each row once: of two pairs for one row, the one taken
+# (equal scores: the first table-2 row) says "oui", the other "non".
 expect_status "accept from 0" 0 "$cli" merge "$table1" "$table2" "${keys[@]}" \
-    --accept-suggestions 0 --unmerged1 "$work/z1.csv"
+    --accept-suggestions 0 --merged "$work/m.csv" --unmerged1 "$work/u1.csv" \
+    --unmerged2 "$work/u2.csv" --suggestions "$work/s.csv"
 grep -qx 'suggestions accept.*es : 3' "$work/err" || fail "accept from 0: $(cat "$work/err")"
+final_counts_true "accept from 0"
+acceptance_column "$here/expected/suggestions.csv" oui oui non oui non >"$work/want-s.csv"
+cmp -s "$work/s.csv" "$work/want-s.csv" || fail "accept from 0: suggestions $(cat "$work/s.csv")"
 
 # Mistakes in the command line, and an output that cannot be written.
 for score in 101 -1 abc 9x ''; do
