@@ -43,8 +43,9 @@ const QByteArray kCanteen = "NOM;PRENOM;Badge\r\n"
 // row numbers in the unmerged tables, then the compared fields of table 1 and of table 2.
 using Suggestion = QStringList;
 
-// The suggestions file jumelix-cli writes, one entry a line, its header left out.
-QList<Suggestion> ListedSuggestions(const QByteArray& file) {
+// The suggestions file jumelix-cli writes, one entry a line, its header left out; the last
+// cell of each, whether the pair was accepted, is moved to `accepted` when given.
+QList<Suggestion> ListedSuggestions(const QByteArray& file, QList<bool>* accepted = nullptr) {
     QList<Suggestion> listed;
     const QList<QByteArray> lines = file.split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -58,6 +59,10 @@ QList<Suggestion> ListedSuggestions(const QByteArray& file) {
         Suggestion cells;
         for (const QByteArray& cell : line.split(';')) {
             cells << DecodeCp1252(std::string_view(cell.constData(), cell.size()));
+        }
+        const QString acceptedCell = cells.takeLast();
+        if (accepted != nullptr) {
+            *accepted << (acceptedCell == QStringLiteral("oui"));
         }
         listed << cells;
     }
@@ -134,13 +139,18 @@ void SuggestionsWindowTest::preTickedSuggestionsMergeAsTheCommandLineAccepts() {
          "--suggestions", listedPath, "--accept-suggestions", "90", "--merged",
          dir_->filePath("cli-fusion.csv"), "--unmerged1", dir_->filePath("cli-reste1.csv"),
          "--unmerged2", dir_->filePath("cli-reste2.csv")}));
-    const QList<Suggestion> listed = ListedSuggestions(ReadFile(listedPath));
+    QList<bool> accepted;
+    const QList<Suggestion> listed = ListedSuggestions(ReadFile(listedPath), &accepted);
     QList<Suggestion> expectedTicked;
-    for (const Suggestion& suggestion : listed) {
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const Suggestion& suggestion = listed[i];
         if (suggestion.value(0).toInt() >= 90) {
             expectedTicked << suggestion;
         }
+        // Only a pair ticked at first can have been accepted.
+        QVERIFY(!accepted[i] || suggestion.value(0).toInt() >= 90);
     }
+    QVERIFY(accepted.contains(true));
     // Something is merged by the suggestions in every case, or the comparison below proves
     // nothing about them.
     QVERIFY(!expectedTicked.isEmpty());
