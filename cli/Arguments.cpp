@@ -17,6 +17,8 @@ const char* const kUsage =
     "                  [--add-header2] [--suggestions SORTIE] [--accept-suggestions SCORE]\n"
     "                  [--encoding CODAGE] [--encoding1 CODAGE] [--encoding2 CODAGE]\n"
     "                  [--output-encoding CODAGE_SORTIE] [--dry-run] [options ENT]\n"
+    "                  [--decisions FICHIER [--no-replay]] [--id1 CHAMP] [--id2 CHAMP]\n"
+    "                  [--report SORTIE]\n"
     "  jumelix-cli --version | --help\n"
     "CODAGE des tables lues : auto|windows-1252|utf-8|utf-16le|utf-16be (auto : d\u00e9duit des\n"
     "  premiers octets). CODAGE_SORTIE des tables \u00e9crites : windows-1252|utf-8|utf-8-bom\n"
@@ -47,6 +49,38 @@ const char* const kUsage =
     "                              SCORE (0 \u00e0 100 ; 90 conseill\u00e9), la meilleure "
     "d'abord,\n"
     "                              chaque ligne une fois, avant l'\u00e9criture des sorties.\n"
+    "  --decisions FICHIER         reprend les d\u00e9cisions m\u00e9moris\u00e9es (paires faites "
+    "\u00e0 la\n"
+    "                              main, r\u00e9ponses aux questions, propositions accept\u00e9es\n"
+    "                              ou refus\u00e9es) apr\u00e8s la fusion exacte, y ajoute les\n"
+    "                              propositions accept\u00e9es de cette fusion et "
+    "r\u00e9\u00e9crit le\n"
+    "                              fichier ; une d\u00e9cision ne s'applique qu'aux deux lignes\n"
+    "                              retrouv\u00e9es avec les m\u00eames valeurs compar\u00e9es (ou "
+    "les\n"
+    "                              m\u00eames identifiants).\n"
+    "  --no-replay                 avec --decisions : enregistre sans rien reprendre.\n"
+    "  --id1 CHAMP, --id2 CHAMP    champ identifiant (num\u00e9ro d'\u00e9l\u00e8ve, identifiant "
+    "de\n"
+    "                              connexion) de la table 1, de la table 2 ; deux au plus\n"
+    "                              par table. Une d\u00e9cision qui en porte r\u00e9siste \u00e0 "
+    "une\n"
+    "                              orthographe corrig\u00e9e ; un identifiant revenu sous un\n"
+    "                              autre nom est signal\u00e9 et rien ne s'applique pour lui ;\n"
+    "                              un identifiant vide ou r\u00e9p\u00e9t\u00e9 ne sert pas de "
+    "cl\u00e9.\n"
+    "  --report SORTIE             \u00e9crit le compte rendu de la fusion (texte UTF-8).\n"
+    "Fichier de d\u00e9cisions : texte UTF-8 avec signature, champs s\u00e9par\u00e9s par \";\",\n"
+    "  lignes termin\u00e9es par CR LF. Ligne 1 : D\u00e9cisions de Jumelix;version;1. Ligne 2 :\n"
+    "  en-t\u00eates. Puis une d\u00e9cision par ligne : D\u00e9cision (m\u00eame personne |\n"
+    "  personnes diff\u00e9rentes) ; Mani\u00e8re (\u00e0 la main | question | proposition\n"
+    "  accept\u00e9e | proposition refus\u00e9e) ; Date (AAAA-MM-JJTHH:MM:SS) ; puis, pour\n"
+    "  chacun des 4 champs compar\u00e9s, nom et valeur en table 1, nom et valeur en table 2 ;\n"
+    "  puis, pour chacun des 2 identifiants, nom et valeur en table 1, nom et valeur en\n"
+    "  table 2 (cases vides si absents). Une d\u00e9cision plus r\u00e9cente sur la m\u00eame "
+    "paire\n"
+    "  remplace l'ancienne. Une ligne ab\u00eem\u00e9e, d'une version plus r\u00e9cente ou pour\n"
+    "  d'autres champs est ignor\u00e9e et compt\u00e9e dans un avertissement.\n"
     "Avant de lancer une fusion :\n"
     "  --dry-run                   affiche sur la sortie standard ce que donnerait la fusion\n"
     "                              exacte (fusions, questions, lignes restantes de chaque\n"
@@ -314,6 +348,18 @@ void parseMerge(Cursor& cursor, Command& command) {
             merge.acceptSuggestions = scoreOf(arg, cursor.onceValueOf(arg));
         } else if (arg == "--dry-run") {
             merge.dryRun = true;
+        } else if (arg == "--decisions") {
+            merge.decisions = cursor.onceValueOf(arg);
+        } else if (arg == "--no-replay") {
+            merge.replay = false;
+        } else if (arg == "--id1" || arg == "--id2") {
+            auto& identifiers = arg == "--id1" ? merge.identifiers1 : merge.identifiers2;
+            if (identifiers.size() == 2) {
+                throw UsageError("deux champs identifiants au plus par table : " + arg);
+            }
+            identifiers.push_back(cursor.valueOf(arg));
+        } else if (arg == "--report") {
+            merge.report = cursor.onceValueOf(arg);
         } else if (arg == "--add-header1") {
             merge.addHeader1 = true;
         } else if (arg == "--add-header2") {
@@ -346,6 +392,12 @@ void parseMerge(Cursor& cursor, Command& command) {
     // The preview counts the exact merge only: it could not tell what accepted pairs change.
     if (merge.dryRun && merge.acceptSuggestions) {
         throw UsageError("options incompatibles : --dry-run et --accept-suggestions");
+    }
+    if (!merge.replay && !merge.decisions) {
+        throw UsageError("--no-replay va avec --decisions");
+    }
+    if (merge.dryRun && (merge.decisions || merge.report)) {
+        throw UsageError("options incompatibles : --dry-run et --decisions ou --report");
     }
     merge.table1 = words.files[0];
     merge.table2 = words.files[1];

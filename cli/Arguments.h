@@ -52,6 +52,11 @@ struct MergeCommand {
     std::optional<std::string> suggestions; // where to write the suggested pairs
     std::optional<int> acceptSuggestions;   // merge the suggestions scoring at least this
     bool dryRun = false;                    // only count what the exact merge would give
+    std::optional<std::string> decisions;   // remembered decisions, read then saved again
+    bool replay = true;                     // false: the decisions are only recorded
+    std::vector<std::string> identifiers1;  // identifier fields of table 1 (two at most)
+    std::vector<std::string> identifiers2;
+    std::optional<std::string> report; // where to write the French report of the run
     TextEncoding encoding1 = TextEncoding::Auto;
     TextEncoding encoding2 = TextEncoding::Auto;
     OutputEncoding outputEncoding = OutputEncoding::Windows1252;

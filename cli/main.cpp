@@ -12,6 +12,8 @@
 #include "load/TableLoad.h"
 #include "merge/AcceptSuggestions.h"
 #include "merge/CompareSlots.h"
+#include "merge/DecisionsFile.h"
+#include "merge/DecisionsReplay.h"
 #include "merge/MergePipeline.h"
 #include "merge/MergePreview.h"
 #include "merge/MergeRun.h"
@@ -22,6 +24,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/JumelixError.h"
 #include "platform/ProcessMemory.h"
+#include "table/Cp1252.h"
 #include "table/SortGridByColumn.h"
 
 #include <algorithm>
@@ -35,6 +38,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <tuple>
 
 namespace {
 
@@ -463,39 +467,233 @@ struct CommandTables {
     exitKeepingTables();
 }
 
-/// A merge with suggestions accepted: they join the results as merges by hand, so the results
-/// are laid out whole; the exact merge's own rows stay.
-[[noreturn]] void mergeAndAccept(const MergeCommand& merge, const MergeSteps& steps,
-                                 const MergeChoice& choice, PhaseTimer& phases) {
+/// The remembered decisions of a merge command: read before the merge (a file that cannot be
+/// read is told and the merge runs without it), replayed, then saved again with this run's own.
+struct CommandDecisions {
+    std::optional<DecisionsRead> read;
+    std::optional<DecisionFields> fields;
+    std::unique_ptr<DecisionReplay> replay;
+};
+
+void warn(const std::string& message) {
+    std::cerr << "jumelix-cli: " << message << '\n';
+}
+
+std::optional<DecisionsRead> readDecisions(const std::string& path) {
+    try {
+        return ReadDecisionsFile(path);
+    } catch (const JumelixError& error) {
+        warn(path + " : " + error.what() +
+             " ; la fusion se fait sans ces d\u00e9cisions, et le fichier n'est pas "
+             "r\u00e9\u00e9crit");
+    } catch (const std::bad_alloc&) {
+        warn(path + " : " + JumelixError::tooLarge().what() +
+             " ; la fusion se fait sans ces d\u00e9cisions, et le fichier n'est pas "
+             "r\u00e9\u00e9crit");
+    }
+    return std::nullopt;
+}
+
+/// Adds this run's decisions to what the file holds now (another program may have written it
+/// since it was read: its decisions are kept, ours replace theirs on the same pairs), then saves
+/// it. A file that is no longer a decisions file of this version is left as it is.
+void saveDecisions(const std::string& path, const std::vector<Decision>& added) {
+    const std::optional<DecisionsRead> now = readDecisions(path);
+    if (!now) {
+        return;
+    }
+    if (!now->canRewrite()) {
+        warn(path + " : les d\u00e9cisions de cette fusion ne sont pas enregistr\u00e9es");
+        return;
+    }
+    DecisionList list = now->decisions;
+    for (const Decision& decision : added) {
+        list.add(decision);
+    }
+    SaveSafely(path, [&](ByteSink& sink) { WriteDecisions(list, now->damagedLines, sink); });
+}
+
+/// What the report tells of the pairs made after the exact merge.
+struct PairMade {
+    std::string how;
+    std::string row1;
+    std::string row2;
+};
+
+std::string rowText(const TableGrid& table, int row, const std::vector<SlotInUse>& slots,
+                    Side side) {
+    std::string text = Cp1252ToUtf8(table.cell(0, row));
+    for (const SlotInUse& used : slots) {
+        text += ' ';
+        text += Cp1252ToUtf8(table.cell(side == Side::Table1 ? used.column1 : used.column2, row));
+    }
+    return text;
+}
+
+std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
+                     const MergeSummary& exact, const MergeSummary& now,
+                     const DecisionCounts& counts, int replayed, int accepted,
+                     const std::vector<PairMade>& pairs, const std::vector<std::string>& warnings) {
+    std::string text = "Compte rendu de la fusion (jumelix-cli " JUMELIX_VERSION ")\n\n";
+    const auto yes = [](bool value) { return value ? "oui" : "non"; };
+    for (const auto& [number, path, feedback, encoding] :
+         {std::tuple{1, &merge.table1, &choice.feedback1, merge.encoding1},
+          std::tuple{2, &merge.table2, &choice.feedback2, merge.encoding2}}) {
+        text += "Table " + std::to_string(number) + " : " + *path + " (codage " +
+                (encoding == TextEncoding::Auto ? "d\u00e9duit" : "impos\u00e9") + ")\n";
+        for (const std::string& message : feedback->messages) {
+            text += "  avertissement : " + message + '\n';
+        }
+    }
+    text += "\nChamps compar\u00e9s :\n";
+    for (const auto& names : choice.slots.names) {
+        if (!names[0].empty() && !names[1].empty()) {
+            text += "  " + Cp1252ToUtf8(names[0]) + " = " + Cp1252ToUtf8(names[1]) + '\n';
+        }
+    }
+    text += "Champs repris : table 1 " + std::to_string(TickedCount(choice.items1)) + ", table 2 " +
+            std::to_string(TickedCount(choice.items2)) + '\n';
+    text += std::string("Options : supprimer les espaces ") + yes(merge.options.SuppressSpaces) +
+            ", remplacer les caract\u00e8res sp\u00e9ciaux " + yes(merge.options.ReplaceSpecial) +
+            ", premier mot seulement " + yes(merge.options.FirstWordSlot2) + ", questions " +
+            (merge.ambiguous == AmbiguityPolicy::First ? "premier candidat" : "laiss\u00e9es") +
+            '\n';
+    text += "\nComptes :\n";
+    const auto line = [&](const std::string& what, int n) {
+        text += "  " + what + " : " + std::to_string(n) + '\n';
+    };
+    line("lignes de la table 1", exact.mergedRows + exact.unmergedRows1);
+    line("lignes de la table 2", exact.mergedRows + exact.unmergedRows2);
+    line("fusions exactes (questions comprises)", exact.mergedRows);
+    line("questions", exact.ambiguousRows);
+    line("questions r\u00e9pondues par les d\u00e9cisions", counts.answers);
+    line("paires refaites par les d\u00e9cisions", replayed);
+    line("paires refus\u00e9es retrouv\u00e9es", counts.refusals);
+    line("d\u00e9cisions qui ne s'appliquent plus", counts.noLongerApply);
+    line("propositions accept\u00e9es", accepted);
+    line("lignes fusionn\u00e9es", now.mergedRows);
+    line("lignes restantes de la table 1", now.unmergedRows1);
+    line("lignes restantes de la table 2", now.unmergedRows2);
+    for (const std::string& warning : warnings) {
+        text += "  avertissement : " + warning + '\n';
+    }
+    text += "\nPaires faites apr\u00e8s la fusion exacte (num\u00e9ros dans les tables lues) :\n";
+    for (const PairMade& pair : pairs) {
+        text += "  " + pair.row1 + " | " + pair.row2 + " : " + pair.how + '\n';
+    }
+    return text;
+}
+
+/// A merge whose results are laid out whole, for what works on the leftovers: remembered
+/// decisions replayed, suggestions accepted (they join the results as merges by hand), a report.
+/// The exact merge's own rows stay.
+[[noreturn]] void mergeLaidOut(const MergeCommand& merge, MergeSteps steps,
+                               const MergeChoice& choice, PhaseTimer& phases) {
     const CompareSlots& slots = choice.slots;
     CommandTables tables;
+    CommandDecisions decisions;
+    if (merge.decisions) {
+        decisions.read = readDecisions(*merge.decisions);
+    }
+    const bool replaying = merge.replay && decisions.read;
+    // The tables' header rows name the fields decisions record, before the rows move out.
+    steps.settle = [&, settle = steps.settle](const TableGrid& table1, const TableGrid& table2) {
+        MergeSettings settings = settle(table1, table2);
+        std::vector<int> identifiers1;
+        std::vector<int> identifiers2;
+        for (const std::string& name : merge.identifiers1) {
+            identifiers1.push_back(ResolveField(table1, name, 1));
+        }
+        for (const std::string& name : merge.identifiers2) {
+            identifiers2.push_back(ResolveField(table2, name, 2));
+        }
+        decisions.fields = DecisionFieldsOf(table1, table2, settings.table1Fields,
+                                            settings.table2Fields, identifiers1, identifiers2);
+        if (replaying) {
+            decisions.replay =
+                std::make_unique<DecisionReplay>(decisions.read->decisions, *decisions.fields);
+            settings.resolve = decisions.replay->resolver(table1, table2, settings.resolve);
+        }
+        return settings;
+    };
     const MergeSummary summary =
         MergeAndLayOut(tables.table1, tables.table2, steps, tables.results());
     TableGrid& merged = tables.merged;
     TableGrid& unmerged1 = tables.unmerged1;
     TableGrid& unmerged2 = tables.unmerged2;
-    std::vector<SuggestedPair> suggestions = suggestFor(merge, slots, unmerged1, unmerged2);
-    // A suggestion file lists every suggestion, accepted or not: they are kept for it.
-    const int acceptFrom = *merge.acceptSuggestions;
-    const std::vector<SuggestedPair> chosen =
-        merge.suggestions ? ChooseOneToOne(suggestions, acceptFrom)
-                          : ChooseOneToOne(std::move(suggestions), acceptFrom);
+    const DecisionsToApply toApply =
+        decisions.replay ? decisions.replay->thatApply(unmerged1, unmerged2) : DecisionsToApply();
+    phases.lap("decisions");
+    std::vector<SuggestedPair> suggestions;
+    if (merge.acceptSuggestions || merge.suggestions) {
+        suggestions = suggestFor(merge, slots, unmerged1, unmerged2);
+        // A pair the user refused is never proposed again.
+        std::erase_if(suggestions,
+                      [&](const SuggestedPair& pair) { return toApply.refuses(pair); });
+    }
+    // Rows the decisions pair are not proposed to anyone else.
+    std::vector<bool> replayed1(static_cast<size_t>(unmerged1.rowCount()), false);
+    std::vector<bool> replayed2(static_cast<size_t>(unmerged2.rowCount()), false);
+    for (const SuggestedPair& pair : toApply.pairs) {
+        replayed1[static_cast<size_t>(pair.row1)] = true;
+        replayed2[static_cast<size_t>(pair.row2)] = true;
+    }
+    std::vector<SuggestedPair> chosen;
+    if (merge.acceptSuggestions) {
+        chosen = ChooseOneToOne(suggestions, *merge.acceptSuggestions);
+        std::erase_if(chosen, [&](const SuggestedPair& pair) {
+            return replayed1[static_cast<size_t>(pair.row1)] ||
+                   replayed2[static_cast<size_t>(pair.row2)];
+        });
+    }
     // The suggestion file numbers the rows of the unmerged tables before any pair leaves them:
     // it is made now and written with the results.
+    std::vector<OutputContent> saves;
     std::string suggestionFile;
     if (merge.suggestions) {
         TextSink kept(suggestionFile);
         EncodingSink encoded(kept, merge.outputEncoding);
         writeSuggestions(suggestions, kLowestListedScore, AcceptedPairs(chosen), slots, unmerged1,
                          unmerged2, encoded);
-    }
-    std::vector<OutputContent> saves;
-    if (merge.suggestions) {
         saves.push_back({*merge.suggestions, [&](ByteSink& sink) { sink.write(suggestionFile); }});
     }
-    const int accepted =
-        MergeSuggestedPairs(merged, unmerged1, unmerged2, chosen, choice.items1, choice.items2);
+    std::vector<Decision> added;
+    std::vector<PairMade> pairsMade;
+    const std::vector<SlotInUse> used = UsedSlots(slots.table1Fields, slots.table2Fields);
+    for (const SuggestedPair& pair : toApply.pairs) {
+        pairsMade.push_back({"d\u00e9cision m\u00e9moris\u00e9e",
+                             rowText(unmerged1, pair.row1, used, Side::Table1),
+                             rowText(unmerged2, pair.row2, used, Side::Table2)});
+    }
+    for (const SuggestedPair& pair : chosen) {
+        if (decisions.fields) {
+            added.push_back(DecisionAbout(Verdict::SamePerson, DecidedBy::AcceptedSuggestion,
+                                          *decisions.fields, unmerged1, pair.row1, unmerged2,
+                                          pair.row2));
+        }
+        pairsMade.push_back({"proposition accept\u00e9e (score " + std::to_string(pair.score) +
+                                 ", " + Cp1252ToUtf8(pair.reason) + ")",
+                             rowText(unmerged1, pair.row1, used, Side::Table1),
+                             rowText(unmerged2, pair.row2, used, Side::Table2)});
+    }
+    std::vector<SuggestedPair> pairs = toApply.pairs;
+    pairs.insert(pairs.end(), chosen.begin(), chosen.end());
+    const int mergedAfter =
+        MergeSuggestedPairs(merged, unmerged1, unmerged2, pairs, choice.items1, choice.items2);
+    const int replayed = static_cast<int>(toApply.pairs.size());
+    const int accepted = mergedAfter - replayed;
     phases.lap("suggestions");
+    const MergeSummary now = CountResultRows(merged, unmerged1, unmerged2, summary.ambiguousRows);
+    std::vector<std::string> warnings;
+    if (decisions.read) {
+        warnings = DecisionWarnings(*decisions.read, toApply.counts);
+    }
+    std::string report;
+    if (merge.report) {
+        report = reportOf(merge, choice, summary, now, toApply.counts, replayed, accepted,
+                          pairsMade, warnings);
+        saves.push_back({*merge.report, [&](ByteSink& sink) { sink.write(report); }});
+    }
     addResultOutputs(saves, merge, [&](MergeResult which, ByteSink& sink) {
         const TableGrid& result = which == MergeResult::Merged      ? merged
                                   : which == MergeResult::Unmerged1 ? unmerged1
@@ -504,13 +702,24 @@ struct CommandTables {
     });
     WriteOutputs(saves);
     phases.lap("write");
+    if (merge.decisions && decisions.read) {
+        saveDecisions(*merge.decisions, added);
+    }
+    for (const std::string& warning : warnings) {
+        warn(*merge.decisions + " : " + warning);
+    }
     std::cerr << MergeSummaryText(summary) << '\n';
-    std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';
-    // The rows the results hold once the accepted pairs have left the unmerged tables.
-    std::cerr << "apr\u00e8s les suggestions accept\u00e9es, "
-              << MergeSummaryText(
-                     CountResultRows(merged, unmerged1, unmerged2, summary.ambiguousRows))
-              << '\n';
+    if (decisions.replay) {
+        std::cerr << "d\u00e9cisions reprises : " << toApply.counts.apply()
+                  << ", qui ne s'appliquent plus : " << toApply.counts.noLongerApply << '\n';
+    }
+    if (merge.acceptSuggestions) {
+        std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';
+    }
+    if (merge.acceptSuggestions || decisions.replay) {
+        // The rows the results hold once the pairs have left the unmerged tables.
+        std::cerr << "apr\u00e8s les suggestions accept\u00e9es, " << MergeSummaryText(now) << '\n';
+    }
     exitKeepingTables();
 }
 
@@ -536,7 +745,8 @@ struct CommandTables {
 
 int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     std::vector<std::string> outputs;
-    for (const auto& output : {merge.merged, merge.unmerged1, merge.unmerged2, merge.suggestions}) {
+    for (const auto& output :
+         {merge.merged, merge.unmerged1, merge.unmerged2, merge.suggestions, merge.report}) {
         if (output) {
             outputs.push_back(*output);
         }
@@ -550,8 +760,8 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     if (merge.dryRun) {
         previewMerge(steps, phases);
     }
-    if (merge.acceptSuggestions) {
-        mergeAndAccept(merge, steps, choice, phases);
+    if (merge.acceptSuggestions || merge.decisions || merge.report) {
+        mergeLaidOut(merge, steps, choice, phases);
     }
     mergeAndSave(merge, steps, choice, phases);
 }
