@@ -15,11 +15,11 @@
 
 /// Each data row's joined key as a number (row r at entry r - 1).
 struct JoinedKeyNumbers {
-    /// A table-2 key that no table-1 row holds on some slot.
+    /// A table-2 key found early to be in no table-1 row (a slot's key that none holds).
     static constexpr uint64_t kNoMatch = UINT64_MAX;
     std::vector<uint64_t> table1;
-    /// A table-2 row's number is a table-1 row's when their joined keys agree; kNoMatch where
-    /// some slot's key is in no table-1 row.
+    /// A table-2 row's number is a table-1 row's when their joined keys agree; otherwise it is
+    /// kNoMatch or a number no table-1 row has.
     std::vector<uint64_t> table2;
     /// Every number but kNoMatch is below 2^bits (at most 63).
     int bits = 0;
