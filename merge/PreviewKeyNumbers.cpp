@@ -73,70 +73,94 @@ private:
 };
 
 /// One table's keys of one slot, numbered in order of first sight, and each data row's number.
-struct SlotKeys {
-    TextNumbers ids;
-    std::vector<uint32_t> ofRow;
-};
+/// A column's cells mostly repeat (names, classes, dates), so each distinct cell has its key
+/// built once; in a column whose cells are mostly new (identifiers) that costs more than it
+/// saves, and every key is built instead.
+class SlotKeys {
+public:
+    SlotKeys(int column, int slot, const KeyOptions& options, size_t rows)
+        : ofRow(rows), column_(column), slot_(slot), options_(options) {}
 
-/// Numbers the keys of one column of a table, read through `rows`. A column's cells mostly
-/// repeat (names, classes, dates), so each distinct cell has its key built once; in a column
-/// whose cells are mostly new (identifiers) that costs more than it saves, and every key is
-/// built instead. False once cancelled.
-bool numberColumn(const SortedRows& rows, int column, int slot, const KeyOptions& options,
-                  SlotKeys& keys, const std::atomic<bool>& cancelled) {
-    const int rowCount = rows.rowCount();
-    keys.ofRow.resize(static_cast<size_t>(std::max(rowCount - 1, 0)));
-    TextNumbers cells;
-    std::vector<uint32_t> keyOfCell;
-    bool cellsRepeat = true;
+    /// Numbers the key of data row r (from 1), whose cells `rows` reads from `cells`. Rows are
+    /// numbered in turn.
+    void number(const SortedRows& rows, const RowCells& cells, int r) {
+        const std::string_view cell = rows.cell(cells, column_, r);
+        uint32_t number = 0;
+        if (r > 1 && cell == previousCell_) {
+            number = ofRow[static_cast<size_t>(r - 2)];
+        } else if (cellsRepeat_) {
+            const auto [id, added] = cells_.insert(cell);
+            if (added) {
+                keyOfCell_.push_back(keyNumber(cell));
+            }
+            number = keyOfCell_[id];
+        } else {
+            number = keyNumber(cell);
+        }
+        ofRow[static_cast<size_t>(r - 1)] = number;
+        previousCell_ = cell;
+    }
+    /// Once rows 1..r are numbered: gives the cells' numbering up if most cells were new.
+    void reviewCells(int r) {
+        const bool mostlyNew = 2 * cells_.texts().size() > static_cast<size_t>(r);
+        if (cellsRepeat_ && mostlyNew) {
+            cellsRepeat_ = false;
+            cells_ = TextNumbers();
+            std::vector<uint32_t>().swap(keyOfCell_);
+        }
+    }
+
+    TextNumbers keys;
+    std::vector<uint32_t> ofRow;
+
+private:
+    uint32_t keyNumber(std::string_view cell) {
+        key_.clear();
+        AppendComparisonKey(cell, slot_, options_, key_);
+        return keys.insert(key_).first;
+    }
+
+    int column_;
+    int slot_;
+    KeyOptions options_;
+    TextNumbers cells_;
+    std::vector<uint32_t> keyOfCell_;
+    bool cellsRepeat_ = true;
     // A table sorted by this column (the window's, by its slot-1 field) holds each cell in a
     // run of rows: the row above tells the key without a lookup.
-    std::string_view previousCell;
-    std::string key;
-    const auto keyNumber = [&](std::string_view cell) {
-        key.clear();
-        AppendComparisonKey(cell, slot, options, key);
-        return keys.ids.insert(key).first;
-    };
+    std::string_view previousCell_;
+    std::string key_;
+};
+
+/// Numbers the keys of every slot in use of one table, a row at a time: a row's cells are
+/// fetched once for all its slots, a few rows ahead. False once cancelled.
+bool numberTable(const SortedRows& rows, const std::vector<SlotInUse>& slots,
+                 int SlotInUse::*column, const KeyOptions& options, std::vector<SlotKeys>& keys,
+                 const std::atomic<bool>& cancelled) {
+    const int rowCount = rows.rowCount();
+    for (const SlotInUse& used : slots) {
+        keys.emplace_back(used.*column, used.slot, options,
+                          static_cast<size_t>(std::max(rowCount - 1, 0)));
+    }
+    constexpr int kAhead = 8;
     for (int first = 1; first < rowCount; first += std::min(kSlice, rowCount - first)) {
         if (cancelled.load(std::memory_order_relaxed)) {
             return false;
         }
         const int last = first + std::min(kSlice, rowCount - first);
         for (int r = first; r < last; ++r) {
-            const std::string_view cell = rows.cell(column, r);
-            uint32_t number = 0;
-            if (r > 1 && cell == previousCell) {
-                number = keys.ofRow[static_cast<size_t>(r - 2)];
-            } else if (cellsRepeat) {
-                const auto [id, added] = cells.insert(cell);
-                if (added) {
-                    keyOfCell.push_back(keyNumber(cell));
-                }
-                number = keyOfCell[id];
-            } else {
-                number = keyNumber(cell);
+            if (r + kAhead < rowCount) {
+                const auto* ahead = static_cast<const char*>(rows.source(r + kAhead).storage());
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
             }
-            keys.ofRow[static_cast<size_t>(r - 1)] = number;
-            previousCell = cell;
+            const RowCells& cells = rows.source(r);
+            for (SlotKeys& slot : keys) {
+                slot.number(rows, cells, r);
+            }
         }
-        const bool mostlyNew = 2 * cells.texts().size() > static_cast<size_t>(last - 1);
-        if (cellsRepeat && mostlyNew) {
-            cellsRepeat = false;
-            cells = TextNumbers();
-            std::vector<uint32_t>().swap(keyOfCell);
-        }
-    }
-    return true;
-}
-
-/// Numbers the keys of every slot in use of one table. False once cancelled.
-bool numberTable(const SortedRows& rows, const std::vector<SlotInUse>& slots,
-                 int SlotInUse::*column, const KeyOptions& options, std::vector<SlotKeys>& keys,
-                 const std::atomic<bool>& cancelled) {
-    for (size_t s = 0; s < slots.size(); ++s) {
-        if (!numberColumn(rows, slots[s].*column, slots[s].slot, options, keys[s], cancelled)) {
-            return false;
+        for (SlotKeys& slot : keys) {
+            slot.reviewCells(last - 1);
         }
     }
     return true;
@@ -210,8 +234,8 @@ std::optional<JoinedKeyNumbers> NumberJoinedKeys(const SortedRows& rows1, const 
                                                  const std::vector<SlotInUse>& slots,
                                                  const KeyOptions& options,
                                                  const std::atomic<bool>& cancelled) {
-    std::vector<SlotKeys> keys1(slots.size());
-    std::vector<SlotKeys> keys2(slots.size());
+    std::vector<SlotKeys> keys1;
+    std::vector<SlotKeys> keys2;
     bool done1 = false;
     bool done2 = false;
     RunSideBySide(
@@ -225,11 +249,11 @@ std::optional<JoinedKeyNumbers> NumberJoinedKeys(const SortedRows& rows1, const 
     // its numbering past its own keys, which marks it absent.
     std::vector<SlotNumbers> numbers(slots.size());
     for (size_t s = 0; s < slots.size(); ++s) {
-        const auto count1 = static_cast<uint32_t>(keys1[s].ids.texts().size());
-        const std::vector<std::string_view>& texts2 = keys2[s].ids.texts();
+        const auto count1 = static_cast<uint32_t>(keys1[s].keys.texts().size());
+        const std::vector<std::string_view>& texts2 = keys2[s].keys.texts();
         std::vector<uint32_t> asTable1(texts2.size());
         for (size_t id2 = 0; id2 < texts2.size(); ++id2) {
-            const uint32_t id1 = keys1[s].ids.insert(texts2[id2]).first;
+            const uint32_t id1 = keys1[s].keys.insert(texts2[id2]).first;
             asTable1[id2] = id1 < count1 ? id1 : kAbsent;
         }
         for (uint32_t& number : keys2[s].ofRow) {
@@ -263,33 +287,39 @@ std::optional<JoinedKeyNumbers> NumberJoinedKeys(const SortedRows& rows1, const 
 }
 
 std::vector<uint64_t> SortedKeyNumbers(const std::vector<uint64_t>& numbers, int bits) {
+    // Least significant digit first, each pass stable, in as few passes as keep a digit's
+    // counters in the processor's nearest cache; every pass counted while the numbers are first
+    // read.
+    constexpr int kMostDigitBits = 13;
+    const int passes = (bits + kMostDigitBits - 1) / kMostDigitBits;
+    const int digitBits = passes > 0 ? (bits + passes - 1) / passes : 0;
+    const uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
+    std::vector<std::vector<uint32_t>> starts(static_cast<size_t>(passes),
+                                              std::vector<uint32_t>(digitMask + 1, 0));
     std::vector<uint64_t> sorted;
     sorted.reserve(numbers.size());
     for (const uint64_t number : numbers) {
         if (number != JoinedKeyNumbers::kNoMatch) {
             sorted.push_back(number);
+            for (int pass = 0; pass < passes; ++pass) {
+                ++starts[static_cast<size_t>(pass)][(number >> (pass * digitBits)) & digitMask];
+            }
         }
     }
-    // Least significant digit first, each pass stable: a digit's counters stay in the
-    // processor's nearest cache.
-    constexpr int kDigitBits = 11;
-    constexpr uint64_t kDigitMask = (uint64_t{1} << kDigitBits) - 1;
     std::vector<uint64_t> spare(sorted.size());
-    for (int shift = 0; shift < bits; shift += kDigitBits) {
-        std::array<size_t, kDigitMask + 1> starts{};
-        for (const uint64_t number : sorted) {
-            ++starts[(number >> shift) & kDigitMask];
-        }
+    for (int pass = 0; pass < passes; ++pass) {
+        std::vector<uint32_t>& start = starts[static_cast<size_t>(pass)];
         // A digit every number shares orders nothing.
-        if (std::find(starts.begin(), starts.end(), sorted.size()) != starts.end()) {
+        if (std::find(start.begin(), start.end(), sorted.size()) != start.end()) {
             continue;
         }
-        size_t start = 0;
-        for (size_t& count : starts) {
-            start += std::exchange(count, start);
+        uint32_t next = 0;
+        for (uint32_t& count : start) {
+            next += std::exchange(count, next);
         }
+        const int shift = pass * digitBits;
         for (const uint64_t number : sorted) {
-            spare[starts[(number >> shift) & kDigitMask]++] = number;
+            spare[start[(number >> shift) & digitMask]++] = number;
         }
         sorted.swap(spare);
     }
