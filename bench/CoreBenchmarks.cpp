@@ -295,7 +295,29 @@ BENCHMARK(BM_PreviewMerge)
     ->Arg(200000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime(); // it plans on two threads: only the wall time compares
+    ->UseRealTime(); // it counts on two threads: only the wall time compares
+
+/// The same preview with every question answered by its first candidate, as the command line
+/// can answer: the questions are then put as the merge puts them.
+void BM_PreviewMergeAnswered(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const TableGrid& table1 = sortedTable(rows, 1);
+    const TableGrid& table2 = sortedTable(rows, 2);
+    MergeSettings settings = namesMerge(table1, table2);
+    settings.resolve = [](int, std::span<const int> candidates) -> std::optional<int> {
+        return candidates.front();
+    };
+    const std::atomic<bool> running{false};
+    std::optional<MergePreviewCounts> counts;
+    for (auto _ : state) {
+        counts = PreviewMerge(table1, table2, settings, running);
+        benchmark::DoNotOptimize(counts);
+    }
+    setPerRowCounters(state, 2 * rows);
+    state.counters["merged"] = counts ? counts->mergedRows : -1;
+    state.counters["ambiguous"] = counts ? counts->questions : -1;
+}
+BENCHMARK(BM_PreviewMergeAnswered)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The names of the two generated tables, read once per size and kind.
 const std::pair<TableGrid, TableGrid>& peopleGrids(size_t rows, bool crafted) {

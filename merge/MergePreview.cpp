@@ -6,6 +6,7 @@
 #include "table/SortGridByColumn.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -81,10 +82,19 @@ askQuestions(const JoinedKeyNumbers& keys, const std::vector<uint64_t>& asked,
     const auto storedRow = [](const std::vector<int>* order, size_t read) {
         return order != nullptr ? static_cast<size_t>((*order)[read - 1]) : read;
     };
-    std::vector<std::vector<int>> candidates(asked.size());
+    // A key's table-2 rows not yet taken: rows[first..]. Answers mostly take the first or the
+    // last, which then costs nothing however many rows share the key (empty cells all do).
+    struct FreeRows {
+        std::vector<int> rows;
+        size_t first = 0;
+    };
+    std::vector<FreeRows> candidates(asked.size());
     for (size_t read = 1; read <= keys.table2.size(); ++read) {
+        if (read % kRowsBetweenLooks == 0 && cancelled.load(std::memory_order_relaxed)) {
+            return std::nullopt;
+        }
         if (const auto group = groupOf(keys.table2[storedRow(order2, read) - 1])) {
-            candidates[*group].push_back(static_cast<int>(read));
+            candidates[*group].rows.push_back(static_cast<int>(read));
         }
     }
     int merged = 0;
@@ -94,22 +104,34 @@ askQuestions(const JoinedKeyNumbers& keys, const std::vector<uint64_t>& asked,
             return std::nullopt;
         }
         const auto group = groupOf(keys.table1[storedRow(order1, read) - 1]);
-        if (!group || candidates[*group].empty()) {
+        if (!group) {
             continue;
         }
-        std::vector<int>& free = candidates[*group];
+        FreeRows& free = candidates[*group];
+        const std::span<const int> listed(free.rows.data() + free.first,
+                                          free.rows.size() - free.first);
+        if (listed.empty()) {
+            continue;
+        }
         std::optional<int> partner;
-        if (free.size() == 1) {
-            partner = free.front();
+        if (listed.size() == 1) {
+            partner = listed.front();
         } else {
             ++questions;
-            partner = resolve(static_cast<int>(read), free);
+            partner = resolve(static_cast<int>(read), listed);
         }
         // Only a listed candidate can be taken.
-        const auto at = partner ? std::lower_bound(free.begin(), free.end(), *partner) : free.end();
-        if (at != free.end() && *at == *partner) {
-            free.erase(at);
-            ++merged;
+        const auto at =
+            partner ? std::lower_bound(listed.begin(), listed.end(), *partner) : listed.end();
+        if (at == listed.end() || *at != *partner) {
+            continue;
+        }
+        ++merged;
+        if (at == listed.begin()) {
+            ++free.first;
+        } else {
+            free.rows.erase(free.rows.begin() + (at - listed.begin()) +
+                            static_cast<std::ptrdiff_t>(free.first));
         }
     }
     return std::pair{merged, questions};

@@ -272,6 +272,9 @@ std::optional<JoinedKeyNumbers> NumberJoinedKeys(const SortedRows& rows1, const 
         return bits;
     };
     while (bitsInAll() > 63) {
+        if (cancelled.load(std::memory_order_relaxed)) {
+            return std::nullopt;
+        }
         SlotNumbers last = std::move(numbers.back());
         numbers.pop_back();
         numbers.back() = together(numbers.back(), last);

@@ -15,8 +15,9 @@
 namespace {
 
 /// An answer to every question given without asking anyone: none, the first or the last
-/// candidate as the command line gives one, the first for even table-1 rows only (the counts
-/// then follow the rows' numbers and order), or a row that is no candidate.
+/// candidate as the command line gives one, one chosen by the table-1 row's number (the first,
+/// the middle one, the last or none: the counts then follow the rows' numbers and order), or a
+/// row that is no candidate.
 ResolveAmbiguity fixedAnswer(int policy) {
     switch (policy) {
     case 1:
@@ -29,7 +30,16 @@ ResolveAmbiguity fixedAnswer(int policy) {
         };
     case 3:
         return [](int row, std::span<const int> candidates) -> std::optional<int> {
-            return row % 2 == 0 ? std::optional<int>(candidates.front()) : std::nullopt;
+            switch (row % 4) {
+            case 0:
+                return candidates.front();
+            case 1:
+                return candidates[candidates.size() / 2];
+            case 2:
+                return candidates.back();
+            default:
+                return std::nullopt;
+            }
         };
     case 4:
         return [](int, std::span<const int> candidates) -> std::optional<int> {
@@ -195,7 +205,7 @@ TEST(MergePreview, CountsWhatTheMergeGivesOnKeysTooManyForOneNumber) {
     };
     for (const Case& c : {Case{"as stored, unanswered", PreviewReading::AsStored, 0},
                           Case{"as stored, the last", PreviewReading::AsStored, 2},
-                          Case{"sorted, even rows answered", PreviewReading::SortedBySlot1, 3}}) {
+                          Case{"sorted, answered by row", PreviewReading::SortedBySlot1, 3}}) {
         MergeSettings settings = keys.settings;
         settings.resolve = fixedAnswer(c.answer);
         const auto preview = PreviewMerge(keys.table1, keys.table2, settings, running, c.reading);
