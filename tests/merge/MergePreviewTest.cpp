@@ -16,8 +16,9 @@ namespace {
 
 /// An answer to every question given without asking anyone: none, the first or the last
 /// candidate as the command line gives one, one chosen by the table-1 row's number (the first,
-/// the middle one, the last or none: the counts then follow the rows' numbers and order), or a
-/// row that is no candidate.
+/// the middle one, the last or none: the counts then follow the rows' numbers and order), a row
+/// that is no candidate, or a table-2 row named by the table-1 row's number, as an answer
+/// recorded earlier names one, that may have been taken meanwhile.
 ResolveAmbiguity fixedAnswer(int policy) {
     switch (policy) {
     case 1:
@@ -45,6 +46,8 @@ ResolveAmbiguity fixedAnswer(int policy) {
         return [](int, std::span<const int> candidates) -> std::optional<int> {
             return candidates.front() - 1;
         };
+    case 5:
+        return [](int row, std::span<const int>) -> std::optional<int> { return row % 7 + 1; };
     default:
         return {};
     }
@@ -108,7 +111,7 @@ TEST(MergePreview, CountsWhatTheMergeThatFollowsGives) {
         const TableGrid table2 =
             random_merge::Table(random, 2 + static_cast<int>(random() % 4), 25);
         MergeSettings settings = random_merge::Settings(random, table1, table2);
-        settings.resolve = fixedAnswer(static_cast<int>(random() % 5));
+        settings.resolve = fixedAnswer(static_cast<int>(random() % 6));
         const auto reading =
             random() % 2 == 0 ? PreviewReading::AsStored : PreviewReading::SortedBySlot1;
         const std::string what = "round " + std::to_string(round);
@@ -294,6 +297,31 @@ TEST(MergePreview, NumbersJoinedKeysAlikeExactlyWhenTheyAgree) {
             random() % 2 == 0 ? PreviewReading::AsStored : PreviewReading::SortedBySlot1;
         EXPECT_EQ(numberingFault(table1, table2, settings, reading), "") << "round " << round;
     }
+}
+
+TEST(MergePreview, TakesTheRowsAnswersNameFromThoseStillFree) {
+    // Four rows of one key on each side; the answers, recorded beforehand, name table-2 rows:
+    // the first, then one in the middle, then one that is free only if the middle one taken
+    // was the one named.
+    const TableGrid table1 =
+        GridOf({{"0", "Nom"}, {"1", "Roux"}, {"2", "Roux"}, {"3", "Roux"}, {"4", "Roux"}});
+    const TableGrid table2 =
+        GridOf({{"0", "NOM"}, {"1", "ROUX"}, {"2", "roux"}, {"3", "Roux"}, {"4", "ROUX "}});
+    MergeSettings settings;
+    settings.table1Fields = {1, 0, 0, 0};
+    settings.table2Fields = {1, 0, 0, 0};
+    const std::map<int, int> recorded{{1, 1}, {2, 3}, {3, 2}, {4, 4}};
+    settings.resolve = [&](int row, std::span<const int>) -> std::optional<int> {
+        return recorded.at(row);
+    };
+    const std::atomic<bool> running{false};
+    const auto preview = PreviewMerge(table1, table2, settings, running, PreviewReading::AsStored);
+    ASSERT_TRUE(preview.has_value());
+    const MergePreviewCounts merge =
+        countsOfTheMerge(table1, table2, settings, settings.resolve, PreviewReading::AsStored);
+    // Three questions, each answered by a free row; the last row has one candidate left.
+    EXPECT_EQ(describe(merge), describe({4, 3, 0, 0, 1}));
+    EXPECT_EQ(describe(*preview), describe(merge));
 }
 
 TEST(MergePreview, StopsBetweenPhasesOnceCancelled) {
