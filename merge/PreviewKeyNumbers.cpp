@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Keys numbered a slot at a time, then a row's numbers packed into one: each table's distinct
-// keys of a slot numbered in order of first sight, table 2's renumbered as table 1's, and a row's
-// numbers of every slot in use laid side by side in the bits of one number.
+// Keys numbered slot by slot, then a row's numbers packed into one: each table's distinct keys of
+// a slot numbered in order of first sight (both tables side by side), table 2's renumbered as
+// table 1's, and a row's numbers of every slot in use laid side by side in the bits of one number.
 #include "merge/PreviewKeyNumbers.h"
 
 #include "table/PartsOnThreads.h"
 #include "table/StringIds.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <memory>
 #include <string>
@@ -151,8 +150,10 @@ bool numberTable(const SortedRows& rows, const std::vector<SlotInUse>& slots,
         for (int r = first; r < last; ++r) {
             if (r + kAhead < rowCount) {
                 const auto* ahead = static_cast<const char*>(rows.source(r + kAhead).storage());
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
+                if (ahead != nullptr) {
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 64);
+                }
             }
             const RowCells& cells = rows.source(r);
             for (SlotKeys& slot : keys) {
