@@ -172,7 +172,7 @@ std::optional<MergePreviewCounts> PreviewMerge(const TableGrid& table1, const Ta
     const auto rowsOf = [&](const TableGrid& grid) {
         return sorted ? SortedRows::storedAsIfSorted(grid) : SortedRows(grid);
     };
-    const std::optional<JoinedKeyNumbers> keys = NumberJoinedKeys(
+    std::optional<JoinedKeyNumbers> keys = NumberJoinedKeys(
         rowsOf(table1), rowsOf(table2), UsedSlots(settings.table1Fields, settings.table2Fields),
         settings.options, cancelled);
     if (!keys || stop()) {
@@ -180,13 +180,18 @@ std::optional<MergePreviewCounts> PreviewMerge(const TableGrid& table1, const Ta
     }
     std::vector<uint64_t> sorted1;
     std::vector<uint64_t> sorted2;
-    RunSideBySide([&] { sorted1 = SortedKeyNumbers(keys->table1, keys->bits); },
-                  [&] { sorted2 = SortedKeyNumbers(keys->table2, keys->bits); })
+    // The rows' numbers are read again only to put questions to an answer.
+    const bool answered = static_cast<bool>(settings.resolve);
+    const auto sortedNumbers = [&](std::vector<uint64_t>& numbers) {
+        return SortedKeyNumbers(answered ? numbers : std::move(numbers), keys->bits);
+    };
+    RunSideBySide([&] { sorted1 = sortedNumbers(keys->table1); },
+                  [&] { sorted2 = sortedNumbers(keys->table2); })
         .rethrow();
     if (stop()) {
         return std::nullopt;
     }
-    KeyCounts counts = countByKey(sorted1, sorted2, static_cast<bool>(settings.resolve));
+    KeyCounts counts = countByKey(sorted1, sorted2, answered);
     std::vector<uint64_t>().swap(sorted1);
     std::vector<uint64_t>().swap(sorted2);
     if (!counts.asked.empty()) {

@@ -290,7 +290,7 @@ std::optional<JoinedKeyNumbers> NumberJoinedKeys(const SortedRows& rows1, const 
     return joined;
 }
 
-std::vector<uint64_t> SortedKeyNumbers(const std::vector<uint64_t>& numbers, int bits) {
+std::vector<uint64_t> SortedKeyNumbers(std::vector<uint64_t> numbers, int bits) {
     // Least significant digit first, each pass stable, in as few passes as keep a digit's
     // counters in the processor's nearest cache; every pass counted while the numbers are first
     // read.
@@ -300,16 +300,17 @@ std::vector<uint64_t> SortedKeyNumbers(const std::vector<uint64_t>& numbers, int
     const uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
     std::vector<std::vector<uint32_t>> starts(static_cast<size_t>(passes),
                                               std::vector<uint32_t>(digitMask + 1, 0));
-    std::vector<uint64_t> sorted;
-    sorted.reserve(numbers.size());
-    for (const uint64_t number : numbers) {
+    std::vector<uint64_t> sorted = std::move(numbers);
+    size_t kept = 0;
+    for (const uint64_t number : sorted) {
         if (number != JoinedKeyNumbers::kNoMatch) {
-            sorted.push_back(number);
+            sorted[kept++] = number;
             for (int pass = 0; pass < passes; ++pass) {
                 ++starts[static_cast<size_t>(pass)][(number >> (pass * digitBits)) & digitMask];
             }
         }
     }
+    sorted.resize(kept);
     std::vector<uint64_t> spare(sorted.size());
     for (int pass = 0; pass < passes; ++pass) {
         std::vector<uint32_t>& start = starts[static_cast<size_t>(pass)];

@@ -34,6 +34,6 @@ struct JoinedKeyNumbers {
                                                                const KeyOptions& options,
                                                                const std::atomic<bool>& cancelled);
 
-/// The numbers other than kNoMatch, ascending. All must be below 2^bits.
-[[nodiscard]] std::vector<uint64_t> SortedKeyNumbers(const std::vector<uint64_t>& numbers,
-                                                     int bits);
+/// The numbers other than kNoMatch, ascending, sorted where they lie (pass a copy to keep
+/// them). All must be below 2^bits.
+[[nodiscard]] std::vector<uint64_t> SortedKeyNumbers(std::vector<uint64_t> numbers, int bits);
