@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -273,13 +274,15 @@ void BM_RunMerge(benchmark::State& state) {
 }
 BENCHMARK(BM_RunMerge)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-/// The preview of the same merge on the same tables: the counts the start button would give,
-/// without laying any result out. Its peer is BM_RunMerge at the same size.
-void BM_PreviewMerge(benchmark::State& state) {
+/// The preview of a merge of the two sorted tables of state.range(0) rows with these settings,
+/// each iteration on both; its counts reported.
+void previewSortedTables(benchmark::State& state,
+                         const std::function<void(MergeSettings&)>& adjust) {
     const size_t rows = static_cast<size_t>(state.range(0));
     const TableGrid& table1 = sortedTable(rows, 1);
     const TableGrid& table2 = sortedTable(rows, 2);
-    const MergeSettings settings = namesMerge(table1, table2);
+    MergeSettings settings = namesMerge(table1, table2);
+    adjust(settings);
     const std::atomic<bool> running{false};
     std::optional<MergePreviewCounts> counts;
     for (auto _ : state) {
@@ -291,11 +294,28 @@ void BM_PreviewMerge(benchmark::State& state) {
     state.counters["ambiguous"] = counts ? counts->questions : -1;
     state.counters["doubled"] = counts ? counts->doubledKeys1 : -1;
 }
+
+/// The preview of the same merge on the same tables: the counts the start button would give,
+/// without laying any result out. Its peer is BM_RunMerge at the same size.
+void BM_PreviewMerge(benchmark::State& state) {
+    previewSortedTables(state, [](MergeSettings&) {});
+}
 BENCHMARK(BM_PreviewMerge)
     ->Arg(200000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime(); // it plans on two threads: only the wall time compares
+    ->UseRealTime(); // it counts on two threads: only the wall time compares
+
+/// The same preview with every question answered by its first candidate, as the command line
+/// can answer: the questions are then put as the merge puts them.
+void BM_PreviewMergeAnswered(benchmark::State& state) {
+    previewSortedTables(state, [](MergeSettings& settings) {
+        settings.resolve = [](int, std::span<const int> candidates) -> std::optional<int> {
+            return candidates.front();
+        };
+    });
+}
+BENCHMARK(BM_PreviewMergeAnswered)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The names of the two generated tables, read once per size and kind.
 const std::pair<TableGrid, TableGrid>& peopleGrids(size_t rows, bool crafted) {

@@ -1,62 +1,140 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "merge/MergePreview.h"
 
+#include "merge/PreviewKeyNumbers.h"
 #include "table/PartsOnThreads.h"
-#include "table/SeededHash.h"
 #include "table/SortGridByColumn.h"
 
-#include <bit>
-#include <cstring>
+#include <algorithm>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace {
 
-/// The keys of table 1 that more than one row holds: each row's keys of the slots in use,
-/// joined with their lengths so that different key lists never join alike, counted in one
-/// open-addressing table of key numbers.
-int countDoubledKeys(const SortedRows& rows, const MergeSettings& settings) {
-    const std::vector<SlotInUse> slots = UsedSlots(settings.table1Fields, settings.table2Fields);
-    const auto dataRows = static_cast<size_t>(std::max(rows.rowCount() - 1, 0));
-    std::string bytes;
-    std::vector<size_t> ends{0};
-    std::vector<uint64_t> hashes;
-    ends.reserve(dataRows + 1);
-    hashes.reserve(dataRows);
-    for (int r = 1; r < rows.rowCount(); ++r) {
-        const size_t start = bytes.size();
-        for (const SlotInUse& used : slots) {
-            const size_t lengthAt = bytes.size();
-            bytes.append(sizeof(uint32_t), '\0');
-            AppendComparisonKey(rows.cell(used.column1, r), used.slot, settings.options, bytes);
-            const auto length = static_cast<uint32_t>(bytes.size() - lengthAt - sizeof(uint32_t));
-            std::memcpy(bytes.data() + lengthAt, &length, sizeof length);
-        }
-        ends.push_back(bytes.size());
-        hashes.push_back(HashBytes(std::string_view(bytes).substr(start)));
-    }
-    const auto keyOf = [&](size_t i) {
-        return std::string_view(bytes).substr(ends[i], ends[i + 1] - ends[i]);
-    };
-    const size_t capacity = std::bit_ceil(std::max<size_t>(2 * dataRows, 16));
-    constexpr uint32_t kFree = UINT32_MAX;
-    std::vector<uint32_t> firstRowOf(capacity, kFree); // a key's first row, by slot
-    std::vector<uint8_t> seen(capacity, 0);            // 1 once seen, 2 once seen again
+/// Rows between two looks at the cancel flag while questions are put.
+constexpr int kRowsBetweenLooks = 16384;
+
+/// What the merge gives, told from each joined key's count of rows in either table: a row only
+/// ever meets rows of its own key. A key with one table-2 row merges its first table-1 row and
+/// leaves the others no candidate; a key with several puts a question for each of its table-1
+/// rows, and a question left unanswered takes no row, so the next one is put the same way.
+struct KeyCounts {
+    int merged = 0;
+    int questions = 0;
     int doubled = 0;
-    for (size_t i = 0; i < dataRows; ++i) {
-        size_t at = hashes[i] & (capacity - 1);
-        while (firstRowOf[at] != kFree &&
-               (hashes[firstRowOf[at]] != hashes[i] || keyOf(firstRowOf[at]) != keyOf(i))) {
-            at = (at + 1) & (capacity - 1);
+    /// With an answer to give, the keys of the questions, ascending, whose counts depend on
+    /// the answers: their questions are put as the merge puts them.
+    std::vector<uint64_t> asked;
+};
+
+/// Walks both tables' sorted key numbers side by side.
+KeyCounts countByKey(const std::vector<uint64_t>& sorted1, const std::vector<uint64_t>& sorted2,
+                     bool answered) {
+    KeyCounts counts;
+    size_t j = 0;
+    for (size_t i = 0; i < sorted1.size();) {
+        const uint64_t key = sorted1[i];
+        const size_t first1 = i;
+        while (i < sorted1.size() && sorted1[i] == key) {
+            ++i;
         }
-        if (firstRowOf[at] == kFree) {
-            firstRowOf[at] = static_cast<uint32_t>(i);
-            seen[at] = 1;
-        } else if (seen[at] == 1) {
-            seen[at] = 2;
-            ++doubled;
+        const size_t rows1 = i - first1;
+        while (j < sorted2.size() && sorted2[j] < key) {
+            ++j;
+        }
+        const size_t first2 = j;
+        while (j < sorted2.size() && sorted2[j] == key) {
+            ++j;
+        }
+        const size_t rows2 = j - first2;
+        if (rows1 >= 2) {
+            ++counts.doubled;
+        }
+        if (rows2 == 1) {
+            ++counts.merged;
+        } else if (rows2 >= 2) {
+            if (answered) {
+                counts.asked.push_back(key);
+            } else {
+                counts.questions += static_cast<int>(rows1);
+            }
         }
     }
-    return doubled;
+    return counts;
+}
+
+/// The merges and questions of the keys asked about, each question put to `resolve` as the merge
+/// puts it: table-1 rows in the order read, each with its key's table-2 rows not yet taken,
+/// ascending, numbered as read. An order lists the stored rows in the order read; none reads
+/// them as stored. None once cancelled.
+std::optional<std::pair<int, int>>
+askQuestions(const JoinedKeyNumbers& keys, const std::vector<uint64_t>& asked,
+             const std::vector<int>* order1, const std::vector<int>* order2,
+             const ResolveAmbiguity& resolve, const std::atomic<bool>& cancelled) {
+    const auto groupOf = [&](uint64_t key) -> std::optional<size_t> {
+        const auto at = std::lower_bound(asked.begin(), asked.end(), key);
+        if (at == asked.end() || *at != key) {
+            return std::nullopt;
+        }
+        return static_cast<size_t>(at - asked.begin());
+    };
+    const auto storedRow = [](const std::vector<int>* order, size_t read) {
+        return order != nullptr ? static_cast<size_t>((*order)[read - 1]) : read;
+    };
+    // A key's table-2 rows not yet taken: rows[first..]. Answers mostly take the first or the
+    // last, which then costs nothing however many rows share the key (empty cells all do).
+    struct FreeRows {
+        std::vector<int> rows;
+        size_t first = 0;
+    };
+    std::vector<FreeRows> candidates(asked.size());
+    for (size_t read = 1; read <= keys.table2.size(); ++read) {
+        if (read % kRowsBetweenLooks == 0 && cancelled.load(std::memory_order_relaxed)) {
+            return std::nullopt;
+        }
+        if (const auto group = groupOf(keys.table2[storedRow(order2, read) - 1])) {
+            candidates[*group].rows.push_back(static_cast<int>(read));
+        }
+    }
+    int merged = 0;
+    int questions = 0;
+    for (size_t read = 1; read <= keys.table1.size(); ++read) {
+        if (read % kRowsBetweenLooks == 0 && cancelled.load(std::memory_order_relaxed)) {
+            return std::nullopt;
+        }
+        const auto group = groupOf(keys.table1[storedRow(order1, read) - 1]);
+        if (!group) {
+            continue;
+        }
+        FreeRows& free = candidates[*group];
+        const std::span<const int> listed(free.rows.data() + free.first,
+                                          free.rows.size() - free.first);
+        if (listed.empty()) {
+            continue;
+        }
+        std::optional<int> partner;
+        if (listed.size() == 1) {
+            partner = listed.front();
+        } else {
+            ++questions;
+            partner = resolve(static_cast<int>(read), listed);
+        }
+        // Only a listed candidate can be taken.
+        const auto at =
+            partner ? std::lower_bound(listed.begin(), listed.end(), *partner) : listed.end();
+        if (at == listed.end() || *at != *partner) {
+            continue;
+        }
+        ++merged;
+        if (at == listed.begin()) {
+            ++free.first;
+        } else {
+            free.rows.erase(free.rows.begin() + (at - listed.begin()) +
+                            static_cast<std::ptrdiff_t>(free.first));
+        }
+    }
+    return std::pair{merged, questions};
 }
 
 /// A count with its thousands set apart by a no-break space (UTF-8): "1 234 567".
@@ -89,44 +167,60 @@ std::optional<MergePreviewCounts> PreviewMerge(const TableGrid& table1, const Ta
     if (stop()) {
         return std::nullopt;
     }
-    const MergeInputs inputs{
-        table1,          table2,          settings.table1Fields, settings.table2Fields,
-        settings.items1, settings.items2, settings.options};
+    // The counts need neither order nor layout: only which rows share a key, and how many.
     const bool sorted = reading == PreviewReading::SortedBySlot1;
-    std::vector<int> order1;
-    std::vector<int> order2;
-    if (sorted) {
-        order1 = SortOrderOfRows(table1, settings.table1Fields[0]);
-        if (stop()) {
-            return std::nullopt;
-        }
-        order2 = SortOrderOfRows(table2, settings.table2Fields[0]);
-        if (stop()) {
-            return std::nullopt;
-        }
+    const auto rowsOf = [&](const TableGrid& grid) {
+        return sorted ? SortedRows::storedAsIfSorted(grid) : SortedRows(grid);
+    };
+    std::optional<JoinedKeyNumbers> keys = NumberJoinedKeys(
+        rowsOf(table1), rowsOf(table2), UsedSlots(settings.table1Fields, settings.table2Fields),
+        settings.options, cancelled);
+    if (!keys || stop()) {
+        return std::nullopt;
     }
-    const SortOrders orders{order1, order2};
-    // The doubled keys need no plan: they are counted on one core while the plan looks table 1's
-    // keys up on both.
-    std::optional<MergePlan> plan;
-    int doubled = 0;
-    RunSideBySide(
-        [&] {
-            plan = PlanMerge(
-                inputs,
-                {.resolve = settings.resolve, .orders = sorted ? &orders : nullptr, .threads = 2});
-        },
-        [&] {
-            doubled = countDoubledKeys(
-                sorted ? SortedRows::storedAsIfSorted(table1) : SortedRows(table1), settings);
-        })
+    std::vector<uint64_t> sorted1;
+    std::vector<uint64_t> sorted2;
+    // The rows' numbers are read again only to put questions to an answer.
+    const bool answered = static_cast<bool>(settings.resolve);
+    const auto sortedNumbers = [&](std::vector<uint64_t>& numbers) {
+        return SortedKeyNumbers(answered ? numbers : std::move(numbers), keys->bits);
+    };
+    RunSideBySide([&] { sorted1 = sortedNumbers(keys->table1); },
+                  [&] { sorted2 = sortedNumbers(keys->table2); })
         .rethrow();
     if (stop()) {
         return std::nullopt;
     }
-    const MergeSummary& summary = plan->summary;
-    return MergePreviewCounts{summary.mergedRows, summary.ambiguousRows, summary.unmergedRows1,
-                              summary.unmergedRows2, doubled};
+    KeyCounts counts = countByKey(sorted1, sorted2, answered);
+    std::vector<uint64_t>().swap(sorted1);
+    std::vector<uint64_t>().swap(sorted2);
+    if (!counts.asked.empty()) {
+        // The answers name rows as the merge numbers them: in their sorted order when sorted.
+        std::vector<int> order1;
+        std::vector<int> order2;
+        if (sorted) {
+            RunSideBySide([&] { order1 = SortOrderOfRows(table1, settings.table1Fields[0]); },
+                          [&] { order2 = SortOrderOfRows(table2, settings.table2Fields[0]); })
+                .rethrow();
+            if (stop()) {
+                return std::nullopt;
+            }
+        }
+        const auto answered = askQuestions(*keys, counts.asked, sorted ? &order1 : nullptr,
+                                           sorted ? &order2 : nullptr, settings.resolve, cancelled);
+        if (!answered) {
+            return std::nullopt;
+        }
+        counts.merged += answered->first;
+        counts.questions += answered->second;
+    }
+    if (stop()) {
+        return std::nullopt;
+    }
+    const auto dataRows = [](const TableGrid& grid) { return std::max(grid.rowCount() - 1, 0); };
+    // Every merge takes one row of each table.
+    return MergePreviewCounts{counts.merged, counts.questions, dataRows(table1) - counts.merged,
+                              dataRows(table2) - counts.merged, counts.doubled};
 }
 
 std::string MergePreviewText(const MergePreviewCounts& counts) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What "Démarrer" would give, told before it is clicked: the merge's own plan made over the two
-// tables without changing any, and its counts as one line of French text for the status strip.
+// What "Démarrer" would give, told before it is clicked: the merge's counts found from how many
+// rows of each table share each key, without changing either table, and those counts as one line
+// of French text for the status strip.
 #pragma once
 
 #include "merge/MergePipeline.h"
@@ -26,12 +27,12 @@ struct MergePreviewCounts {
 /// slot-1 double-click already), or sorted by their slot-1 fields first (the command line's).
 enum class PreviewReading { AsStored, SortedBySlot1 };
 
-/// Plans the merge of the two tables with these settings and counts what it would give. Every
+/// Counts what the merge of the two tables with these settings would give, on two threads. Every
 /// question is answered by settings.resolve, called on the calling thread, which must answer
 /// without asking anyone (a fixed choice); unset, each question leaves its row unmerged, as an
 /// unanswered question does. Only reads the tables, which nobody may change meanwhile, so it
-/// may run on a thread of its own. `cancelled` is checked between phases: once set, the preview
-/// stops and returns none.
+/// may run on a thread of its own. `cancelled` is checked every few thousand rows: once set, the
+/// preview stops and returns none.
 [[nodiscard]] std::optional<MergePreviewCounts>
 PreviewMerge(const TableGrid& table1, const TableGrid& table2, const MergeSettings& settings,
              const std::atomic<bool>& cancelled, PreviewReading reading = PreviewReading::AsStored);
