@@ -128,23 +128,29 @@ private:
         const char* typeText = attributes.get("value-type");
         const std::string_view type = typeText != nullptr ? typeText : "";
         const char* value = attributes.get("value");
-        if ((type == "float") && value != nullptr) {
+        // A number in the General format is shown from its value, in French whatever the locale
+        // the file was saved in; dates, times, percentages and amounts as the saved text shows
+        // them (their own format), a date without that text from its value.
+        if (type == "float" && value != nullptr) {
             shown_ = GeneralNumberText(std::strtod(value, nullptr));
             plain_ = true;
-        } else if (type == "date") {
-            if (const char* date = attributes.get("date-value")) {
-                shown_ = IsoDateText(date);
-                plain_ = true;
-            }
         } else if (type == "boolean") {
             if (const char* boolean = attributes.get("boolean-value")) {
                 shown_ = BooleanText(std::string_view(boolean) == "true");
                 plain_ = true;
             }
+        } else if (type == "date") {
+            if (const char* date = attributes.get("date-value")) {
+                dateValue_ = IsoDateText(date);
+            }
         }
     }
     void endCell() {
         inCell_ = false;
+        if (text_.empty() && !dateValue_.empty()) {
+            text_ = dateValue_;
+        }
+        dateValue_.clear();
         const std::string& shown = plain_ ? shown_ : text_;
         if (shown.empty()) {
             column_ += cellRepeat_;
@@ -197,6 +203,7 @@ private:
     int paragraphs_ = 0;
     std::string text_;
     std::string shown_;
+    std::string dateValue_;
     bool plain_ = false;
 };
 

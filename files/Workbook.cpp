@@ -43,19 +43,19 @@ std::string headOf(ByteSource& source, size_t n) {
 }
 
 /// The kind of a zip archive from the parts it lists: a spreadsheet of either family, or none.
-FileKind zipKind(ByteSource& source) {
+TableFileType zipKind(ByteSource& source) {
     try {
         const ZipArchive archive(source);
         if (archive.has("xl/workbook.xml")) {
-            return FileKind::Xlsx;
+            return TableFileType::Xlsx;
         }
         if (archive.has("mimetype") && archive.head("mimetype", 200) == kOdsMimeType) {
-            return FileKind::Ods;
+            return TableFileType::Ods;
         }
-        return FileKind::Other;
+        return TableFileType::Other;
     } catch (const JumelixError&) {
         // A damaged archive is told as such by the reader it would go to: the .xlsx one.
-        return FileKind::Xlsx;
+        return TableFileType::Xlsx;
     }
 }
 
@@ -89,20 +89,20 @@ bool holdsEncryptedPackage(ByteSource& source) {
 
 } // namespace
 
-FileKind FileKindOf(ByteSource& source) {
+TableFileType FileTypeOf(ByteSource& source) {
     const std::string head = headOf(source, 8);
     if (HasZipSignature(head)) {
         return zipKind(source);
     }
     if (head.starts_with(kOleSignature)) {
-        return FileKind::Xls;
+        return TableFileType::Xls;
     }
     for (const ForeignSignature& foreign : kForeign) {
         if (head.starts_with(foreign.head)) {
-            return FileKind::Other;
+            return TableFileType::Other;
         }
     }
-    return FileKind::Text;
+    return TableFileType::Text;
 }
 
 std::string NotATableMessage(ByteSource& source) {
@@ -158,16 +158,17 @@ size_t ChooseSheet(const std::vector<SheetEntry>& entries, const SheetChoice& ch
     return index;
 }
 
-std::vector<std::string> ListSheets(const std::string& path, ByteSource& source, FileKind kind) {
+std::vector<std::string> ListSheets(const std::string& path, ByteSource& source,
+                                    TableFileType kind) {
     std::vector<SheetEntry> entries;
-    if (kind == FileKind::Xls) {
+    if (kind == TableFileType::Xls) {
         if (holdsEncryptedPackage(source)) {
             throw ProtectedWorkbook();
         }
         entries = XlsSheets(path);
     } else {
         const ZipArchive archive(source);
-        entries = kind == FileKind::Ods ? OdsSheets(archive) : XlsxSheets(archive);
+        entries = kind == TableFileType::Ods ? OdsSheets(archive) : XlsxSheets(archive);
     }
     std::vector<std::string> names;
     for (const SheetEntry& entry : entries) {
@@ -177,20 +178,20 @@ std::vector<std::string> ListSheets(const std::string& path, ByteSource& source,
 }
 
 std::string LoadWorkbook(TableGrid& grid, const std::string& path, ByteSource& source,
-                         FileKind kind, const SheetChoice& choice, LoadFeedback& feedback,
+                         TableFileType kind, const SheetChoice& choice, LoadFeedback& feedback,
                          const TextMeasure& measure) {
     try {
         WorkbookRows rows(grid, feedback);
         std::string name;
-        if (kind == FileKind::Xls) {
+        if (kind == TableFileType::Xls) {
             if (holdsEncryptedPackage(source)) {
                 throw ProtectedWorkbook();
             }
             name = ReadXlsSheet(path, choice, rows);
         } else {
             const ZipArchive archive(source);
-            name = kind == FileKind::Ods ? ReadOdsSheet(archive, choice, rows)
-                                         : ReadXlsxSheet(archive, choice, rows);
+            name = kind == TableFileType::Ods ? ReadOdsSheet(archive, choice, rows)
+                                              : ReadXlsxSheet(archive, choice, rows);
         }
         rows.finish();
         FitColumnWidths(grid, measure);

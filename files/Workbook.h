@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
-enum class FileKind { Text, Xlsx, Ods, Xls, Other };
+enum class TableFileType { Text, Xlsx, Ods, Xls, Other };
 
 /// The kind of a file from its bytes: the zip signature and the parts it lists, the OLE
 /// signature, or the signature of a format that holds no table. Text for anything else.
-[[nodiscard]] FileKind FileKindOf(ByteSource& source);
+[[nodiscard]] TableFileType FileTypeOf(ByteSource& source);
 /// Whether the kind is one of the three workbooks.
-[[nodiscard]] inline bool IsWorkbook(FileKind kind) {
-    return kind == FileKind::Xlsx || kind == FileKind::Ods || kind == FileKind::Xls;
+[[nodiscard]] inline bool IsWorkbook(TableFileType kind) {
+    return kind == TableFileType::Xlsx || kind == TableFileType::Ods || kind == TableFileType::Xls;
 }
 
 /// The sheet to read: by name, else by number from 1, else (both unset) the first.
@@ -36,14 +36,14 @@ struct SheetChoice {
 /// The names of a workbook's sheets in order, as a list to choose from (UTF-8). Throws
 /// JumelixError as a load does for a damaged or protected workbook.
 [[nodiscard]] std::vector<std::string> ListSheets(const std::string& path, ByteSource& source,
-                                                  FileKind kind);
+                                                  TableFileType kind);
 
 /// Reads the chosen sheet of the workbook (whose bytes are source, named path) into grid, emptied
 /// by the caller, as the delimited reader fills it; returns the sheet's name (UTF-8). Throws
 /// JumelixError for a damaged, protected or hostile workbook, or a sheet that does not exist or
 /// holds no cells; the grid is then left emptied.
 std::string LoadWorkbook(TableGrid& grid, const std::string& path, ByteSource& source,
-                         FileKind kind, const SheetChoice& choice, LoadFeedback& feedback,
+                         TableFileType kind, const SheetChoice& choice, LoadFeedback& feedback,
                          const TextMeasure& measure);
 
 /// The message for a file of kind Other.
