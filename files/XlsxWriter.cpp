@@ -3,7 +3,7 @@
 
 #include "files/SafeSave.h"
 #include "platform/JumelixError.h"
-#include "platform/StagedFile.h"
+#include "platform/RandomBytes.h"
 #include "table/Cp1252.h"
 
 #include <xlsxwriter.h>
@@ -29,9 +29,20 @@ class ScratchFile {
 public:
     ScratchFile() {
         std::error_code error;
-        const auto folder = std::filesystem::temp_directory_path(error);
-        path_ = NameBeside(((error ? std::filesystem::path(".") : folder) / "jumelix").string(),
-                           ".xlsx");
+        std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error) {
+            folder = ".";
+        }
+        // Named by random letters: two saves at once, or a planted file, never share it.
+        unsigned char bytes[12] = {};
+        std::string name = "jumelix-" + std::to_string(CurrentProcessNumber()) + "-";
+        if (!FillRandomBytes(bytes, sizeof bytes)) {
+            throw JumelixError("\u00e9criture du classeur impossible (pas de nom de travail)");
+        }
+        for (const unsigned char b : bytes) {
+            name += static_cast<char>('a' + b % 26);
+        }
+        path_ = (folder / (name + ".xlsx")).string();
     }
     ~ScratchFile() {
         std::error_code ignored;
