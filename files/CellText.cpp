@@ -30,19 +30,13 @@ CivilDate civilFromDays(long long days) {
     return {static_cast<long long>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
-constexpr std::array<const char*, 12> kMonthNames = {"janvier",
-                                                     "f\xE9vrier",
-                                                     "mars",
-                                                     "avril",
-                                                     "mai",
-                                                     "juin", // février
-                                                     "juillet",
-                                                     "ao\xFBt",
-                                                     "septembre",
-                                                     "octobre",
-                                                     "novembre",
-                                                     "d\xE9"
-                                                     "cembre"}; // août, décembre
+// UTF-8, as the format codes they stand among.
+constexpr std::array<const char*, 12> kMonthNames = {
+    "janvier", "f\u00e9vrier", "mars",      "avril",   "mai",      "juin",
+    "juillet", "ao\u00fbt",    "septembre", "octobre", "novembre", "d\u00e9cembre"};
+constexpr std::array<const char*, 12> kMonthAbbreviations = {
+    "janv.", "f\u00e9vr.", "mars",  "avr.", "mai",  "juin",
+    "juil.", "ao\u00fbt",  "sept.", "oct.", "nov.", "d\u00e9c."};
 constexpr std::array<const char*, 7> kDayNames = {"jeudi", "vendredi", "samedi",  "dimanche",
                                                   "lundi", "mardi",    "mercredi"};
 
@@ -272,7 +266,7 @@ std::string DateText(double serial, std::string_view code, bool base1904) {
                 text += padded(date.month, token.count);
             } else {
                 const std::string name = kMonthNames[date.month - 1];
-                text += token.count == 3   ? name.substr(0, 3) + "."
+                text += token.count == 3   ? std::string(kMonthAbbreviations[date.month - 1])
                         : token.count == 5 ? name.substr(0, 1)
                                            : name;
             }

@@ -23,8 +23,8 @@
 [[nodiscard]] bool IsDateFormat(std::string_view code);
 
 /// A serial day number (days since the workbook's base, the fraction being the time of day) as
-/// the date format code shows it. `base1904`: the Mac base, else the 1900 base with its phantom
-/// 29 February 1900.
+/// the date format code shows it, in UTF-8 (the code's own text and French month names).
+/// `base1904`: the Mac base, else the 1900 base with its phantom 29 February 1900.
 [[nodiscard]] std::string DateText(double serial, std::string_view code, bool base1904);
 
 /// An ISO date or date-time ("2012-03-15", "2012-03-15T10:30:00") as dd/mm/yyyy, followed by

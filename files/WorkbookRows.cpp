@@ -208,7 +208,8 @@ void WorkbookRows::finish() {
     if (rowsLaid_ == 0) {
         throw JumelixError::noLine();
     }
-    grid_.setColCount(widest_ == 0 ? 1 : static_cast<int>(widest_) + 2);
+    // Unlike a text without separators, a sheet of one column shows it.
+    grid_.setColCount(static_cast<int>(widest_) + 2);
     feedback_.textSurveyed();
     if (const std::string told = DescribeLoadNotes(notes_); !told.empty()) {
         feedback_.showMessage(told);

@@ -286,8 +286,11 @@ private:
             char* end = nullptr;
             const double number = std::strtod(value_.c_str(), &end);
             const bool dated = style_ < dateCodes_.size() && !dateCodes_[style_].empty();
-            rows_.plainCell(column_, dated ? DateText(number, dateCodes_[style_], base1904_)
-                                           : GeneralNumberText(number));
+            if (dated) {
+                rows_.cell(column_, DateText(number, dateCodes_[style_], base1904_));
+            } else {
+                rows_.plainCell(column_, GeneralNumberText(number));
+            }
         }
     }
 
