@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <clocale>
 #include <map>
 #include <memory>
 
@@ -272,6 +273,12 @@ TEST(Workbook, FileTypeFromContentNotName) {
 }
 
 TEST(CellText, GeneralNumbersInFrench) {
+    // Whatever the C locale: a French one must not turn "12.5" into 12.
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "fr_FR.UTF-8");
+    EXPECT_EQ(StoredNumber("12.5"), 12.5);
+    EXPECT_EQ(StoredNumber("1E+20"), 1e20);
+    EXPECT_EQ(StoredNumber("12,5"), std::nullopt);
     const std::vector<std::pair<double, std::string>> cases = {
         {3.0, "3"},       {12.5, "12,5"},      {0.1 + 0.2, "0,3"},
         {-0.0, "0"},      {1e20, "1E+20"},     {123456789012.0, "123456789012"},
@@ -279,6 +286,7 @@ TEST(CellText, GeneralNumbersInFrench) {
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(GeneralNumberText(value), text) << value;
     }
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(CellText, DatesThroughTheirFormat) {
@@ -302,6 +310,7 @@ TEST(CellText, DatesThroughTheirFormat) {
         EXPECT_TRUE(IsDateFormat(c.code)) << c.code;
     }
     EXPECT_FALSE(IsDateFormat("0.00"));
+    EXPECT_FALSE(IsDateFormat("General")); // a custom format of that name, as a spreadsheet writes
     EXPECT_FALSE(IsDateFormat("\"dd\"0"));
 }
 
