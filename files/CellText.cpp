@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -97,12 +96,16 @@ std::vector<Token> tokensOf(std::string_view code) {
             i = end == std::string_view::npos ? code.size() : end + 1;
         } else if (c == '_' || c == '*') {
             i += 2; // padding to a character's width, or repeated to fill: nothing in a text
-        } else if (l == 'y' || l == 'm' || l == 'd' || l == 'h' || l == 's' || l == 'e') {
+        } else if (code.substr(i, 7) == "General" || code.substr(i, 7) == "general") {
+            // The General format named in a section of its own: no letter of it is a date's.
+            tokens.push_back({0, 0, "General"});
+            i += 7;
+        } else if (l == 'y' || l == 'm' || l == 'd' || l == 'h' || l == 's') {
             size_t j = i;
             while (j < code.size() && lower(code[j]) == l) {
                 ++j;
             }
-            tokens.push_back({l == 'e' ? 'y' : l, l == 'e' ? 4 : j - i, {}});
+            tokens.push_back({l, j - i, {}});
             i = j;
         } else if ((l == 'a') && (code.substr(i, 5) == "AM/PM" || code.substr(i, 5) == "am/pm")) {
             tokens.push_back({'a', 5, {}});
@@ -128,9 +131,13 @@ std::string GeneralNumberText(double value) {
     if (!std::isfinite(value)) {
         return "#NOMBRE!";
     }
+    // Rounded to 15 significant digits as the spreadsheet shows them, then written in the
+    // fewest digits that give that value back; neither step depends on the C locale.
     char rounded[40];
-    std::snprintf(rounded, sizeof rounded, "%.15g", value);
-    const double shown = std::strtod(rounded, nullptr);
+    const auto roundedEnd =
+        std::to_chars(rounded, rounded + sizeof rounded, value, std::chars_format::general, 15).ptr;
+    double shown = value;
+    std::from_chars(rounded, roundedEnd, shown);
     const double magnitude = std::fabs(shown);
     char text[40];
     const bool scientific = magnitude != 0 && (magnitude >= 1e15 || magnitude < 1e-9);
@@ -154,6 +161,15 @@ std::string GeneralNumberText(double value) {
         }
     }
     return result == "-0" ? "0" : result;
+}
+
+std::optional<double> StoredNumber(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::string_view BooleanText(bool value) {

@@ -4,12 +4,17 @@
 // VRAI/FAUX. Pure functions over values, shared by the three workbook readers.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 /// The General format: up to 15 significant digits, a decimal comma, no trailing zero; very
 /// large or very small magnitudes in scientific form ("1,5E+20").
 [[nodiscard]] std::string GeneralNumberText(double value);
+
+/// A number as a workbook stores it ("12.5", "1E-3"), read without regard to the C locale;
+/// none when it is no number.
+[[nodiscard]] std::optional<double> StoredNumber(std::string_view text);
 
 /// "VRAI" or "FAUX".
 [[nodiscard]] std::string_view BooleanText(bool value);

@@ -131,8 +131,8 @@ private:
         // A number in the General format is shown from its value, in French whatever the locale
         // the file was saved in; dates, times, percentages and amounts as the saved text shows
         // them (their own format), a date without that text from its value.
-        if (type == "float" && value != nullptr) {
-            shown_ = GeneralNumberText(std::strtod(value, nullptr));
+        if (type == "float" && value != nullptr && StoredNumber(value)) {
+            shown_ = GeneralNumberText(*StoredNumber(value));
             plain_ = true;
         } else if (type == "boolean") {
             if (const char* boolean = attributes.get("boolean-value")) {

@@ -283,8 +283,12 @@ private:
                 rows_.plainCell(column_, IsoDateText(value_));
             }
         } else if (!value_.empty()) {
-            char* end = nullptr;
-            const double number = std::strtod(value_.c_str(), &end);
+            const auto stored = StoredNumber(value_);
+            if (!stored) {
+                rows_.cell(column_, value_); // not a number after all: its text as it stands
+                return;
+            }
+            const double number = *stored;
             const bool dated = style_ < dateCodes_.size() && !dateCodes_[style_].empty();
             if (dated) {
                 rows_.cell(column_, DateText(number, dateCodes_[style_], base1904_));

@@ -9,6 +9,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -71,7 +72,25 @@ double widthOf(const TableGrid& grid, int column, const TextMeasure& measure) {
     return std::min(kLargestWidth, pixels / kPixelsPerCharacter + 1);
 }
 
+/// libxlsxwriter prints its numbers (margins, widths) through the C library, whose decimal
+/// point follows the locale: in French it would write "0,7", which no spreadsheet reads.
+class NumbersInCLocale {
+public:
+    NumbersInCLocale() {
+        const char* current = std::setlocale(LC_NUMERIC, nullptr);
+        saved_ = current != nullptr ? current : "C";
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    ~NumbersInCLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+    NumbersInCLocale(const NumbersInCLocale&) = delete;
+    NumbersInCLocale& operator=(const NumbersInCLocale&) = delete;
+
+private:
+    std::string saved_;
+};
+
 void writeWorkbook(const TableGrid& grid, const std::string& path, const TextMeasure& measure) {
+    const NumbersInCLocale numbers;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
