@@ -310,9 +310,8 @@ BENCHMARK(BM_PreviewMerge)
 /// can answer: the questions are then put as the merge puts them.
 void BM_PreviewMergeAnswered(benchmark::State& state) {
     previewSortedTables(state, [](MergeSettings& settings) {
-        settings.resolve = [](int, std::span<const int> candidates) -> std::optional<int> {
-            return candidates.front();
-        };
+        settings.resolve = [](int, std::span<const int> candidates,
+                              QuestionNumber) -> std::optional<int> { return candidates.front(); };
     });
 }
 BENCHMARK(BM_PreviewMergeAnswered)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,17 +9,23 @@
 const char* const kUsage =
     "Utilisation :\n"
     "  jumelix-cli show FICHIER [-o SORTIE] [--tsv] [--sort CHAMP] [--add-header]\n"
-    "                  [--encoding CODAGE] [--output-encoding CODAGE_SORTIE] [options ENT]\n"
+    "                  [--encoding CODAGE] [--output-encoding CODAGE_SORTIE] [--sheet FEUILLE]\n"
+    "                  [options ENT]\n"
     "  jumelix-cli merge TABLE1 TABLE2 --key CHAMP1=CHAMP2 [--key ...] (4 au plus)\n"
     "                  [--add1 CHAMP,...] [--add2 CHAMP,...] [--keep-spaces] [--keep-special]\n"
     "                  [--first-word] [--ambiguous skip|first] [--merged SORTIE]\n"
     "                  [--unmerged1 SORTIE] [--unmerged2 SORTIE] [--add-header1]\n"
     "                  [--add-header2] [--suggestions SORTIE] [--accept-suggestions SCORE]\n"
     "                  [--encoding CODAGE] [--encoding1 CODAGE] [--encoding2 CODAGE]\n"
-    "                  [--output-encoding CODAGE_SORTIE] [--dry-run] [options ENT]\n"
+    "                  [--output-encoding CODAGE_SORTIE] [--dry-run] [--sheet FEUILLE]\n"
+    "                  [--sheet1 FEUILLE] [--sheet2 FEUILLE] [options ENT]\n"
     "                  [--decisions FICHIER [--no-replay]] [--id1 CHAMP] [--id2 CHAMP]\n"
     "                  [--report SORTIE]\n"
     "  jumelix-cli --version | --help\n"
+    "Un FICHIER ou une TABLE peut \u00eatre un classeur .xlsx, .ods ou .xls (reconnu \u00e0 son\n"
+    "  contenu) : FEUILLE le nom ou le num\u00e9ro (1 pour la premi\u00e8re) de la feuille lue,\n"
+    "  la premi\u00e8re par d\u00e9faut ; --sheet donne \u00e0 la fois --sheet1 et --sheet2. Une\n"
+    "  SORTIE dont le nom finit par .xlsx est \u00e9crite en classeur, chaque cellule en texte.\n"
     "CODAGE des tables lues : auto|windows-1252|utf-8|utf-16le|utf-16be (auto : d\u00e9duit des\n"
     "  premiers octets). CODAGE_SORTIE des tables \u00e9crites : windows-1252|utf-8|utf-8-bom\n"
     "  (windows-1252). Majuscules et minuscules s'y valent.\n"
@@ -300,6 +306,8 @@ void parseShow(Cursor& cursor, Command& command) {
             show.encoding = inputEncoding(arg, cursor.onceValueOf(arg));
         } else if (arg == "--output-encoding") {
             show.outputEncoding = outputEncoding(arg, cursor.onceValueOf(arg));
+        } else if (arg == "--sheet") {
+            show.sheet = cursor.onceValueOf(arg);
         } else {
             return false;
         }
@@ -374,6 +382,12 @@ void parseMerge(Cursor& cursor, Command& command) {
             merge.encoding2 = inputEncoding(arg, cursor.onceValueOf(arg));
         } else if (arg == "--output-encoding") {
             merge.outputEncoding = outputEncoding(arg, cursor.onceValueOf(arg));
+        } else if (arg == "--sheet") {
+            merge.sheet1 = merge.sheet2 = cursor.onceValueOf(arg, {"--sheet1", "--sheet2"});
+        } else if (arg == "--sheet1") {
+            merge.sheet1 = cursor.onceValueOf(arg);
+        } else if (arg == "--sheet2") {
+            merge.sheet2 = cursor.onceValueOf(arg);
         } else {
             return false;
         }

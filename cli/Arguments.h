@@ -31,6 +31,7 @@ struct ShowCommand {
     bool addHeader = false;
     TextEncoding encoding = TextEncoding::Auto;
     OutputEncoding outputEncoding = OutputEncoding::Windows1252;
+    std::string sheet; // a workbook's sheet, by name or number; empty: the first
 };
 
 enum class AmbiguityPolicy { Skip, First };
@@ -60,6 +61,8 @@ struct MergeCommand {
     TextEncoding encoding1 = TextEncoding::Auto;
     TextEncoding encoding2 = TextEncoding::Auto;
     OutputEncoding outputEncoding = OutputEncoding::Windows1252;
+    std::string sheet1; // each table's sheet when it is a workbook; empty: the first
+    std::string sheet2;
 };
 
 struct Command {

@@ -8,6 +8,7 @@
 #include "files/DelimitedReader.h"
 #include "files/OutputEncoding.h"
 #include "files/TableExport.h"
+#include "files/XlsxWriter.h"
 #include "load/TableCopy.h"
 #include "load/TableLoad.h"
 #include "merge/AcceptSuggestions.h"
@@ -44,6 +45,10 @@ namespace {
 
 /// No screen shows the tables here, so their column widths are never measured.
 const TextMeasure kNoScreen;
+/// A workbook's columns are sized as a spreadsheet's font shows text: about 7 pixels a byte.
+const TextMeasure kWorkbookWidths = [](std::string_view text) {
+    return static_cast<int>(text.size()) * 7;
+};
 
 /// A table whose first line holds no separator would come out as one column of whole lines: a
 /// script could not tell, so the command ends as soon as the text is known to hold lines,
@@ -143,11 +148,12 @@ public:
 };
 
 TableGrid loadTable(const std::string& path, const EntChoices& ent, bool addHeader,
-                    TextEncoding encoding, LoadFeedback& feedback) {
+                    TextEncoding encoding, const std::string& sheet, LoadFeedback& feedback) {
     TableGrid grid;
     // A merge reads two files: a failure says which one.
     try {
-        LoadTableFromFile(grid, path, feedback, entAnswer(ent), kNoScreen, encoding);
+        LoadTableFromFile(grid, path, feedback, entAnswer(ent), kNoScreen, encoding,
+                          SheetRequest{SheetChoiceFromText(sheet)});
     } catch (const JumelixError& error) {
         throw InputError(path, error.what());
     } catch (const std::bad_alloc&) {
@@ -159,9 +165,30 @@ TableGrid loadTable(const std::string& path, const EntChoices& ent, bool addHead
     return grid;
 }
 
-/// Writes a table to its output ("-" or none: standard output) in the output encoding.
+/// The content of a workbook output made from a result written as a semicolon file: the text
+/// is read back as a table (in its own Windows-1252), then written as a workbook.
+SaveContent workbookFromCsv(const std::function<void(ByteSink&)>& writeCsv) {
+    return [writeCsv](ByteSink& sink) {
+        std::string text;
+        TextSink kept(text);
+        writeCsv(kept);
+        TableGrid grid;
+        if (!text.empty()) {
+            LoadFeedback silent;
+            LoadDelimitedBytes(grid, text, silent, kNoScreen, TextEncoding::Windows1252);
+        }
+        WriteGridAsXlsx(grid, sink, kWorkbookWidths);
+    };
+}
+
+/// Writes a table to its output ("-" or none: standard output) in the output encoding, or as a
+/// workbook when the output's name ends in .xlsx.
 void writeTable(const TableGrid& grid, const std::optional<std::string>& path, bool tsv,
                 OutputEncoding encoding) {
+    if (path && IsXlsxPath(*path)) {
+        WriteOutput(*path, [&](ByteSink& sink) { WriteGridAsXlsx(grid, sink, kWorkbookWidths); });
+        return;
+    }
     WriteOutput(path.value_or("-"), [&](ByteSink& sink) {
         EncodingSink encoded(sink, encoding);
         if (tsv) {
@@ -289,13 +316,24 @@ struct InputFailedDuringCopy : std::exception {
     [[nodiscard]] const char* what() const noexcept override { return "lecture interrompue"; }
 };
 
+/// Whether the file is read as text (a workbook is laid out as a table first); a file that
+/// cannot be opened counts as text, its failure told by the copy.
+bool isText(const std::string& path) {
+    try {
+        return TableFileTypeAt(path) == TableFileType::Text;
+    } catch (const JumelixError&) {
+        return true;
+    }
+}
+
 /// `show` without sort or header: the file goes straight to its output, line by line, in the
 /// bytes a load and a save would give. Only to a named output other than the input: standard
 /// output would show a partial table if the input failed midway, and an in-place save of the
 /// input would read what it writes, whatever spelling names it.
 bool canCopyStraight(const ShowCommand& show) {
     return !show.sortField && !show.addHeader && show.output && *show.output != "-" &&
-           !LoadHooksApply(show.file) && !SameFile(show.file, *show.output);
+           !IsXlsxPath(*show.output) && !LoadHooksApply(show.file) &&
+           !SameFile(show.file, *show.output) && isText(show.file);
 }
 
 void copyStraight(const ShowCommand& show, LoadFeedback& feedback) {
@@ -342,7 +380,7 @@ int runShow(const ShowCommand& show, const EntChoices& ent) {
         copyStraight(show, feedback);
         exitKeepingTables();
     }
-    TableGrid grid = loadTable(show.file, ent, show.addHeader, show.encoding, feedback);
+    TableGrid grid = loadTable(show.file, ent, show.addHeader, show.encoding, show.sheet, feedback);
     if (show.sortField) {
         // A failure ends the command: the rows may go as they are copied.
         SortGridByColumn(grid, ResolveField(grid, *show.sortField, 1),
@@ -370,10 +408,12 @@ MergeSteps mergeStepsOf(const MergeCommand& merge, const EntChoices& ent, MergeC
                         PhaseTimer& phases) {
     MergeSteps steps;
     steps.load1 = [&](TableGrid& table) {
-        table = loadTable(merge.table1, ent, merge.addHeader1, merge.encoding1, choice.feedback1);
+        table = loadTable(merge.table1, ent, merge.addHeader1, merge.encoding1, merge.sheet1,
+                          choice.feedback1);
     };
     steps.load2 = [&](TableGrid& table) {
-        table = loadTable(merge.table2, ent, merge.addHeader2, merge.encoding2, choice.feedback2);
+        table = loadTable(merge.table2, ent, merge.addHeader2, merge.encoding2, merge.sheet2,
+                          choice.feedback2);
     };
     // What a load in turn would have shown: table 1's messages and failure before table 2's.
     steps.loadsEnded = [&](const SideBySideFailures& failures) {
@@ -422,6 +462,12 @@ void addResultOutputs(std::vector<OutputContent>& saves, const MergeCommand& mer
                                         {MergeResult::Unmerged2, merge.unmerged2}}) {
         if (output) {
             const MergeResult result = which; // clang 14 cannot capture a structured binding
+            if (IsXlsxPath(*output)) {
+                saves.push_back({*output, workbookFromCsv([write, result](ByteSink& sink) {
+                                     write(result, sink);
+                                 })});
+                continue;
+            }
             saves.push_back({*output, [&merge, write, result](ByteSink& sink) {
                                  EncodingSink encoded(sink, merge.outputEncoding);
                                  write(result, encoded);

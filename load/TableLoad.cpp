@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "load/TableLoad.h"
 
+#include "files/ByteSource.h"
 #include "files/DelimitedReader.h"
+#include "files/Workbook.h"
 #include "platform/JumelixError.h"
 
 #include <array>
@@ -42,18 +44,61 @@ std::vector<std::string> FieldNames(const TableGrid& grid) {
 
 std::vector<std::string> LoadTableFromFile(TableGrid& grid, const std::string& path,
                                            LoadFeedback& feedback, const AskEntSettings& askEnt,
-                                           const TextMeasure& measure, TextEncoding encoding) {
+                                           const TextMeasure& measure, TextEncoding encoding,
+                                           const SheetRequest& sheet) {
     // A name typed wrong or a folder picked by mistake costs nothing of the table loaded. The
     // file is opened once: a named pipe's writer then meets the reader that reads it.
-    return LoadTableFromFile(grid, OpenTableFile(path), path, feedback, askEnt, measure, encoding);
+    return LoadTableFromFile(grid, OpenTableFile(path), path, feedback, askEnt, measure, encoding,
+                             sheet);
+}
+
+TableFileType TableFileTypeAt(const std::string& path) {
+    const OpenTableFile file(path);
+    if (file.kind() != InputKind::Regular) {
+        return TableFileType::Text;
+    }
+    FileByteSource source(file.fd(), file.size());
+    return FileTypeOf(source);
+}
+
+std::vector<std::string> ListTableSheets(const std::string& path) {
+    const OpenTableFile file(path);
+    if (file.kind() != InputKind::Regular) {
+        return {};
+    }
+    FileByteSource source(file.fd(), file.size());
+    const TableFileType kind = FileTypeOf(source);
+    return IsWorkbook(kind) ? ListSheets(path, source, kind) : std::vector<std::string>{};
 }
 
 std::vector<std::string> LoadTableFromFile(TableGrid& grid, OpenTableFile file,
                                            const std::string& path, LoadFeedback& feedback,
                                            const AskEntSettings& askEnt, const TextMeasure& measure,
-                                           TextEncoding encoding) {
-    EmptyGrid(grid);
-    LoadDelimitedFile(grid, std::move(file), feedback, measure, encoding);
+                                           TextEncoding encoding, const SheetRequest& sheet) {
+    // Workbooks and files that hold no table are told by their bytes; a stream is text.
+    TableFileType kind = TableFileType::Text;
+    if (file.kind() == InputKind::Regular) {
+        FileByteSource source(file.fd(), file.size());
+        kind = FileTypeOf(source);
+        if (kind == TableFileType::Other) {
+            throw JumelixError(NotATableMessage(source));
+        }
+        if (IsWorkbook(kind)) {
+            EmptyGrid(grid);
+            std::string name =
+                LoadWorkbook(grid, path, source, kind, sheet.choice, feedback, measure);
+            if (sheet.chosenName != nullptr) {
+                *sheet.chosenName = std::move(name);
+            }
+        }
+    }
+    if (!IsWorkbook(kind)) {
+        EmptyGrid(grid);
+        LoadDelimitedFile(grid, std::move(file), feedback, measure, encoding);
+        if (sheet.chosenName != nullptr) {
+            sheet.chosenName->clear();
+        }
+    }
     // The read is over: its bar goes before a question or a filter pass can sit under it.
     feedback.progressHide();
     const std::string full = fullPath(path);

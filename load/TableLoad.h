@@ -7,6 +7,7 @@
 #include "files/DelimitedReader.h"
 #include "files/LoadFeedback.h"
 #include "files/TextDecoding.h"
+#include "files/Workbook.h"
 #include "table/GridOperations.h"
 
 #include <functional>
@@ -26,20 +27,38 @@ inline constexpr const char* kEntExportMark = "ENT-Identifiants";
 /// export).
 [[nodiscard]] bool LoadHooksApply(const std::string& path);
 
-/// Empties the grid, reads the file (in the encoding given, or the one its bytes show) and
-/// applies both hooks, renumbers the rows and fits the widths; returns the header texts of
-/// columns 1.. for the field list. A file that cannot be opened (or is a folder) throws before
-/// the grid is touched; a failure while reading leaves the grid emptied.
+/// Which sheet of a workbook a load reads, and where it tells the sheet's name (UTF-8; left
+/// empty for a text file). Ignored for a text file.
+struct SheetRequest {
+    SheetChoice choice;
+    std::string* chosenName = nullptr;
+};
+
+/// Empties the grid, reads the file (a workbook's chosen sheet; a text in the encoding given, or
+/// the one its bytes show) and applies both hooks, renumbers the rows and fits the widths;
+/// returns the header texts of columns 1.. for the field list. A file that cannot be opened (or
+/// is a folder), or that is neither text nor a workbook, throws before the grid is touched; a
+/// failure while reading leaves the grid emptied.
 std::vector<std::string> LoadTableFromFile(TableGrid& grid, const std::string& path,
                                            LoadFeedback& feedback, const AskEntSettings& askEnt,
                                            const TextMeasure& measure,
-                                           TextEncoding encoding = TextEncoding::Auto);
+                                           TextEncoding encoding = TextEncoding::Auto,
+                                           const SheetRequest& sheet = {});
 /// The same from the file at path already open: a caller that must not lose what it shows opens
 /// the file first, so a name typed wrong or a folder throws before anything else is done.
 std::vector<std::string> LoadTableFromFile(TableGrid& grid, OpenTableFile file,
                                            const std::string& path, LoadFeedback& feedback,
                                            const AskEntSettings& askEnt, const TextMeasure& measure,
-                                           TextEncoding encoding = TextEncoding::Auto);
+                                           TextEncoding encoding = TextEncoding::Auto,
+                                           const SheetRequest& sheet = {});
+
+/// The kind of the file at path from its bytes (a stream counts as text). Throws JumelixError
+/// when it cannot be opened.
+[[nodiscard]] TableFileType TableFileTypeAt(const std::string& path);
+
+/// The sheets of the workbook at path, in order (UTF-8), for the user to choose one; empty for a
+/// text file. Throws JumelixError for a file that cannot be opened or a damaged workbook.
+[[nodiscard]] std::vector<std::string> ListTableSheets(const std::string& path);
 
 /// "Ajouter entête": the header row becomes data row 1 and the header reads champ_1, champ_2,
 /// ...; returns the new field names.

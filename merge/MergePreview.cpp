@@ -118,7 +118,9 @@ askQuestions(const JoinedKeyNumbers& keys, const std::vector<uint64_t>& asked,
             partner = listed.front();
         } else {
             ++questions;
-            partner = resolve(static_cast<int>(read), listed);
+            // A preview's answers are fixed choices that ask nobody: no count of the questions
+            // to come is needed, only this one's place.
+            partner = resolve(static_cast<int>(read), listed, QuestionNumber{questions, questions});
         }
         // Only a listed candidate can be taken.
         const auto at =

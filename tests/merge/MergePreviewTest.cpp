@@ -30,7 +30,7 @@ ResolveAmbiguity fixedAnswer(int policy) {
             return candidates.back();
         };
     case 3:
-        return [](int row, std::span<const int> candidates) -> std::optional<int> {
+        return [](int row, std::span<const int> candidates, QuestionNumber) -> std::optional<int> {
             switch (row % 4) {
             case 0:
                 return candidates.front();
@@ -43,11 +43,13 @@ ResolveAmbiguity fixedAnswer(int policy) {
             }
         };
     case 4:
-        return [](int, std::span<const int> candidates) -> std::optional<int> {
+        return [](int, std::span<const int> candidates, QuestionNumber) -> std::optional<int> {
             return candidates.front() - 1;
         };
     case 5:
-        return [](int row, std::span<const int>) -> std::optional<int> { return row % 7 + 1; };
+        return [](int row, std::span<const int>, QuestionNumber) -> std::optional<int> {
+            return row % 7 + 1;
+        };
     default:
         return {};
     }
@@ -312,7 +314,7 @@ TEST(MergePreview, TakesTheRowsAnswersNameFromThoseStillFree) {
     settings.table1Fields = {1, 0, 0, 0};
     settings.table2Fields = {1, 0, 0, 0};
     const std::map<int, int> recorded{{1, 1}, {2, 3}, {3, 2}, {4, 4}};
-    settings.resolve = [&](int row, std::span<const int>) -> std::optional<int> {
+    settings.resolve = [&](int row, std::span<const int>, QuestionNumber) -> std::optional<int> {
         return recorded.at(row);
     };
     const std::atomic<bool> running{false};
