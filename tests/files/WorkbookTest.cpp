@@ -33,8 +33,10 @@ std::string zipOf(const Entries& entries, const char* password = nullptr) {
         const zip_int64_t index = zip_file_add(archive, name.c_str(), data, ZIP_FL_OVERWRITE);
         EXPECT_GE(index, 0);
         if (password != nullptr) {
+            // The zip format's own encryption, which every build of the library writes (AES
+            // needs a crypto library the Windows build does without).
             EXPECT_EQ(zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index),
-                                              ZIP_EM_AES_256, password),
+                                              ZIP_EM_TRAD_PKWARE, password),
                       0);
         }
     }
