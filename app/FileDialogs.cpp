@@ -38,6 +38,20 @@ private:
 
 } // namespace
 
+QString WithSaveSuffix(const QString& name, bool workbook) {
+    if (name.isEmpty()) {
+        return name;
+    }
+    QString stem = name;
+    for (const QString& suffix : {QStringLiteral(".csv"), QStringLiteral(".xlsx")}) {
+        if (stem.endsWith(suffix, Qt::CaseInsensitive)) {
+            stem.chop(suffix.size());
+            break;
+        }
+    }
+    return stem + (workbook ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
+}
+
 QString FirstOpenFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const bool hasDocuments = !documents.isEmpty() && QDir(documents).exists();

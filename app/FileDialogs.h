@@ -9,6 +9,13 @@
 class QFileDialog;
 class QLineEdit;
 
+/// The save dialog's filter that writes a workbook.
+inline constexpr const char* kWorkbookFilter = "Classeur Excel (*.xlsx)";
+
+/// A file name given the save's suffix: ".xlsx" for a workbook, ".csv" otherwise (a name without
+/// either gets it added; an empty name stays empty).
+[[nodiscard]] QString WithSaveSuffix(const QString& name, bool workbook);
+
 /// The folder the open dialog shows first: the user's documents folder, or the home folder when
 /// there is none.
 [[nodiscard]] QString FirstOpenFolder();

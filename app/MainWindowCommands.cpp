@@ -6,6 +6,7 @@
 #include "app/FileDialogs.h"
 #include "app/PreviewRunner.h"
 #include "app/ResultGridsChange.h"
+#include "app/SheetChoiceDialog.h"
 #include "app/StatusStrip.h"
 #include "app/Unit1.h"
 #include "app/Unit4.h"
@@ -13,6 +14,7 @@
 #include "app/WindowSettings.h"
 #include "ent/Unit3.h"
 #include "files/TableExport.h"
+#include "files/XlsxWriter.h"
 #include "load/TableLoad.h"
 #include "merge/AcceptSuggestions.h"
 #include "merge/ManualMerge.h"
@@ -114,6 +116,22 @@ void TForm1::LoadTable(GridView* grid, QListWidget* fieldList) {
 
 void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std::string& path) {
     PageControl1->setCurrentWidget(TabSheet1);
+    const QFileInfo named(QFile::decodeName(path.c_str()));
+    // A workbook of several sheets asks which one first; a cancel changes nothing. Only a
+    // regular file is looked into beforehand: a pipe's bytes are read once, by the load.
+    SheetRequest sheet;
+    std::string sheetName;
+    sheet.chosenName = &sheetName;
+    if (named.isFile()) {
+        const std::vector<std::string> sheets = ListTableSheets(path);
+        if (sheets.size() > 1) {
+            const auto chosen = AskSheet(this, named.fileName(), sheets);
+            if (!chosen) {
+                return;
+            }
+            sheet.choice.number = *chosen;
+        }
+    }
     const WaitCursor hourglass;
     // Opened first: a name typed wrong costs nothing of the table shown.
     OpenTableFile file(path);
@@ -135,7 +153,8 @@ void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std
     std::vector<std::string> names;
     try {
         WindowLoadFeedback feedback(this, ProgressBar1);
-        names = LoadTableFromFile(loaded, std::move(file), path, feedback, askEnt, measure_);
+        names = LoadTableFromFile(loaded, std::move(file), path, feedback, askEnt, measure_,
+                                  TextEncoding::Auto, sheet);
     } catch (const LoadCancelled&) {
         return;
     } catch (...) {
@@ -163,6 +182,10 @@ void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std
     savedPosition_ = saved ? std::optional(History.position()) : std::nullopt;
     FollowHistory(false);
     ShowSlots();
+    if (!sheetName.empty()) {
+        StatusNote->setText(QStringLiteral("%1 : feuille %2")
+                                .arg(named.fileName(), QString::fromStdString(sheetName)));
+    }
     RestoreLayoutChoices();
     RequestPreview();
 }
@@ -328,12 +351,19 @@ bool TForm1::SaveGrid(const TableGrid& grid, const QString& name, const QString&
     if (folder.isEmpty() || !QDir(folder).exists()) {
         folder = besideFile.isEmpty() ? QString() : QFileInfo(besideFile).absolutePath();
     }
-    PrepareFileDialog(SaveDialog1, folder, name);
+    const bool workbook = SaveDialog1->selectedNameFilter() == QString::fromUtf8(kWorkbookFilter);
+    PrepareFileDialog(SaveDialog1, folder, WithSaveSuffix(name, workbook));
     const auto path = AskPath(SaveDialog1);
     if (!path) {
         return false;
     }
-    SaveGridAsCsv(grid, LocalPath(*path));
+    // The workbook filter, or a name ending in .xlsx, writes a workbook; anything else the
+    // semicolon-separated text.
+    if (path->endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        SaveGridAsXlsx(grid, LocalPath(*path), measure_);
+    } else {
+        SaveGridAsCsv(grid, LocalPath(*path));
+    }
     const QFileInfo saved(*path);
     RememberSaveFolder(saved.absolutePath());
     StatusNote->setText(QStringLiteral("Enregistré : ") +

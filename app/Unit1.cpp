@@ -20,6 +20,7 @@
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -74,12 +75,23 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     measure_ = MakeTextMeasure(StringGrid1->font());
     CreateMenus();
 
-    OpenDialog1 = MakeFileDialog(this, QFileDialog::AcceptOpen,
-                                 QStringLiteral("bases (*.csv *.txt)"), FirstOpenFolder());
+    OpenDialog1 =
+        MakeFileDialog(this, QFileDialog::AcceptOpen,
+                       QStringLiteral("bases (*.csv *.txt *.xlsx *.ods *.xls)"), FirstOpenFolder());
     SaveDialog1 = MakeFileDialog(this, QFileDialog::AcceptSave, QStringLiteral("csv (*.csv)"),
                                  FirstOpenFolder());
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog1->setNameFilters(
+        {QStringLiteral("csv (*.csv)"), QString::fromUtf8(kWorkbookFilter)});
     SaveDialog1->setDefaultSuffix(QStringLiteral("csv"));
+    // The name proposed follows the kind of file chosen.
+    connect(SaveDialog1, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+        const bool workbook = filter == QString::fromUtf8(kWorkbookFilter);
+        SaveDialog1->setDefaultSuffix(workbook ? QStringLiteral("xlsx") : QStringLiteral("csv"));
+        if (QLineEdit* box = FileNameBox(SaveDialog1)) {
+            box->setText(WithSaveSuffix(box->text(), workbook));
+        }
+    });
 
     preview_ = new PreviewRunner(this, [this](const MergePreviewCounts& counts) {
         StatusNote->setText(QString::fromStdString(MergePreviewText(counts)));
