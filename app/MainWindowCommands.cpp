@@ -187,6 +187,7 @@ void TForm1::LoadTableFromPath(GridView* grid, QListWidget* fieldList, const std
                                 .arg(named.fileName(), QString::fromStdString(sheetName)));
     }
     RestoreLayoutChoices();
+    OpenLayoutDecisions();
     RequestPreview();
 }
 
@@ -278,13 +279,23 @@ void TForm1::SpeedButton3Click() {
     // The preview is behind the user now; the rows the run leaves selected may be named next.
     StopPreview();
     StatusNote->clear();
-    const ResolveAmbiguity resolve = [this](int table1Row, std::span<const int> candidates,
-                                            QuestionNumber question) -> std::optional<int> {
+    runFields_ = DecisionFieldsOf(Table1, Table2, Slots.table1Fields, Slots.table2Fields, {}, {});
+    // Decisions remembered from an earlier merge of these layouts, if the user takes them.
+    const std::unique_ptr<DecisionReplay> replay = AskReplay(inputs);
+    const ResolveAmbiguity asked = [this](int table1Row, std::span<const int> candidates,
+                                          QuestionNumber question) -> std::optional<int> {
         if (ambiguityDialog_ == nullptr) {
             return std::nullopt;
         }
-        return ambiguityDialog_->ResolveAmbiguity(Table1, Table2, table1Row, candidates, question);
+        const auto answer =
+            ambiguityDialog_->ResolveAmbiguity(Table1, Table2, table1Row, candidates, question);
+        if (answer) {
+            RecordDecision(Verdict::SamePerson, DecidedBy::Question, Table1, table1Row, Table2,
+                           *answer);
+        }
+        return answer;
     };
+    const ResolveAmbiguity resolve = replay ? replay->resolver(Table1, Table2, asked) : asked;
     // The unmerged rows' page is behind the ambiguity questions; the merged table comes last.
     PageControl1->setCurrentWidget(TabSheet2);
     {
@@ -295,6 +306,19 @@ void TForm1::SpeedButton3Click() {
         RunAmbiguousRows =
             RunMerge(inputs, MergeResults{MergedTable, Unmerged1, Unmerged2}, resolve, measure_)
                 .ambiguousRows;
+    }
+    if (replay) {
+        // The pairs made by hand last time, merged again as one step the user can undo.
+        const DecisionsToApply toApply = replay->thatApply(Unmerged1, Unmerged2);
+        {
+            const ResultGridsChange results(*this);
+            ApplyDecisions(History, toApply, inputs.items1, inputs.items2);
+        }
+        QStringList said;
+        for (const auto& line : DecisionWarnings(DecisionsRead{}, toApply.counts)) {
+            said << QString::fromStdString(line);
+        }
+        StatusNote->setText(said.join(QStringLiteral(" ; ")));
     }
     FollowHistory();
     StringGrid3->setColumnsMovable(MergedTable.fixedRows() > 0);
@@ -308,6 +332,7 @@ void TForm1::SpeedButton21Click() {
     // the focus) is no choice.
     const int left = PickedRow(StringGrid5);
     const int right = PickedRow(StringGrid6);
+    RecordDecision(Verdict::SamePerson, DecidedBy::Hand, Unmerged1, left, Unmerged2, right);
     {
         const ResultGridsChange results(*this);
         History.record([&](RowRemovalRecorder& recorder) {
@@ -336,10 +361,14 @@ void TForm1::ProposeMatchesClick() {
     if (!ticked) {
         return;
     }
+    const std::vector<SuggestedPair> chosen = ChooseOneToOne(*ticked, 0);
+    for (const SuggestedPair& pair : chosen) {
+        RecordDecision(Verdict::SamePerson, DecidedBy::AcceptedSuggestion, Unmerged1, pair.row1,
+                       Unmerged2, pair.row2);
+    }
     {
         const ResultGridsChange results(*this);
-        History.mergeSuggestedPairs(ChooseOneToOne(*ticked, 0), FieldItems(CheckListBox1),
-                                    FieldItems(CheckListBox2));
+        History.mergeSuggestedPairs(chosen, FieldItems(CheckListBox1), FieldItems(CheckListBox2));
     }
     FollowHistory();
 }

@@ -200,6 +200,20 @@ void TForm1::CreateMenus() {
     CompareField2 = PopupMenu2->addAction(QStringLiteral("Comparer ce champ"));
     connect(CompareField2, &QAction::triggered, this,
             [this] { Guarded(&TForm1::StringGrid2DblClick); });
+    // Decisions about the unmerged rows: two rows that are not one person, and the decisions
+    // kept to or taken from a file.
+    RefusePair = new QAction(QStringLiteral("Pas la même personne"), this);
+    connect(RefusePair, &QAction::triggered, this, [this] { Guarded(&TForm1::RefusePairClick); });
+    auto* decisions = new QMenu(QStringLiteral("Décisions"), this);
+    connect(decisions->addAction(QStringLiteral("Enregistrer les décisions...")),
+            &QAction::triggered, this, [this] { Guarded(&TForm1::SaveDecisionsClick); });
+    connect(decisions->addAction(QStringLiteral("Charger des décisions...")), &QAction::triggered,
+            this, [this] { Guarded(&TForm1::LoadDecisionsClick); });
+    for (QMenu* menu : {PopupMenu5, PopupMenu6}) {
+        menu->addSeparator();
+        menu->addAction(RefusePair);
+        menu->addMenu(decisions);
+    }
     // Undo and redo where the results are handled.
     for (QMenu* menu : {PopupMenu3, PopupMenu5, PopupMenu6}) {
         menu->addSeparator();

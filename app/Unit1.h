@@ -5,6 +5,8 @@
 
 #include "app/GridView.h"
 #include "merge/CompareSlots.h"
+#include "merge/DecisionsFile.h"
+#include "merge/DecisionsReplay.h"
 #include "merge/MergePreview.h"
 #include "merge/MergeRun.h"
 #include "merge/ResultHistory.h"
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -67,6 +70,9 @@ public:
     void UndoClick();             // "Annuler" (Ctrl+Z): takes the last result step back
     void RedoClick();             // "Rétablir" (Ctrl+Y): does the last step undone again
     void ResetSettingsClick();    // "Réinitialiser les réglages": forgets what was remembered
+    void RefusePairClick();       // "Pas la même personne": the picked rows are two people
+    void SaveDecisionsClick();    // "Enregistrer les décisions...": to a file the user picks
+    void LoadDecisionsClick();    // "Charger des décisions...": from a file the user picks
 
     /// Reads a table chosen in OpenDialog1 into a grid and rebuilds its field list.
     void LoadTable(GridView* grid, QListWidget* fieldList);
@@ -100,6 +106,9 @@ public:
     TableGrid SlotTable;
     TableGrid Unmerged1;
     TableGrid Unmerged2;
+    /// What the user decided about pairs of rows on this pair of table layouts, kept in the
+    /// user's data folder and replayed when the same layouts are merged again.
+    DecisionList Decisions;
     /// Every step that changes the three result tables after a run, for undo and redo.
     ResultHistory History{MergeResults{MergedTable, Unmerged1, Unmerged2}};
 
@@ -174,6 +183,7 @@ public:
     QMenu* PopupMenu6 = nullptr;      // right-click menu of table 2's unmerged rows: save, copy
     QAction* CompareField1 = nullptr; // PopupMenu1 "Comparer ce champ": as a double-click
     QAction* CompareField2 = nullptr; // PopupMenu2 "Comparer ce champ": as a double-click
+    QAction* RefusePair = nullptr;    // PopupMenu5 and 6 "Pas la même personne"
 
     // File dialogs, one object each for the whole run so they reopen on the last path.
     QFileDialog* OpenDialog1 = nullptr; // chooses a table to load
@@ -221,6 +231,15 @@ private:
     /// it are remembered at each run and put back when the pair is loaded again.
     void RememberLayoutChoices();
     void RestoreLayoutChoices();
+    /// Reads the decisions kept for the pair of layouts loaded, once both tables are.
+    void OpenLayoutDecisions();
+    /// Records a decision about row1 of table1 (or the unmerged-left table) and row2 of the
+    /// other, and keeps the decisions file up to date.
+    void RecordDecision(Verdict verdict, DecidedBy how, const TableGrid& table1, int row1,
+                        const TableGrid& table2, int row2);
+    /// Before a run: whether remembered decisions apply and the user wants them; the replay
+    /// to use then.
+    [[nodiscard]] std::unique_ptr<DecisionReplay> AskReplay(const MergeInputs& inputs);
     /// The status strip's text followed by the counts the result tables now hold.
     void ShowRunCounts();
     void CopyGrid(const TableGrid& grid);
@@ -242,6 +261,13 @@ private:
     // The pair of layouts whose choices were last put back or met: loading it again keeps what
     // the user has chosen since.
     QString shownLayout_;
+    // The decisions file of the layouts loaded (empty before both are), the lines of it that
+    // could not be read (kept when it is written again), and whether it may be written.
+    QString decisionsFile_;
+    std::vector<std::string> decisionsDamaged_;
+    bool decisionsWritable_ = true;
+    // The fields the last run compared, as its decisions name them.
+    std::optional<DecisionFields> runFields_;
 };
 
 /// Fills a field list with one unticked item per name (Windows-1252 bytes).

@@ -333,6 +333,12 @@ ResolveAmbiguity DecisionReplay::resolver(const TableGrid& table1, const TableGr
                     continue;
                 }
                 if (decisions_[i].verdict == Verdict::SamePerson) {
+                    // Only an answer to a question answers one again: a pair made after the
+                    // merge (by hand, a suggestion) is made again after it, where it was, so
+                    // that the replayed tables are the same row for row.
+                    if (decisions_[i].how != DecidedBy::Question) {
+                        continue;
+                    }
                     several = several || (chosen && *chosen != candidate);
                     chosen = candidate;
                     chosenDecision = i;

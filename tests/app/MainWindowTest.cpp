@@ -598,22 +598,29 @@ void MainWindowTest::contextMenusHaveTheirItems_data() {
                                 << QStringList{
                                        "!Tableau \"fusionné\"", "-", "Sauver",   "-",
                                        "Copier le tableau",     "-", "!Annuler", "!Rétablir"};
-    QTest::newRow("PopupMenu5") << 5 << QStringList{"!Tableau \"non fusionné gauche\"",
-                                                    "-",
-                                                    "Sauver",
-                                                    "-",
-                                                    "Copier le tableau",
-                                                    "-",
-                                                    "Proposer des correspondances...",
-                                                    "-",
-                                                    "!Annuler",
-                                                    "!Rétablir"};
+    QTest::newRow("PopupMenu5") << 5
+                                << QStringList{"!Tableau \"non fusionné gauche\"",
+                                               "-",
+                                               "Sauver",
+                                               "-",
+                                               "Copier le tableau",
+                                               "-",
+                                               "Proposer des correspondances...",
+                                               "-",
+                                               "Pas la même personne",
+                                               "Décisions",
+                                               "-",
+                                               "!Annuler",
+                                               "!Rétablir"};
     QTest::newRow("PopupMenu6") << 6
                                 << QStringList{"!Tableau \"non fusionné droite\"",
                                                "",
                                                "Sauver",
                                                "-",
                                                "Copier le tableau",
+                                               "-",
+                                               "Pas la même personne",
+                                               "Décisions",
                                                "-",
                                                "!Annuler",
                                                "!Rétablir"};

@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 
 #include <functional>
 
@@ -48,6 +49,7 @@ private slots:
     void enterAndTheMenuChooseAFieldAsADoubleClickDoes();
     void saveDialogProposesANameBesideTheTableAndSaysWhere();
     void aReloadTakesTheCountsAway();
+    void decisionsComeBackOnTheSameLayoutsAndGiveTheSameTables();
 
 private:
     void loadExamplesAndCompareNames();
@@ -170,8 +172,16 @@ void WindowHandWorkTest::everyResultStepIsUndoneAndRedoneWithTheKeyboard() {
     QVERIFY(form_->MergedTableUnsaved);
     pressInWindow(QKeySequence(Qt::CTRL | Qt::Key_Y));
     QVERIFY(!form_->MergedTableUnsaved); // back at the tables saved last
-    // A new run forgets the steps.
+    // A new run forgets the steps; the pairs just made by hand are offered again, and refused.
+    WhenModalShown<QMessageBox>([](QWidget& modal) {
+        for (QAbstractButton* button : static_cast<QMessageBox&>(modal).buttons()) {
+            if (button->text() == QStringLiteral("Non")) {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+    });
     start(2);
+    CancelPendingModalWaits();
     QVERIFY(!form_->UndoAction->isEnabled());
     QVERIFY(!form_->RedoAction->isEnabled());
 }
@@ -347,6 +357,84 @@ void WindowHandWorkTest::aReloadTakesTheCountsAway() {
     QCOMPARE(form_->StatusText->text(), QString::fromUtf8(kStatusStripText));
     // The results are still there, unsaved: closing still asks.
     QVERIFY(form_->MergedTableUnsaved);
+}
+
+void WindowHandWorkTest::decisionsComeBackOnTheSameLayoutsAndGiveTheSameTables() {
+    // Garçon's question answered with her second badge, Martin's left; both asked by content so
+    // that a remembered answer, given without asking, leaves only the other to answer.
+    QStringList asked;
+    std::function<void(QWidget&)> answer = [&](QWidget& modal) {
+        auto& dialog = static_cast<TOKBottomDlg&>(modal);
+        const QString name = DecodeCp1252(dialog.LeftTable().cell(1, 1));
+        asked << name;
+        WhenModalShown<TOKBottomDlg>(answer);
+        if (name.startsWith(QStringLiteral("Gar"))) {
+            ClickCell(dialog.StringGrid2, 1, 0);
+            QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+        }
+    };
+    const auto startAnswering = [&] {
+        WhenModalShown<TOKBottomDlg>(answer);
+        QTest::mouseClick(form_->SpeedButton3, Qt::LeftButton);
+        CancelPendingModalWaits();
+    };
+
+    loadExamplesAndCompareNames();
+    startAnswering();
+    QCOMPARE(asked.size(), 2);
+    // The suggestions ticked at first, a pair made by hand, and a pair said to be two people.
+    ClickTab(form_->PageControl1, 1);
+    WhenModalShown<TSuggestionsDlg>([](QWidget& modal) {
+        QTest::mouseClick(static_cast<TSuggestionsDlg&>(modal).MergeButton, Qt::LeftButton);
+    });
+    RightClick(form_->StringGrid5->viewport());
+    ClickMenuItem(OpenMenu(), QStringLiteral("Proposer des correspondances..."));
+    ClickCell(form_->StringGrid5, 0, 1);
+    ClickCell(form_->StringGrid6, 0, 1);
+    QTest::mouseClick(form_->SpeedButton21, Qt::LeftButton);
+    ClickCell(form_->StringGrid5, 0, 1);
+    ClickCell(form_->StringGrid6, 0, 1);
+    RightClick(form_->StringGrid6->viewport(), CellPos(form_->StringGrid6, 0, 1));
+    ClickMenuItem(OpenMenu(), QStringLiteral("Pas la même personne"));
+    QVERIFY2(form_->StatusNote->text().startsWith(QStringLiteral("Pas la même personne")),
+             qPrintable(form_->StatusNote->text()));
+    const qsizetype decided = static_cast<qsizetype>(form_->Decisions.size());
+    // The answer, the pair by hand, the suggestions, the refusal.
+    QVERIFY2(decided >= 4, qPrintable(QString::number(decided)));
+    const Saves first = saveAll("premiere");
+
+    // The program's next run on the same layouts: the choices and the decisions come back;
+    // taken, they give the same tables.
+    closeWindowsKeepingFolder();
+    LoadBothTables(*form_, kExamples + "/eleves-vie-scolaire.csv",
+                   kExamples + "/eleves-cantine.csv");
+    QCOMPARE(static_cast<qsizetype>(form_->Decisions.size()), decided);
+    QString offered;
+    WhenModalShown<QMessageBox>([&](QWidget& modal) {
+        auto& box = static_cast<QMessageBox&>(modal);
+        offered = box.text();
+        for (QAbstractButton* button : box.buttons()) {
+            if (button->text() == QStringLiteral("Oui")) {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+    });
+    asked.clear();
+    startAnswering();
+    QVERIFY2(offered.endsWith(QStringLiteral("décisions de la dernière fois s'appliquent. Les "
+                                             "appliquer ?")),
+             qPrintable(offered));
+    // Garçon's two badges hold the same name: her remembered answer cannot tell them apart, so
+    // she is asked again, and answered as before.
+    QVERIFY(asked.contains(QStringLiteral("Garçon")));
+    const Saves second = saveAll("seconde");
+    QCOMPARE(second.merged, first.merged);
+    QCOMPARE(second.unmerged1, first.unmerged1);
+    QCOMPARE(second.unmerged2, first.unmerged2);
+    // The replay is one step: undone, the tables of the exact merge are back.
+    QCOMPARE(form_->History.undoSteps(), size_t{1});
 }
 
 QTEST_MAIN(WindowHandWorkTest)

@@ -245,6 +245,7 @@ protected:
         // The window's remembered choices and folders live in the test's folder: no test meets
         // what another left, nor the user's own.
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_->filePath("reglages"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_->filePath("donnees")));
         return dir_->isValid();
     }
     /// A fresh folder and the windows, large enough for every control, their models under
