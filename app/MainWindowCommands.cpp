@@ -279,7 +279,9 @@ void TForm1::SpeedButton3Click() {
     // The preview is behind the user now; the rows the run leaves selected may be named next.
     StopPreview();
     StatusNote->clear();
-    runFields_ = DecisionFieldsOf(Table1, Table2, Slots.table1Fields, Slots.table2Fields, {}, {});
+    runFields_ =
+        DecisionFieldsOf(Table1, Table2, Slots.table1Fields, Slots.table2Fields,
+                         IdentifierColumns(CheckListBox1), IdentifierColumns(CheckListBox2));
     // Decisions remembered from an earlier merge of these layouts, if the user takes them.
     const std::unique_ptr<DecisionReplay> replay = AskReplay(inputs);
     const ResolveAmbiguity asked = [this](int table1Row, std::span<const int> candidates,

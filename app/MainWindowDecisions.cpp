@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -50,7 +52,44 @@ bool ConfirmReplay(QWidget* parent, int count) {
     return box.clickedButton() == yes;
 }
 
+// Where a field-list item keeps its "Identifiant" mark.
+constexpr int kIdentifierRole = Qt::UserRole + 1;
+
 } // namespace
+
+std::vector<int> IdentifierColumns(const QListWidget* fieldList) {
+    std::vector<int> columns;
+    for (int i = 0; i < fieldList->count(); ++i) {
+        if (fieldList->item(i)->data(kIdentifierRole).toBool()) {
+            columns.push_back(i + 1);
+        }
+    }
+    return columns;
+}
+
+void TForm1::ShowFieldMenu(QListWidget* fieldList, const QPoint& pos) {
+    QListWidgetItem* item = fieldList->itemAt(pos);
+    if (item == nullptr) {
+        return;
+    }
+    QMenu menu(fieldList);
+    QAction* identifier = menu.addAction(QStringLiteral("Identifiant"));
+    identifier->setCheckable(true);
+    const bool marked = item->data(kIdentifierRole).toBool();
+    identifier->setChecked(marked);
+    // Two identifiers a table at most, as a decision records them.
+    identifier->setEnabled(marked || IdentifierColumns(fieldList).size() <
+                                         static_cast<size_t>(kDecisionIdentifierFields));
+    if (menu.exec(fieldList->viewport()->mapToGlobal(pos)) != identifier) {
+        return;
+    }
+    item->setData(kIdentifierRole, !marked);
+    QFont font = item->font();
+    font.setUnderline(!marked);
+    item->setFont(font);
+    item->setToolTip(!marked ? QStringLiteral("Identifiant : les décisions suivent cette valeur")
+                             : QString());
+}
 
 void TForm1::OpenLayoutDecisions() {
     Decisions = DecisionList{};

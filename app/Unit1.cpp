@@ -269,6 +269,11 @@ void TForm1::ConnectHandlers() {
         connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this] { UpdateJoinButton(true); });
     }
+    for (QListWidget* fieldList : {CheckListBox1, CheckListBox2}) {
+        fieldList->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(fieldList, &QWidget::customContextMenuRequested, this,
+                [this, fieldList](const QPoint& pos) { ShowFieldMenu(fieldList, pos); });
+    }
     for (QCheckBox* option : {CheckBox1, CheckBox2, CheckBox3}) {
         connect(option, &QCheckBox::toggled, this, [this] { RequestPreview(); });
     }

@@ -231,6 +231,9 @@ private:
     /// it are remembered at each run and put back when the pair is loaded again.
     void RememberLayoutChoices();
     void RestoreLayoutChoices();
+    /// The menu of a field-list item: "Identifiant" marks the field as one that names a person
+    /// for good (at most two per table), which the decisions are then keyed on.
+    void ShowFieldMenu(QListWidget* fieldList, const QPoint& pos);
     /// Reads the decisions kept for the pair of layouts loaded, once both tables are.
     void OpenLayoutDecisions();
     /// Records a decision about row1 of table1 (or the unmerged-left table) and row2 of the
@@ -272,5 +275,7 @@ private:
 
 /// Fills a field list with one unticked item per name (Windows-1252 bytes).
 void FillFieldList(QListWidget* fieldList, const std::vector<std::string>& names);
+/// The columns (from 1) of the items of a field list marked "Identifiant".
+[[nodiscard]] std::vector<int> IdentifierColumns(const QListWidget* fieldList);
 /// The items of a field list with their ticks, as the merge reads them.
 [[nodiscard]] std::vector<FieldItem> FieldItems(const QListWidget* fieldList);

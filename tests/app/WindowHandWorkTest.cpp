@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <functional>
 
@@ -50,6 +51,7 @@ private slots:
     void saveDialogProposesANameBesideTheTableAndSaysWhere();
     void aReloadTakesTheCountsAway();
     void decisionsComeBackOnTheSameLayoutsAndGiveTheSameTables();
+    void aDecisionKeyedOnIdentifiersSurvivesACorrectedSpelling();
 
 private:
     void loadExamplesAndCompareNames();
@@ -435,6 +437,67 @@ void WindowHandWorkTest::decisionsComeBackOnTheSameLayoutsAndGiveTheSameTables()
     QCOMPARE(second.unmerged2, first.unmerged2);
     // The replay is one step: undone, the tables of the exact merge are back.
     QCOMPARE(form_->History.undoSteps(), size_t{1});
+}
+
+namespace {
+
+// Marks a field-list item "Identifiant" through its menu, as a user does.
+void MarkIdentifier(QListWidget* list, int item) {
+    const QPoint at = list->visualItemRect(list->item(item)).center();
+    QTimer::singleShot(50, [] {
+        QMenu* menu = OpenMenu();
+        QVERIFY(menu != nullptr);
+        ClickMenuItem(menu, QStringLiteral("Identifiant"));
+    });
+    RightClick(list->viewport(), at);
+}
+
+} // namespace
+
+void WindowHandWorkTest::aDecisionKeyedOnIdentifiersSurvivesACorrectedSpelling() {
+    const QString table1 = writeFixture("eleves.csv", "Nom;Pr\xE9nom;Num\xE9ro\r\n"
+                                                      "Durand;Paul;E1\r\nMorel;Anne;E2\r\n");
+    const auto run = [&](const QByteArray& table2, bool decide) {
+        LoadBothTables(*form_, table1, writeFixture("cantine.csv", table2));
+        if (decide) {
+            TickAllAndCompare(*form_, {1});
+        } else {
+            // The second time the fields and ticks are put back for the same layouts.
+            QCOMPARE(form_->Slots.table1Fields, (SlotColumns{1, 0, 0, 0}));
+            QCOMPARE(TickedCount(form_->CheckListBox1), 3);
+        }
+        MarkIdentifier(form_->CheckListBox1, 2);
+        MarkIdentifier(form_->CheckListBox2, 2);
+        QCOMPARE(IdentifierColumns(form_->CheckListBox1), std::vector<int>{3});
+        QCOMPARE(IdentifierColumns(form_->CheckListBox2), std::vector<int>{3});
+        if (!decide) {
+            WhenModalShown<QMessageBox>([](QWidget& modal) {
+                for (QAbstractButton* button : static_cast<QMessageBox&>(modal).buttons()) {
+                    if (button->text() == QStringLiteral("Oui")) {
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+                }
+            });
+        }
+        QTest::mouseClick(form_->SpeedButton3, Qt::LeftButton);
+        CancelPendingModalWaits();
+        if (decide) {
+            // Durand and DURANT, left apart by the exact rule, joined by hand.
+            ClickTab(form_->PageControl1, 1);
+            ClickCell(form_->StringGrid5, 0, 1);
+            ClickCell(form_->StringGrid6, 0, 1);
+            QTest::mouseClick(form_->SpeedButton21, Qt::LeftButton);
+        }
+    };
+    run("NOM;PRENOM;NUMERO\r\nDURANT;PAUL;E1\r\nMOREL;ANNE;E2\r\n", true);
+    QCOMPARE(form_->MergedTable.rowCount(), 3);
+    // Next time the table-2 name is spelled another way: the identifiers find the pair again.
+    closeWindowsKeepingFolder();
+    run("NOM;PRENOM;NUMERO\r\nDURANS;PAUL;E1\r\nMOREL;ANNE;E2\r\n", false);
+    QCOMPARE(form_->MergedTable.rowCount(), 3);
+    QCOMPARE(form_->MergedTable.cell(1, 2), "Durand");
+    QCOMPARE(form_->MergedTable.cell(4, 2), "DURANS");
+    QCOMPARE(form_->Unmerged1.rowCount(), 1);
 }
 
 QTEST_MAIN(WindowHandWorkTest)
