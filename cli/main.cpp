@@ -29,6 +29,7 @@
 #include "table/SortGridByColumn.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -38,6 +39,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <tuple>
 
@@ -163,22 +165,6 @@ TableGrid loadTable(const std::string& path, const EntChoices& ent, bool addHead
         AddGenericHeader(grid, kNoScreen);
     }
     return grid;
-}
-
-/// The content of a workbook output made from a result written as a semicolon file: the text
-/// is read back as a table (in its own Windows-1252), then written as a workbook.
-SaveContent workbookFromCsv(const std::function<void(ByteSink&)>& writeCsv) {
-    return [writeCsv](ByteSink& sink) {
-        std::string text;
-        TextSink kept(text);
-        writeCsv(kept);
-        TableGrid grid;
-        if (!text.empty()) {
-            LoadFeedback silent;
-            LoadDelimitedBytes(grid, text, silent, kNoScreen, TextEncoding::Windows1252);
-        }
-        WriteGridAsXlsx(grid, sink, kWorkbookWidths);
-    };
 }
 
 /// Writes a table to its output ("-" or none: standard output) in the output encoding, or as a
@@ -453,19 +439,40 @@ MergeSteps mergeStepsOf(const MergeCommand& merge, const EntChoices& ent, MergeC
     return steps;
 }
 
-/// The outputs of the three results the command names, each written by `write` in the output
-/// encoding.
+/// One of the laid-out results.
+const TableGrid& resultGrid(const MergeResults& results, MergeResult which) {
+    return which == MergeResult::Merged      ? results.merged
+           : which == MergeResult::Unmerged1 ? results.unmerged1
+                                             : results.unmerged2;
+}
+
+/// Whether the command writes one of its three results as a workbook.
+bool writesWorkbookResult(const MergeCommand& merge) {
+    return std::ranges::any_of(std::array{&merge.merged, &merge.unmerged1, &merge.unmerged2},
+                               [](const std::optional<std::string>* output) {
+                                   return output->has_value() && IsXlsxPath(**output);
+                               });
+}
+
+/// The outputs of the three results the command names: a semicolon file written by `write` in
+/// the output encoding, a workbook from the laid-out result's own cells (the semicolon form
+/// cannot be read back for them: a cell may hold ";", and a table of one field has no
+/// separator to find). A run whose results are not laid out writes no workbook.
 void addResultOutputs(std::vector<OutputContent>& saves, const MergeCommand& merge,
-                      const ResultWriter& write) {
+                      const ResultWriter& write, const MergeResults* laidOut) {
     for (const auto& [which, output] : {std::pair{MergeResult::Merged, merge.merged},
                                         {MergeResult::Unmerged1, merge.unmerged1},
                                         {MergeResult::Unmerged2, merge.unmerged2}}) {
         if (output) {
             const MergeResult result = which; // clang 14 cannot capture a structured binding
             if (IsXlsxPath(*output)) {
-                saves.push_back({*output, workbookFromCsv([write, result](ByteSink& sink) {
-                                     write(result, sink);
-                                 })});
+                if (laidOut == nullptr) {
+                    throw std::logic_error("a workbook result needs its table laid out");
+                }
+                const TableGrid& grid = resultGrid(*laidOut, result);
+                saves.push_back({*output, [&grid](ByteSink& sink) {
+                                     WriteGridAsXlsx(grid, sink, kWorkbookWidths);
+                                 }});
                 continue;
             }
             saves.push_back({*output, [&merge, write, result](ByteSink& sink) {
@@ -506,7 +513,7 @@ struct CommandTables {
                          std::vector<OutputContent> saves;
                          addSuggestionsOutput(saves, merge, slots, suggestions, tables.unmerged1,
                                               tables.unmerged2);
-                         addResultOutputs(saves, merge, write);
+                         addResultOutputs(saves, merge, write, nullptr);
                          WriteOutputs(saves);
                      });
     std::cerr << MergeSummaryText(summary) << '\n';
@@ -740,12 +747,13 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
                           pairsMade, warnings);
         saves.push_back({*merge.report, [&](ByteSink& sink) { sink.write(report); }});
     }
-    addResultOutputs(saves, merge, [&](MergeResult which, ByteSink& sink) {
-        const TableGrid& result = which == MergeResult::Merged      ? merged
-                                  : which == MergeResult::Unmerged1 ? unmerged1
-                                                                    : unmerged2;
-        WriteGridAsCsv(result, sink);
-    });
+    const MergeResults laidOut = tables.results();
+    addResultOutputs(
+        saves, merge,
+        [&](MergeResult which, ByteSink& sink) {
+            WriteGridAsCsv(resultGrid(laidOut, which), sink);
+        },
+        &laidOut);
     WriteOutputs(saves);
     phases.lap("write");
     if (merge.decisions && decisions.read) {
@@ -806,7 +814,8 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     if (merge.dryRun) {
         previewMerge(steps, phases);
     }
-    if (merge.acceptSuggestions || merge.decisions || merge.report) {
+    // A workbook is written from the result's cells, so its result is laid out.
+    if (merge.acceptSuggestions || merge.decisions || merge.report || writesWorkbookResult(merge)) {
         mergeLaidOut(merge, steps, choice, phases);
     }
     mergeAndSave(merge, steps, choice, phases);

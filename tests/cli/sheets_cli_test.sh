@@ -46,4 +46,33 @@ for c in "${cases[@]}"; do
     expect_bytes "$file $options leaves the output" "$work/kept.csv" 'ancien\r\n'
 done
 
+# Workbook outputs hold the result's own cells: a cell holding ";" stays one cell, a result of
+# one field is not lost, leading zeros stay. Each workbook is read back by openpyxl as rows of
+# cells joined by "|".
+cells_of() { # workbook: its rows on standard output
+    /usr/bin/python3 -c 'import sys, openpyxl
+for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):
+    print("|".join("" if v is None else str(v) for v in row))' "$1"
+}
+printf 'Nom\tVille\r\nDupont\tA;B\r\nMartin\t007\r\nDurand\tNice;Cimiez\r\n' >"$work/t1.txt"
+printf 'Nom\tCode\r\nDupont\t0012\r\nMartin\tx\r\nBernard\t0\r\n' >"$work/t2.txt"
+merge=("$cli" merge "$work/t1.txt" "$work/t2.txt" --key Nom=Nom)
+outputs=(
+    "merged: every field|${merge[*]} --merged $work/r.xlsx|Nom|Ville|Nom|Code\nDupont|A;B|Dupont|0012\nMartin|007|Martin|x\n"
+    "merged: one field|${merge[*]} --add1 '' --add2 Code --merged $work/r.xlsx|Code\n0012\nx\n"
+    "unmerged 1|${merge[*]} --unmerged1 $work/r.xlsx|Nom|Ville\nDurand|Nice;Cimiez\n"
+    "unmerged 2|${merge[*]} --add2 Code --unmerged2 $work/r.xlsx --merged $work/m.csv|Nom|Code\nBernard|0\n"
+    "merged with a report|${merge[*]} --merged $work/r.xlsx --report $work/report.txt|Nom|Ville|Nom|Code\nDupont|A;B|Dupont|0012\nMartin|007|Martin|x\n"
+    "show|$cli show $work/t1.txt -o $work/r.xlsx|Nom|Ville\nDupont|A;B\nMartin|007\nDurand|Nice;Cimiez\n"
+)
+for c in "${outputs[@]}"; do
+    IFS='|' read -r name command expected <<<"$c"
+    expected=${c#"$name|$command|"}
+    rm -f "$work/r.xlsx"
+    eval "run $command"
+    expect "$name" 0
+    cells_of "$work/r.xlsx" >"$work/cells" 2>&1
+    expect_bytes "$name: cells of the workbook" "$work/cells" "$expected"
+done
+
 finish "sheets cli: every case passed"
