@@ -31,6 +31,8 @@ struct SuggestRequest {
     int minScore = kLowestListedScore; ///< suggestions scoring less are left out
     int perRow = kSuggestionsPerRow;   ///< at most this many suggestions for one table-1 row
     int threads = 1; ///< threads the work may run on; the result does not depend on it
+    /// Whether the weights are learned from the two tables; else the fixed starting ones.
+    bool learnWeights = true;
 };
 
 /// Acceptance score under which no suggestion is merged without the user ticking it.
