@@ -60,7 +60,7 @@ for file in s m u1 u2; do
 done
 [ "$(grep -ac 'plusieurs candidats' "$work/listed-s.csv")" -eq 4 ] ||
     fail "ragged: suggestions $(cat "$work/listed-s.csv")"
-LC_ALL=C grep -aq $'^96;lettre doubl\xe9e;8;9;Roux;Emma;ROUX;EMA;non\r$' "$work/listed-s.csv" ||
+LC_ALL=C grep -aq $'^98;lettre doubl\xe9e;8;9;Roux;Emma;ROUX;EMA;non\r$' "$work/listed-s.csv" ||
     fail "ragged: row numbers $(cat "$work/listed-s.csv")"
 
 # The last line of the summary counts the rows of the results as written, after the accepted
@@ -97,9 +97,9 @@ grep -av '^DURAND;' "$here/expected/unmerged2.csv" >"$work/want-u2.csv"
 cmp -s "$work/u2.csv" "$work/want-u2.csv" || fail "accepted: unmerged 2"
 grep -qx 'suggestions accept.*es : 1' "$work/err" || fail "accepted count: $(cat "$work/err")"
 
-# With birth dates: swapped fields and a compound first name confirmed by the date are merged,
-# a homonym born another day and a brother are not. Row numbers are those of the unmerged
-# tables, each sorted by its first compared field.
+# With birth dates: swapped fields and a compound first name confirmed by the date are merged;
+# a namesake born a day later is listed for a check but not merged, a brother is not even listed.
+# Row numbers are those of the unmerged tables, each sorted by its first compared field.
 printf 'Nom;Pr\xe9nom;N\xe9 le\r\nAbadie;Marc;01/01/2012\r\nLef\xe8vre;Marie;25/06/2012\r\n' >"$work/a.csv"
 printf 'Moreau;Zo\xe9;03/03/2011\r\nPetit;Jules;14/07/2013\r\nPetit;Emma;14/07/2013\r\n' >>"$work/a.csv"
 printf 'Dubois;Hugo;02/02/2012\r\n' >>"$work/a.csv"
@@ -107,7 +107,7 @@ printf 'NOM;PRENOM;NAISSANCE\r\nABADIE;MARC;01/01/2012\r\nLEFEVRE;MARIE HELENE;2
 printf 'ZOE;MOREAU;3/3/11\r\nPETIT;LOUIS;2013-07-14\r\nDUBOIS;HUGO;2012-02-03\r\n' >>"$work/b.csv"
 expect_status "dated" 0 "$cli" merge "$work/a.csv" "$work/b.csv" --key "Nom=NOM" \
     --key "Prénom=PRENOM" --key "Né le=NAISSANCE" --suggestions "$work/ds.csv" \
-    --accept-suggestions 90 --merged "$work/dm.csv" --unmerged1 "$work/du1.csv" \
+    --accept-suggestions 95 --merged "$work/dm.csv" --unmerged1 "$work/du1.csv" \
     --unmerged2 "$work/du2.csv"
 grep -qx 'après les suggestions acceptées, fusionnées : 3, non fusionnées table 1 : 3, non fusionnées table 2 : 2, ambiguës : 0' \
     "$work/err" || fail "dated: final counts $(cat "$work/err")"
@@ -119,7 +119,8 @@ printf 'Nom;Pr\xe9nom;N\xe9 le\r\nDubois;Hugo;02/02/2012\r\nPetit;Jules;14/07/20
 cmp -s "$work/du1.csv" "$work/want" || fail "dated: unmerged 1 $(cat "$work/du1.csv")"
 LC_ALL=C grep -aq $'^[0-9]*;[^;]*;2;2;Lef\xe8vre;Marie;25/06/2012;LEFEVRE;MARIE HELENE;2012-06-25;oui\r$' \
     "$work/ds.csv" || fail "dated: listed row numbers $(cat "$work/ds.csv")"
-grep -aq 'Hugo' "$work/ds.csv" && fail "dated: a homonym born another day is listed"
+LC_ALL=C grep -aq $'^[0-9]*;date proche;1;1;Dubois;Hugo;02/02/2012;DUBOIS;HUGO;2012-02-03;non\r$' \
+    "$work/ds.csv" || fail "dated: a namesake born a day later $(cat "$work/ds.csv")"
 grep -aq 'LOUIS' "$work/ds.csv" && fail "dated: a brother is listed"
 
 # Accepting everything from 0 still takes each row once: of two pairs for one row, the one taken

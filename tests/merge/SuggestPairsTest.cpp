@@ -61,7 +61,7 @@ TEST_P(NameVariants, ScoreAndReasonFollowWhatTheNamesDo) {
     }
 }
 
-// Accepted means 90 or more, the score the window ticks at the start.
+// Accepted means kDefaultAcceptScore (95) or more, the score the window ticks at the start.
 const VariantCase kVariants[] = {
     {"upper-case accents",
      {"Durand", "\xC9lodie", ""},
@@ -122,12 +122,14 @@ const VariantCase kVariants[] = {
      90,
      101,
      "pr\xE9nom compos\xE9"},
-    {"compound first name, the only candidate",
+    // A sister, or a parent, may go by the first part of a compound first name: without a date
+    // to tell them apart, listed but never accepted.
+    {"compound first name, the only candidate, no date",
      {"Lef\xE8vre", "Marie", ""},
      {"LEFEVRE", "MARIE HELENE", ""},
-     90,
-     91,
-     "seul candidat"},
+     50,
+     kDefaultAcceptScore,
+     "pr\xE9nom compos\xE9"},
     {"double surname and date",
      {"Dupont", "Paul", "5/6/12"},
      {"DUPONT MARTIN", "PAUL", "05/06/2012"},
@@ -160,9 +162,29 @@ const VariantCase kVariants[] = {
      "1 faute de frappe"},
     {"sibling", {"Dupont", "Jean", ""}, {"DUPONT", "PAUL", ""}, 0, 50, ""},
     {"twin", {"Dupont", "Jean", "05/06/2012"}, {"DUPONT", "PAUL", "05/06/2012"}, 0, 50, ""},
-    {"homonym born another day",
+    // A date one digit off or with day and month exchanged is a slip as often as another person
+    // born close by: with the names identical it is listed high for a check, never accepted.
+    {"identical names born a day apart",
      {"\xC9tienne", "Paul", "05/06/2012"},
      {"ETIENNE", "PAUL", "06/06/2012"},
+     80,
+     kDefaultAcceptScore,
+     "date proche"},
+    {"identical names, day and month exchanged",
+     {"\xC9tienne", "Paul", "05/06/2012"},
+     {"ETIENNE", "PAUL", "06/05/2012"},
+     80,
+     kDefaultAcceptScore,
+     "date proche"},
+    {"a slipped name born a day apart",
+     {"Fournier", "Mathieu", "05/06/2012"},
+     {"FOURNEIR", "MATHIEU", "06/06/2012"},
+     0,
+     50,
+     "date proche"},
+    {"identical names born another year",
+     {"\xC9tienne", "Paul", "05/06/2012"},
+     {"ETIENNE", "PAUL", "05/06/2013"},
      0,
      50,
      "date diff\xE9rente"},
@@ -201,23 +223,35 @@ struct ClearPairCase {
     bool accepted; // whether the pair of the first rows reaches 90
 };
 
-// A compound name against its shorter form is accepted on the names alone only when nothing else
-// left over could be the same person: brothers and sisters named Anne and Anne-Sophie, or two
-// families sharing a first surname, would otherwise be merged.
-TEST(SuggestPairs, ACompoundNameIsAcceptedOnlyWithoutAnyCloseRival) {
+// A compound name against its shorter form is accepted only when the birth date agrees and
+// nothing else left over could be the same person: sisters named Anne and Anne-Sophie, a parent
+// and a child, or two families sharing a first surname, would otherwise be merged.
+TEST(SuggestPairs, ACompoundNameIsAcceptedOnlyWithTheDateAndNoCloseRival) {
     const ClearPairCase cases[] = {
-        {"compound first name, no rival",
+        {"compound first name and the date, no rival",
+         {{"Lef\xE8vre", "Marie", "25/06/2012"}, {"Roux", "Paul", ""}},
+         {{"LEFEVRE", "MARIE HELENE", "2012-06-25"}, {"GIRARD", "PAUL", ""}},
+         true},
+        {"double surname and the date, no rival",
+         {{"Dupont", "Paul", "05/06/2012"}},
+         {{"DUPONT MARTIN", "PAUL", "05/06/2012"}},
+         true},
+        {"compound first name, no rival, no date",
          {{"Lef\xE8vre", "Marie", ""}, {"Roux", "Paul", ""}},
          {{"LEFEVRE", "MARIE HELENE", ""}, {"GIRARD", "PAUL", ""}},
-         true},
-        {"double surname, no rival",
+         false},
+        {"double surname, no rival, no date",
          {{"Dupont", "Paul", ""}},
          {{"DUPONT MARTIN", "PAUL", ""}},
-         true},
-        {"double surname and swapped fields",
+         false},
+        {"double surname and swapped fields, no date",
          {{"Paul", "Dupont", ""}},
          {{"DUPONT MARTIN", "PAUL", ""}},
-         true},
+         false},
+        {"compound first name and the date, an equally good rival",
+         {{"Lef\xE8vre", "Marie", "25/06/2012"}},
+         {{"LEFEVRE", "MARIE HELENE", "25/06/2012"}, {"LEFEVRE", "MARIE CLAIRE", "25/06/2012"}},
+         false},
         {"an equally good rival in table 2",
          {{"Lef\xE8vre", "Marie", ""}},
          {{"LEFEVRE", "MARIE HELENE", ""}, {"LEFEVRE", "MARIE CLAIRE", ""}},
@@ -394,7 +428,9 @@ TEST(SuggestPairs, ThreadsChangeNothingInTheList) {
     Leftovers leftovers(people1, people2);
     leftovers.request.minScore = 50;
     const auto onOne = leftovers.suggest();
-    ASSERT_GT(onOne.size(), 300U);
+    // Families here are one character apart (Dupont0, Dupont1): the weights learned read a
+    // slipped surname as another family, so the slipped pairs fall below the list.
+    ASSERT_GT(onOne.size(), 200U);
     EXPECT_TRUE(std::is_sorted(onOne.begin(), onOne.end(),
                                [](const auto& a, const auto& b) { return a.row1 < b.row1; }));
     for (const int threads : {2, 3, 7}) {
@@ -456,10 +492,10 @@ TEST(SuggestPairs, EveryByteValueIsReadWithoutHarm) {
     ASSERT_FALSE(suggestions.empty());
     EXPECT_EQ(suggestions[0].row1, 1);
     EXPECT_EQ(suggestions[0].row2, 1);
-    EXPECT_EQ(suggestions[0].score, 100);
+    EXPECT_EQ(suggestions[0].score, 99); // all but sure: a probability is never certainty
     for (const auto& s : suggestions) {
         EXPECT_GE(s.score, 0);
-        EXPECT_LE(s.score, 100);
+        EXPECT_LE(s.score, 99);
         EXPECT_FALSE(s.reason.empty());
     }
 }
