@@ -6,6 +6,7 @@
 #include "files/OutputEncoding.h"
 #include "files/TextDecoding.h"
 #include "merge/ComparisonKey.h"
+#include "merge/SuggestPairs.h"
 
 #include <optional>
 #include <stdexcept>
@@ -51,7 +52,11 @@ struct MergeCommand {
     bool addHeader2 = false;
     std::optional<std::string> suggestions; // where to write the suggested pairs
     std::optional<int> acceptSuggestions;   // merge the suggestions scoring at least this
-    bool dryRun = false;                    // only count what the exact merge would give
+    // The fields the suggestions compare besides the keys: found (auto), none, or these pairs as
+    // typed, CHAMP1=CHAMP2.
+    AlsoCompare alsoCompare = AlsoCompare::Auto;
+    std::vector<std::string> alsoPairs;
+    bool dryRun = false; // only count what the exact merge would give
     TextEncoding encoding1 = TextEncoding::Auto;
     TextEncoding encoding2 = TextEncoding::Auto;
     OutputEncoding outputEncoding = OutputEncoding::Windows1252;

@@ -378,23 +378,39 @@ private:
     std::optional<suggest::MatchModel> model_;
 };
 
-/// The model learned from the weighed pairs' patterns, a shared field that never varies among
-/// them silenced.
+/// Whether every non-empty cell of both columns holds the same value (folded): such a column
+/// tells nothing.
+bool holdsOneValue(const TableGrid& grid1, int column1, const TableGrid& grid2, int column2) {
+    std::optional<std::string> seen;
+    for (const auto& [grid, column] : {std::pair{&grid1, column1}, {&grid2, column2}}) {
+        for (int row = 1; row < grid->rowCount(); ++row) {
+            std::string folded = FoldedWords(grid->cell(column, row));
+            if (folded.empty()) {
+                continue;
+            }
+            if (seen && *seen != folded) {
+                return false;
+            }
+            seen = std::move(folded);
+        }
+    }
+    return true;
+}
+
+/// The model learned from the weighed pairs' patterns, a shared column holding one value
+/// silenced.
 void learnFrom(suggest::MatchModel& model, const std::vector<Weighed>& weighed, size_t slotCount,
-               size_t sharedCount, const TableGrid& grid1, const TableGrid& grid2, bool learn) {
+               const std::vector<SharedField>& shared, const TableGrid& grid1,
+               const TableGrid& grid2, bool learn) {
     std::map<Pattern, double> counted;
     for (const Weighed& w : weighed) {
         if (w.learnedFrom) {
             counted[w.pattern] += 1;
         }
     }
-    for (size_t s = 0; s < sharedCount; ++s) {
-        const size_t k = slotCount + s;
-        const bool varies = std::any_of(weighed.begin(), weighed.end(), [&](const Weighed& w) {
-            return w.pattern[k] != weighed.front().pattern[k];
-        });
-        if (!varies) {
-            model.silence(static_cast<int>(k));
+    for (size_t s = 0; s < shared.size(); ++s) {
+        if (holdsOneValue(grid1, shared[s].column1, grid2, shared[s].column2)) {
+            model.silence(static_cast<int>(slotCount + s));
         }
     }
     std::vector<Pattern> patterns;
@@ -471,7 +487,7 @@ SuggestOutcome SuggestPairsExplained(const TableGrid& unmerged1, const TableGrid
     if (weighed.empty()) {
         return outcome;
     }
-    learnFrom(weighing.model(), weighed, slots.size(), shared.size(), unmerged1, unmerged2,
+    learnFrom(weighing.model(), weighed, slots.size(), shared, unmerged1, unmerged2,
               request.learnWeights);
     outcome.learning = weighing.model().learning();
     for (Weighed& w : weighed) {
