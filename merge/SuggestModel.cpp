@@ -224,7 +224,10 @@ bool MatchModel::plausible() const {
         if (silent_[k]) {
             continue;
         }
-        if (fields_[k] == FieldKind::Name && m_[k][7] >= u_[k][7]) {
+        // Names agreeing letter for letter must count for one person by at least a bit: a
+        // model where they do not took every candidate pair for one person, or none.
+        if (fields_[k] == FieldKind::Name &&
+            (m_[k][7] >= u_[k][7] || weight(static_cast<int>(k), 0) < 1)) {
             return false;
         }
         const auto differentDay = static_cast<size_t>(DateLevel::Different);
