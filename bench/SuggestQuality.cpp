@@ -34,6 +34,7 @@ struct Band {
 struct Tally {
     std::vector<Counts> byThreshold; // 50, 55, ..., 100
     std::array<Band, 10> bands{};
+    std::string learning; // how each population's weights were had
 };
 
 constexpr int kThresholdCount = 11;
@@ -49,7 +50,9 @@ void measure(const LabelledTables& tables, bool learn, Tally& tally) {
     }
     request.minScore = 1;
     request.learnWeights = learn;
-    const std::vector<SuggestedPair> suggestions = SuggestPairs(tables.left, tables.right, request);
+    const SuggestOutcome outcome = SuggestPairsExplained(tables.left, tables.right, request);
+    const std::vector<SuggestedPair>& suggestions = outcome.pairs;
+    tally.learning += (tally.learning.empty() ? "" : " / ") + LearningText(outcome.learning);
     const std::set<std::pair<int, int>> truth(tables.truePairs.begin(), tables.truePairs.end());
     for (const SuggestedPair& pair : suggestions) {
         Band& band = tally.bands[static_cast<size_t>(std::min(pair.score, 99) / 10)];
@@ -69,7 +72,7 @@ void measure(const LabelledTables& tables, bool learn, Tally& tally) {
 }
 
 void print(const char* title, const Tally& tally) {
-    std::printf("\n== %s\nseuil  pr\u00e9cision  rappel   F1\n", title);
+    std::printf("\n== %s\n%s\nseuil  pr\u00e9cision  rappel   F1\n", title, tally.learning.c_str());
     for (size_t i = 0; i < kThresholdCount; ++i) {
         const Counts& c = tally.byThreshold[i];
         const double precision =

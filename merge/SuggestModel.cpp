@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "merge/SuggestModel.h"
 
+#include "merge/SuggestCosts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -218,25 +220,38 @@ void MatchModel::learn(const std::vector<Pattern>& patterns, const std::vector<d
 
 bool MatchModel::plausible() const {
     // Differing names and days are signs of two people, and an agreeing day of one: a model
-    // that learned the reverse found families or classes rather than people. Agreeing names
-    // may be as common among two people of one family as among one person's two rows.
+    // that learned the reverse found families or classes rather than people. Agreeing names may
+    // be nearly as common among two people of one family as among one person's two rows (the
+    // rows of one person the exact merge left over differ somewhere), but never a clear sign of
+    // two people. Some agreement must count for one person by at least a bit: a model where none
+    // does took every candidate pair for one person, or none. A level no candidate pair shows
+    // proves nothing either way.
+    constexpr double kSeen = 10 * kLeast;
+    double strongest = 0;
     for (size_t k = 0; k < fields_.size(); ++k) {
         if (silent_[k]) {
             continue;
         }
-        // Names agreeing letter for letter must count for one person by at least a bit: a
-        // model where they do not took every candidate pair for one person, or none.
-        if (fields_[k] == FieldKind::Name &&
-            (m_[k][7] >= u_[k][7] || weight(static_cast<int>(k), 0) < 1)) {
-            return false;
-        }
-        const auto differentDay = static_cast<size_t>(DateLevel::Different);
-        if (fields_[k] == FieldKind::Date &&
-            (m_[k][0] <= u_[k][0] || m_[k][differentDay] >= u_[k][differentDay])) {
-            return false;
+        const auto& m = m_[k];
+        const auto& u = u_[k];
+        if (fields_[k] == FieldKind::Name) {
+            const auto different = static_cast<size_t>(NameLevel::Different);
+            const double exact = weight(static_cast<int>(k), 0);
+            if ((u[different] > kSeen && m[different] >= u[different]) || exact < -1) {
+                return false;
+            }
+            strongest = std::max(strongest, exact);
+        } else if (fields_[k] == FieldKind::Date) {
+            const auto different = static_cast<size_t>(DateLevel::Different);
+            const double agreeM = m[0] + m[1];
+            const double agreeU = u[0] + u[1];
+            if (agreeM <= agreeU || (u[different] > kSeen && m[different] >= u[different])) {
+                return false;
+            }
+            strongest = std::max(strongest, std::log2(agreeM / std::max(agreeU, kLeast)));
         }
     }
-    return true;
+    return strongest >= 1;
 }
 
 double MatchModel::weight(int field, int level) const {
