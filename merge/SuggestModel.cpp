@@ -155,6 +155,17 @@ void MatchModel::learn(const std::vector<Pattern>& patterns, const std::vector<d
         learning_ = Learning::TooFew;
         return;
     }
+    // Names alone cannot tell a person from a family: two sisters agree on their surname as one
+    // pupil's two rows do. Learning needs a field of another kind that a family does not share.
+    bool beyondNames = false;
+    for (size_t k = 0; k < fields_.size(); ++k) {
+        beyondNames = beyondNames || (!silent_[k] && fields_[k] != FieldKind::Name &&
+                                      fields_[k] != FieldKind::Order);
+    }
+    if (!beyondNames) {
+        learning_ = Learning::NamesOnly;
+        return;
+    }
     const auto startM = m_;
     const auto startU = u_;
     const double startPrior = prior_;
@@ -245,7 +256,9 @@ bool MatchModel::plausible() const {
             const auto different = static_cast<size_t>(DateLevel::Different);
             const double agreeM = m[0] + m[1];
             const double agreeU = u[0] + u[1];
-            if (agreeM <= agreeU || (u[different] > kSeen && m[different] >= u[different])) {
+            // A day both rows agree on is the surest sign there is: a model where it counts for
+            // less than a bit split the pairs on something else.
+            if (agreeM < 2 * agreeU || (u[different] > kSeen && m[different] >= u[different])) {
                 return false;
             }
             strongest = std::max(strongest, std::log2(agreeM / std::max(agreeU, kLeast)));

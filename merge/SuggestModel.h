@@ -42,6 +42,7 @@ enum class Learning : uint8_t {
     TooFew,       ///< too few rows to learn from: the starting weights
     NotConverged, ///< stopped at its bound of rounds: the starting weights kept
     Implausible,  ///< what it learned reads agreement as a sign of two people: starting weights
+    NamesOnly,    ///< nothing but names to learn from: families blur them, the starting weights
     Fixed,        ///< not asked to learn
 };
 

@@ -39,6 +39,9 @@ constexpr int kDateDiffersCap = 40;
 // close together: with names agreeing letter for letter the pair is listed high for the user to
 // check, never pre-ticked; with names differing too, it is weighed as a differing date.
 constexpr int kNearDateCap = 90;
+// A sister or a parent often goes by the first part of a compound name: a name holding a word
+// more is pre-ticked only when a birth date agrees.
+constexpr int kCompoundCap = 80;
 constexpr int kVowelCap = 60;
 constexpr int kHighestScore = 99;
 // A row with two candidates this close cannot be decided: both lose this much.
@@ -254,12 +257,14 @@ public:
     [[nodiscard]] int score(const Weighed& w) const {
         double bits = 0;
         bool vowel = false;
+        bool compound = false;
         bool namesAgree = true;
         const std::vector<FieldKind>& kinds = model_->fields();
         for (size_t k = 0; k < kinds.size(); ++k) {
             bits += model_->weight(static_cast<int>(k), w.pattern[k]) + frequencyBits(w, k);
             if (kinds[k] == FieldKind::Name) {
                 vowel = vowel || w.pattern[k] == static_cast<uint8_t>(NameLevel::VowelEdit);
+                compound = compound || w.pattern[k] == static_cast<uint8_t>(NameLevel::Compound);
                 namesAgree = namesAgree && w.pattern[k] == static_cast<uint8_t>(NameLevel::Exact);
             }
         }
@@ -271,6 +276,9 @@ public:
             score = std::min(score, kDateDiffersCap);
         } else if (dates == suggest::kDateNear) {
             score = std::min(score, kNearDateCap);
+        }
+        if (compound && dates != suggest::kDateSame) {
+            score = std::min(score, kCompoundCap);
         }
         if (vowel) {
             score = std::min(score, kVowelCap);
@@ -533,6 +541,8 @@ std::string LearningText(suggest::Learning learning) {
         return "poids de d\u00e9part (moins de 50 lignes restantes)";
     case suggest::Learning::NotConverged:
         return "poids de d\u00e9part (l'apprentissage n'a pas converg\u00e9)";
+    case suggest::Learning::NamesOnly:
+        return "poids de d\u00e9part (rien d'autre que les noms pour apprendre)";
     case suggest::Learning::Implausible:
         return "poids de d\u00e9part (l'apprentissage n'a rien trouv\u00e9 de fiable)";
     case suggest::Learning::Fixed:

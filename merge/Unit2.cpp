@@ -76,8 +76,8 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent) {
     });
 
     Label4 = MakeCaption(
-        QStringLiteral("Sélectionner les 2 lignes pour faire une fusion puis cliquer sur OK"),
-        this, QRect(152, 16, 621, 24));
+        QStringLiteral("Sélectionner les 2 lignes pour faire une fusion puis cliquer sur OK"), this,
+        QRect(152, 16, 621, 24));
     Label1 =
         MakeCaption(QStringLiteral("Sinon cliquer sur Annuler"), this, QRect(328, 48, 240, 24));
 

@@ -602,3 +602,242 @@ TEST(AcceptSuggestions, SuggestedThenAcceptedOnTheExampleLeftovers) {
 }
 
 } // namespace
+
+namespace {
+
+/// Where the birth date stands in the confounder tables.
+enum class DatePlace { Compared, Shared, Absent };
+
+/// Unmerged tables of 120 people left over with a slip, a shortened name or swapped fields, then
+/// a control pair written alike on both sides and the pair under test: enough rows for the
+/// weights to be learned.
+struct Population {
+    TableGrid left;
+    TableGrid right;
+    SuggestRequest request;
+    int testRow1 = 0;
+    int testRow2 = 0;
+    int controlRow1 = 0;
+    int controlRow2 = 0;
+
+    Population(DatePlace place, const std::vector<std::string>& person1,
+               const std::vector<std::string>& person2) {
+        const char* const surnames[] = {"Bernard",  "Thomas",  "Robert",   "Richard",  "Durand",
+                                        "Dubois",   "Moreau",  "Laurent",  "Simon",    "Michel",
+                                        "Garcia",   "David",   "Bertrand", "Roux",     "Vincent",
+                                        "Fournier", "Morel",   "Girard",   "Andre",    "Mercier",
+                                        "Dupont",   "Lambert", "Bonnet",   "Francois", "Martinez",
+                                        "Legrand",  "Garnier", "Faure",    "Rousseau", "Blanc"};
+        const char* const firstNames[] = {"Lucas", "Emma",    "Hugo",  "Chloe",  "Louis",
+                                          "Lena",  "Gabriel", "Manon", "Arthur", "Camille"};
+        Rows rows1{{"0", "Nom", "Pr\xE9nom", "N\xE9(e) le"}}; // Prénom, Né(e) le
+        Rows rows2{{"0", "NOM", "PRENOM", "NAISSANCE"}};
+        const auto add = [&](Rows& rows, const std::string& surname, const std::string& first,
+                             const std::string& date) {
+            rows.push_back({std::to_string(rows.size()), surname, first, date});
+        };
+        for (int i = 0; i < 120; ++i) {
+            const std::string surname = surnames[i % 30];
+            const std::string first = firstNames[(i / 30 + 3 * i) % 10];
+            const std::string date = std::to_string(10 + i % 18) + "/0" +
+                                     std::to_string(1 + i % 9) + "/" + std::to_string(2008 + i % 7);
+            add(rows1, surname, first, date);
+            switch (i % 3) {
+            case 0:
+                add(rows2, surname + "E", first, date); // a letter more
+                break;
+            case 1:
+                add(rows2, first, surname, date); // fields swapped
+                break;
+            default:
+                add(rows2, surname, first + "-Marie", date); // a compound name in full
+                break;
+            }
+        }
+        controlRow1 = static_cast<int>(rows1.size());
+        controlRow2 = static_cast<int>(rows2.size());
+        add(rows1, "Wojciechowski", "Agathe", "17/03/2012");
+        add(rows2, "WOJCIECHOWSKI", "AGATHE", "17/03/2012");
+        testRow1 = static_cast<int>(rows1.size());
+        testRow2 = static_cast<int>(rows2.size());
+        add(rows1, person1[0], person1[1], person1[2]);
+        add(rows2, person2[0], person2[1], person2[2]);
+        if (place == DatePlace::Absent) {
+            for (Rows* rows : {&rows1, &rows2}) {
+                for (auto& row : *rows) {
+                    row.pop_back();
+                }
+            }
+        }
+        left = GridOf(rows1);
+        right = GridOf(rows2);
+        request.table1Fields = {1, 2, place == DatePlace::Compared ? 3 : 0, 0};
+        request.table2Fields = request.table1Fields;
+        request.minScore = 0;
+    }
+
+    [[nodiscard]] int scoreOf(const std::vector<SuggestedPair>& pairs, int row1, int row2) const {
+        for (const SuggestedPair& pair : pairs) {
+            if (pair.row1 == row1 && pair.row2 == row2) {
+                return pair.score;
+            }
+        }
+        return 0;
+    }
+};
+
+struct ConfounderCase {
+    const char* what;
+    std::vector<std::string> person1;
+    std::vector<std::string> person2;
+};
+
+class Confounders : public testing::TestWithParam<std::tuple<ConfounderCase, DatePlace>> {};
+
+// Two people of one family, named alike, are never pre-ticked, wherever the birth date stands:
+// it tells them apart when there is one; without it, the names alone must not decide.
+TEST_P(Confounders, AreNeverPreTicked) {
+    const auto& [c, place] = GetParam();
+    const Population population(place, c.person1, c.person2);
+    const SuggestOutcome outcome =
+        SuggestPairsExplained(population.left, population.right, population.request);
+    const int score = population.scoreOf(outcome.pairs, population.testRow1, population.testRow2);
+    EXPECT_LT(score, kDefaultAcceptScore) << c.what;
+    for (const SuggestedPair& chosen : ChooseOneToOne(outcome.pairs, kDefaultAcceptScore)) {
+        EXPECT_FALSE(chosen.row1 == population.testRow1 && chosen.row2 == population.testRow2)
+            << c.what;
+    }
+    // The tables are not such that nothing is pre-ticked: a rare name written alike is, with a
+    // date or without.
+    EXPECT_GE(population.scoreOf(outcome.pairs, population.controlRow1, population.controlRow2),
+              kDefaultAcceptScore)
+        << c.what;
+    // Where the date is not compared, it is found and used.
+    if (place == DatePlace::Shared) {
+        ASSERT_EQ(outcome.alsoCompared.size(), 1U);
+        EXPECT_EQ(outcome.alsoCompared.front().kind, SharedKind::Date);
+    }
+}
+
+const ConfounderCase kConfounders[] = {
+    {"sisters: one goes by the first part of the other's compound name",
+     {"Diallo", "Marie-Anne", "04/05/2013"},
+     {"DIALLO", "MARIE", "11/09/2016"}},
+    {"a pupil and a parent named alike",
+     {"Petit", "Jean-Baptiste", "21/03/2011"},
+     {"PETIT", "JEAN", "02/12/1975"}},
+    {"twins one vowel apart",
+     {"Leroy", "Mathis", "08/10/2014"},
+     {"LEROY", "MATHIAS", "08/10/2014"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Suggestions, Confounders,
+                         testing::Combine(testing::ValuesIn(kConfounders),
+                                          testing::Values(DatePlace::Compared, DatePlace::Shared,
+                                                          DatePlace::Absent)));
+
+} // namespace
+
+namespace {
+
+/// Rows of (Nom, Prénom, one more column) under these headers.
+TableGrid GridWithColumn(const char* header, const Rows& people, bool upper) {
+    Rows rows{{"0", upper ? "NOM" : "Nom", upper ? "PRENOM" : "Pr\xE9nom", header}};
+    for (size_t i = 0; i < people.size(); ++i) {
+        rows.push_back({std::to_string(i + 1)});
+        rows.back().insert(rows.back().end(), people[i].begin(), people[i].end());
+    }
+    return GridOf(rows);
+}
+
+struct SharedCase {
+    const char* what;
+    const char* header1;
+    const char* header2;
+    Rows people1;
+    Rows people2;
+    std::vector<SharedKind> found; // the kinds of the fields found besides the names
+};
+
+// Fields are paired by what they hold: a column that tells nothing, or two columns holding
+// different things, are never compared.
+TEST(SuggestPairs, SharedFieldsArePairedByContentOnly) {
+    const Rows dated{{"Lef\xE8vre", "Marie", "25/06/2012"},
+                     {"Roux", "Paul", "03/02/2011"},
+                     {"Blanc", "Zo\xE9", "14/11/2013"}};
+    const Rows datedRight{{"LEFEVRE", "MARIE HELENE", "2012-06-25"},
+                          {"GIRARD", "PAUL", "2010-11-14"},
+                          {"BLANC", "ZOE", "2013-11-14"}};
+    const Rows classes{
+        {"LEFEVRE", "MARIE HELENE", "6A"}, {"GIRARD", "PAUL", "5B"}, {"BLANC", "ZOE", "6A"}};
+    const Rows codes{{"Lef\xE8vre", "Marie", "A-2012-17"},
+                     {"Roux", "Paul", "B-2011-03"},
+                     {"Blanc", "Zo\xE9", "C-2013-44"}};
+    const Rows oneClass{
+        {"Lef\xE8vre", "Marie", "6A"}, {"Roux", "Paul", "6A"}, {"Blanc", "Zo\xE9", "6A"}};
+    const Rows oneClassRight{
+        {"LEFEVRE", "MARIE HELENE", "6A"}, {"GIRARD", "PAUL", "6A"}, {"BLANC", "ZOE", "6A"}};
+    const SharedCase cases[] = {
+        {"a date on each side", "N\xE9(e) le", "NAISSANCE", dated, datedRight, {SharedKind::Date}},
+        {"a date on one side, a class on the other", "N\xE9(e) le", "CLASSE", dated, classes, {}},
+        {"a 'date' column of codes against dates", "Date", "NAISSANCE", codes, datedRight, {}},
+        {"one class for every row", "Classe", "DIVISION", oneClass, oneClassRight, {}},
+    };
+    for (const SharedCase& c : cases) {
+        const TableGrid left = GridWithColumn(c.header1, c.people1, false);
+        const TableGrid right = GridWithColumn(c.header2, c.people2, true);
+        const SuggestOutcome outcome =
+            SuggestPairsExplained(left, right, {{1, 2, 0, 0}, {1, 2, 0, 0}, 0, 3});
+        std::vector<SharedKind> kinds;
+        for (const SharedField& field : outcome.alsoCompared) {
+            kinds.push_back(field.kind);
+        }
+        EXPECT_EQ(kinds, c.found) << c.what;
+        ASSERT_FALSE(outcome.pairs.empty()) << c.what;
+        // The compound first name is pre-ticked only where the date is found and agrees.
+        const bool dateFound = !c.found.empty();
+        EXPECT_EQ(outcome.pairs.front().score >= kDefaultAcceptScore, dateFound)
+            << c.what << ": " << outcome.pairs.front().score;
+    }
+}
+
+TEST(SuggestPairs, AColumnOfOneValueGetsNoWeightEvenWhenNamed) {
+    const TableGrid left = GridWithColumn(
+        "Classe",
+        {{"Lef\xE8vre", "Marie", "6A"}, {"Roux", "Paul", "6A"}, {"Blanc", "Zo\xE9", "6A"}}, false);
+    const TableGrid right = GridWithColumn(
+        "DIVISION",
+        {{"LEFEVRE", "MARIE HELENE", "6A"}, {"GIRARD", "PAUL", "6A"}, {"BLANC", "ZOE", "6A"}},
+        true);
+    SuggestRequest request{{1, 2, 0, 0}, {1, 2, 0, 0}, 0, 3};
+    request.alsoCompare = AlsoCompare::None;
+    const auto without = SuggestPairs(left, right, request);
+    request.alsoCompare = AlsoCompare::Given;
+    request.alsoColumns = {{3, 3}};
+    const auto with = SuggestPairs(left, right, request);
+    ASSERT_EQ(with.size(), without.size());
+    for (size_t i = 0; i < with.size(); ++i) {
+        EXPECT_EQ(with[i].score, without[i].score);
+        EXPECT_NE(with[i].detail.find("Classe : identique (=)"), std::string::npos)
+            << with[i].detail;
+    }
+}
+
+TEST(SuggestPairs, OneLeftoverRowOnASideIsWeighedWithTheStartingWeights) {
+    Rows many;
+    for (int i = 0; i < 200; ++i) {
+        many.push_back({"Famille" + std::to_string(i), "Jean", "01/01/2012"});
+    }
+    many.push_back({"LEFEVRE", "MARIE HELENE", "25/06/2012"});
+    const TableGrid left =
+        GridWithColumn("N\xE9(e) le", {{"Lef\xE8vre", "Marie", "25/06/2012"}}, false);
+    const TableGrid right = GridWithColumn("NAISSANCE", many, true);
+    const SuggestOutcome outcome =
+        SuggestPairsExplained(left, right, {{1, 2, 3, 0}, {1, 2, 3, 0}, 0, 3});
+    EXPECT_EQ(outcome.learning, suggest::Learning::TooFew);
+    ASSERT_FALSE(outcome.pairs.empty());
+    EXPECT_EQ(outcome.pairs.front().row2, 201);
+    EXPECT_GE(outcome.pairs.front().score, kDefaultAcceptScore);
+}
+
+} // namespace
