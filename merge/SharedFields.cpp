@@ -66,6 +66,9 @@ bool saysCode(const std::string& header) {
 }
 
 /// The share of a's values found among b's.
+// The least share of one column's days found in the other for both to be one person's date.
+constexpr double kLeastDaysShared = 0.05;
+
 template <typename Set> double shareFound(const Set& a, const Set& b) {
     if (a.empty()) {
         return 0;
@@ -127,8 +130,12 @@ std::vector<SharedField> FindSharedFields(const TableGrid& grid1, const TableGri
             SharedKind kind = SharedKind::Group;
             double standing = 0;
             if (a.mostlyDates() && b.mostlyDates()) {
-                // Days that tell people apart: a column of one day tells nothing.
-                if (distinctTogether(a.days, b.days) < 2) {
+                // Days that tell people apart: a column of one day tells nothing. And days one
+                // person's two rows would share: a birth date and a day of registration share
+                // next to none.
+                if (distinctTogether(a.days, b.days) < 2 ||
+                    std::max(shareFound(a.days, b.days), shareFound(b.days, a.days)) <
+                        kLeastDaysShared) {
                     continue;
                 }
                 kind = SharedKind::Date;

@@ -779,6 +779,14 @@ TEST(SuggestPairs, SharedFieldsArePairedByContentOnly) {
         {"LEFEVRE", "MARIE HELENE", "6A"}, {"GIRARD", "PAUL", "6A"}, {"BLANC", "ZOE", "6A"}};
     const SharedCase cases[] = {
         {"a date on each side", "N\xE9(e) le", "NAISSANCE", dated, datedRight, {SharedKind::Date}},
+        {"a birth date against a day of registration",
+         "N\xE9(e) le",
+         "INSCRIT LE",
+         dated,
+         {{"LEFEVRE", "MARIE HELENE", "02/09/2024"},
+          {"GIRARD", "PAUL", "03/09/2024"},
+          {"BLANC", "ZOE", "04/09/2024"}},
+         {}},
         {"a date on one side, a class on the other", "N\xE9(e) le", "CLASSE", dated, classes, {}},
         {"a 'date' column of codes against dates", "Date", "NAISSANCE", codes, datedRight, {}},
         {"one class for every row", "Classe", "DIVISION", oneClass, oneClassRight, {}},
