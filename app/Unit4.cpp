@@ -4,6 +4,7 @@
 #include "app/CentreOnScreen.h"
 #include "app/GridView.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,7 +20,8 @@ namespace {
 // Columns before the compared fields.
 constexpr int kScoreColumn = 0;
 constexpr int kReasonColumn = 1;
-constexpr int kFirstFieldColumn = 2;
+constexpr int kDetailColumn = 2;
+constexpr int kFirstFieldColumn = 3;
 
 } // namespace
 
@@ -66,6 +68,10 @@ void SuggestionsModel::toggle(int row) {
     emit dataChanged(changed, changed, {Qt::CheckStateRole});
 }
 
+int SuggestionsModel::tickedCount() const {
+    return static_cast<int>(std::count(ticked_.begin(), ticked_.end(), 1));
+}
+
 int SuggestionsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(pairs_.size());
 }
@@ -82,6 +88,10 @@ QVariant SuggestionsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::CheckStateRole && index.column() == kScoreColumn) {
         return ticked_[static_cast<size_t>(index.row())] != 0 ? Qt::Checked : Qt::Unchecked;
     }
+    // Each field's part in the score, over any cell of the line.
+    if (role == Qt::ToolTipRole) {
+        return DecodeCp1252(pair.detail);
+    }
     if (role != Qt::DisplayRole) {
         return {};
     }
@@ -90,6 +100,9 @@ QVariant SuggestionsModel::data(const QModelIndex& index, int role) const {
     }
     if (index.column() == kReasonColumn) {
         return DecodeCp1252(pair.reason);
+    }
+    if (index.column() == kDetailColumn) {
+        return DecodeCp1252(pair.detail);
     }
     const int field = index.column() - kFirstFieldColumn;
     const int fieldCount = static_cast<int>(columns_.size());
@@ -121,6 +134,9 @@ QVariant SuggestionsModel::headerData(int section, Qt::Orientation orientation, 
     }
     if (section == kReasonColumn) {
         return QStringLiteral("Raison");
+    }
+    if (section == kDetailColumn) {
+        return QStringLiteral("Détail");
     }
     const int field = section - kFirstFieldColumn;
     const int fieldCount = static_cast<int>(columns_.size());
@@ -156,7 +172,16 @@ TSuggestionsDlg::TSuggestionsDlg(QWidget* parent) : QDialog(parent) {
     bold.setBold(true);
     Instructions->setFont(bold);
 
+    Counts = new QLabel(this);
+    AlsoCompared = new QWidget(this);
+    auto* alsoLayout = new QHBoxLayout(AlsoCompared);
+    alsoLayout->setContentsMargins(0, 0, 0, 0);
+    alsoLayout->addWidget(new QLabel(QStringLiteral("Aussi comparés :"), AlsoCompared));
+    alsoLayout->addStretch();
+
     Pairs = new SuggestionsModel(this);
+    connect(Pairs, &QAbstractItemModel::dataChanged, this, &TSuggestionsDlg::showCounts);
+    connect(Pairs, &QAbstractItemModel::modelReset, this, &TSuggestionsDlg::showCounts);
     PairList = new QTableView(this);
     PairList->setModel(Pairs);
     PairList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -180,6 +205,8 @@ TSuggestionsDlg::TSuggestionsDlg(QWidget* parent) : QDialog(parent) {
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Instructions);
+    layout->addWidget(Counts);
+    layout->addWidget(AlsoCompared);
     layout->addWidget(PairList);
     layout->addLayout(buttons);
 
@@ -191,12 +218,29 @@ std::optional<std::vector<SuggestedPair>>
 TSuggestionsDlg::ChooseSuggestions(const TableGrid& unmerged1, const TableGrid& unmerged2,
                                    const SlotColumns& table1Fields,
                                    const SlotColumns& table2Fields) {
-    std::vector<std::pair<int, int>> columns;
-    for (const SlotInUse& used : UsedSlots(table1Fields, table2Fields)) {
-        columns.emplace_back(used.column1, used.column2);
+    unmerged1_ = &unmerged1;
+    unmerged2_ = &unmerged2;
+    request_ = SuggestRequest{table1Fields, table2Fields};
+    const SuggestOutcome outcome = SuggestPairsExplained(unmerged1, unmerged2, request_);
+    // One box per field found: unticking it suggests again without that field.
+    for (QCheckBox* box : AlsoBoxes) {
+        delete box;
     }
-    Pairs->setSuggestions(SuggestPairs(unmerged1, unmerged2, {table1Fields, table2Fields}),
-                          unmerged1, unmerged2, std::move(columns));
+    AlsoBoxes.clear();
+    found_ = outcome.alsoCompared;
+    auto* alsoLayout = static_cast<QHBoxLayout*>(AlsoCompared->layout());
+    for (const SharedField& field : found_) {
+        auto* box =
+            new QCheckBox(DecodeCp1252(unmerged1.cell(field.column1, 0)) + QStringLiteral(" ↔ ") +
+                              DecodeCp1252(unmerged2.cell(field.column2, 0)),
+                          AlsoCompared);
+        box->setChecked(true);
+        connect(box, &QCheckBox::toggled, this, &TSuggestionsDlg::suggestAgain);
+        alsoLayout->insertWidget(alsoLayout->count() - 1, box);
+        AlsoBoxes.push_back(box);
+    }
+    AlsoCompared->setVisible(!found_.empty());
+    showSuggestions(outcome.pairs);
     PairList->resizeColumnsToContents();
     PairList->setCurrentIndex(Pairs->index(0, 0));
     PairList->setFocus();
@@ -204,6 +248,33 @@ TSuggestionsDlg::ChooseSuggestions(const TableGrid& unmerged1, const TableGrid& 
         return std::nullopt;
     }
     return Pairs->tickedPairs();
+}
+
+void TSuggestionsDlg::showSuggestions(std::vector<SuggestedPair> pairs) {
+    std::vector<std::pair<int, int>> columns;
+    for (const SlotInUse& used : UsedSlots(request_.table1Fields, request_.table2Fields)) {
+        columns.emplace_back(used.column1, used.column2);
+    }
+    Pairs->setSuggestions(std::move(pairs), *unmerged1_, *unmerged2_, std::move(columns));
+}
+
+void TSuggestionsDlg::suggestAgain() {
+    SuggestRequest request = request_;
+    request.alsoCompare = AlsoCompare::Given;
+    for (size_t i = 0; i < found_.size(); ++i) {
+        if (AlsoBoxes[i]->isChecked()) {
+            request.alsoColumns.emplace_back(found_[i].column1, found_[i].column2);
+        }
+    }
+    showSuggestions(SuggestPairs(*unmerged1_, *unmerged2_, request));
+    PairList->setCurrentIndex(Pairs->index(0, 0));
+}
+
+void TSuggestionsDlg::showCounts() {
+    Counts->setText(QStringLiteral("%1 propositions, %2 cochées (score ≥ %3)")
+                        .arg(Pairs->rowCount())
+                        .arg(Pairs->tickedCount())
+                        .arg(kDefaultAcceptScore));
 }
 
 bool TSuggestionsDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "Correspondances proposées" dialog: the suggested pairs of unmerged rows, best first, each
-// with its score, its reason and the compared fields of both rows. The user ticks the pairs to
-// merge; those scoring 90 or more start ticked.
+// with its score, its reason, each field's part in the score and the compared fields of both
+// rows. The user ticks the pairs to merge; those scoring the default acceptance or more start
+// ticked. The fields compared besides the slots are shown, each one can be left out.
 #pragma once
 
 #include "merge/SuggestPairs.h"
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -32,6 +34,7 @@ public:
     [[nodiscard]] std::vector<SuggestedPair> tickedPairs() const;
     /// Ticks or unticks one listed suggestion.
     void toggle(int row);
+    [[nodiscard]] int tickedCount() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -64,6 +67,11 @@ public:
 
     // The dialog is not bound to the window's numbered names: its widgets say what they are.
     QLabel* Instructions = nullptr; // "Cocher les paires à fusionner puis cliquer sur Fusionner"
+    QLabel* Counts = nullptr;       // "45 propositions, 41 cochées (score ≥ 95)"
+    /// "Aussi comparés :" and a box per field compared besides the slots; unticking one
+    /// suggests again without it.
+    QWidget* AlsoCompared = nullptr;
+    std::vector<QCheckBox*> AlsoBoxes;
     /// The suggestions, one per line; Space ticks or unticks the current line.
     QTableView* PairList = nullptr;
     QPushButton* MergeButton = nullptr;  // "Fusionner": the ticked pairs are merged
@@ -73,4 +81,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    void showSuggestions(std::vector<SuggestedPair> pairs);
+    void suggestAgain();
+    void showCounts();
+
+    const TableGrid* unmerged1_ = nullptr;
+    const TableGrid* unmerged2_ = nullptr;
+    SuggestRequest request_{};
+    std::vector<SharedField> found_;
 };

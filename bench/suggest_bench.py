@@ -392,11 +392,15 @@ def main():
     keys = ["--key", "Nom=NOM", "--key", "Prénom=PRENOM"]
     if not args.no_date:
         keys += ["--key", "Né(e) le=NAISSANCE"]
+    # The hidden person id and the kind of variant must not be compared: nothing else is either,
+    # so that the date stands where the run puts it (compared, or in neither table).
     subprocess.run([args.cli, "merge", t1, t2, *keys, "--unmerged1", u1, "--unmerged2", u2,
-                    "--suggestions", s], check=True, env=dict(os.environ, LC_ALL="fr_FR.UTF-8"))
+                    "--suggestions", s, "--also-compare", "none"], check=True,
+                   env=dict(os.environ, LC_ALL="fr_FR.UTF-8"))
     left, right = read_table(u1)[1:], read_table(u2)[1:]
     fields = [0, 1] if args.no_date else [0, 1, 2]
-    suggestions = [(int(r[0]), int(r[2]), int(r[3])) for r in read_table(s)[1:]]
+    # Score;Raison;Détail;Ligne1;Ligne2;...
+    suggestions = [(int(r[0]), int(r[3]), int(r[4])) for r in read_table(s)[1:]]
     print("## Suggestions on %d people (seed %d, %s)\n" % (
         args.people, args.seed, "Nom + Prénom" if args.no_date else "Nom + Prénom + date"))
     print("Leftovers: %d rows of table 1, %d of table 2.\n" % (len(left), len(right)))

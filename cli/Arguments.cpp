@@ -15,7 +15,8 @@ const char* const kUsage =
     "                  [--add1 CHAMP,...] [--add2 CHAMP,...] [--keep-spaces] [--keep-special]\n"
     "                  [--first-word] [--ambiguous skip|first] [--merged SORTIE]\n"
     "                  [--unmerged1 SORTIE] [--unmerged2 SORTIE] [--add-header1]\n"
-    "                  [--add-header2] [--suggestions SORTIE] [--accept-suggestions SCORE]\n"
+    "                  [--add-header2] [--suggestions SORTIE] [--accept-suggestions [SCORE]]\n"
+    "                  [--also-compare auto|none|CHAMP1=CHAMP2,...]\n"
     "                  [--encoding CODAGE] [--encoding1 CODAGE] [--encoding2 CODAGE]\n"
     "                  [--output-encoding CODAGE_SORTIE] [--dry-run] [--sheet FEUILLE]\n"
     "                  [--sheet1 FEUILLE] [--sheet2 FEUILLE] [options ENT]\n"
@@ -46,15 +47,23 @@ const char* const kUsage =
     "  --suggestions SORTIE        \u00e9crit les correspondances propos\u00e9es (score de 50 "
     "\u00e0 100,\n"
     "                              3 au plus par ligne de la table 1), au format\n"
-    "                              Score;Raison;Ligne1;Ligne2; puis les champs compar\u00e9s des\n"
+    "                              Score;Raison;D\u00e9tail;Ligne1;Ligne2; puis les champs\n"
+    "                              compar\u00e9s des\n"
     "                              deux tables, puis Accept\u00e9e (oui pour une proposition\n"
     "                              fusionn\u00e9e par --accept-suggestions, sinon non) ; Ligne1\n"
     "                              et Ligne2 sont les num\u00e9ros de ligne dans les tables non\n"
     "                              fusionn\u00e9es (1 pour la premi\u00e8re).\n"
-    "  --accept-suggestions SCORE  fusionne, comme \u00e0 la main, chaque proposition d'au moins\n"
-    "                              SCORE (0 \u00e0 100 ; 90 conseill\u00e9), la meilleure "
-    "d'abord,\n"
-    "                              chaque ligne une fois, avant l'\u00e9criture des sorties.\n"
+    "  --accept-suggestions [SCORE] fusionne, comme \u00e0 la main, chaque proposition d'au\n"
+    "                              moins SCORE (0 \u00e0 100 ; sans SCORE, 95 : les propositions\n"
+    "                              que la fen\u00eatre coche), la meilleure d'abord, chaque ligne\n"
+    "                              une fois, avant l'\u00e9criture des sorties.\n"
+    "  --also-compare auto|none|CHAMP1=CHAMP2,...\n"
+    "                              champs compar\u00e9s par les propositions en plus des "
+    "cl\u00e9s\n"
+    "                              (date de naissance, classe, identifiant) : trouv\u00e9s "
+    "d'apr\u00e8s\n"
+    "                              leur contenu (auto, le d\u00e9faut), aucun, ou ces paires ;\n"
+    "                              rappel\u00e9s dans le r\u00e9sum\u00e9.\n"
     "  --decisions FICHIER         reprend les d\u00e9cisions m\u00e9moris\u00e9es (paires faites "
     "\u00e0 la\n"
     "                              main, r\u00e9ponses aux questions, propositions accept\u00e9es\n"
@@ -131,6 +140,19 @@ public:
         return value;
     }
     std::string onceValueOf(const std::string& option) { return onceValueOf(option, {option}); }
+    /// Whether the next word starts with a digit: the value of an option whose value may be left
+    /// out, a file name or another option not being one.
+    [[nodiscard]] bool digitNext() const {
+        return !done() && !args_[index_].empty() && args_[index_][0] >= '0' &&
+               args_[index_][0] <= '9';
+    }
+    /// Marks an option given without its value, so that giving it again is still refused.
+    void onceWithoutValue(const std::string& option) {
+        const auto [earlier, fresh] = givenBy_.emplace(option, option);
+        if (!fresh) {
+            throw UsageError("option donn\u00e9e deux fois : " + option);
+        }
+    }
 
 private:
     const std::vector<std::string>& args_;
@@ -353,7 +375,29 @@ void parseMerge(Cursor& cursor, Command& command) {
         } else if (arg == "--suggestions") {
             merge.suggestions = cursor.onceValueOf(arg);
         } else if (arg == "--accept-suggestions") {
-            merge.acceptSuggestions = scoreOf(arg, cursor.onceValueOf(arg));
+            // Without a score, the default one: the window ticks the same pairs.
+            if (cursor.digitNext()) {
+                merge.acceptSuggestions = scoreOf(arg, cursor.onceValueOf(arg));
+            } else {
+                cursor.onceWithoutValue(arg);
+                merge.acceptSuggestions = kDefaultAcceptScore;
+            }
+        } else if (arg == "--also-compare") {
+            const std::string value = cursor.onceValueOf(arg);
+            merge.alsoCompare = value == "auto"   ? AlsoCompare::Auto
+                                : value == "none" ? AlsoCompare::None
+                                                  : AlsoCompare::Given;
+            if (merge.alsoCompare == AlsoCompare::Given) {
+                merge.alsoPairs = splitList(value);
+                if (merge.alsoPairs.empty()) {
+                    throw UsageError("l'option " + arg + " attend une valeur");
+                }
+                for (const std::string& pair : merge.alsoPairs) {
+                    if (pair.find('=') == std::string::npos) {
+                        throw UsageError("valeur inconnue pour " + arg + " : " + value);
+                    }
+                }
+            }
         } else if (arg == "--dry-run") {
             merge.dryRun = true;
         } else if (arg == "--decisions") {

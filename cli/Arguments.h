@@ -6,6 +6,7 @@
 #include "files/OutputEncoding.h"
 #include "files/TextDecoding.h"
 #include "merge/ComparisonKey.h"
+#include "merge/SuggestPairs.h"
 
 #include <optional>
 #include <stdexcept>
@@ -52,10 +53,14 @@ struct MergeCommand {
     bool addHeader2 = false;
     std::optional<std::string> suggestions; // where to write the suggested pairs
     std::optional<int> acceptSuggestions;   // merge the suggestions scoring at least this
-    bool dryRun = false;                    // only count what the exact merge would give
-    std::optional<std::string> decisions;   // remembered decisions, read then saved again
-    bool replay = true;                     // false: the decisions are only recorded
-    std::vector<std::string> identifiers1;  // identifier fields of table 1 (two at most)
+    // The fields the suggestions compare besides the keys: found (auto), none, or these pairs as
+    // typed, CHAMP1=CHAMP2.
+    AlsoCompare alsoCompare = AlsoCompare::Auto;
+    std::vector<std::string> alsoPairs;
+    bool dryRun = false;                   // only count what the exact merge would give
+    std::optional<std::string> decisions;  // remembered decisions, read then saved again
+    bool replay = true;                    // false: the decisions are only recorded
+    std::vector<std::string> identifiers1; // identifier fields of table 1 (two at most)
     std::vector<std::string> identifiers2;
     std::optional<std::string> report; // where to write the French report of the run
     TextEncoding encoding1 = TextEncoding::Auto;

@@ -204,15 +204,18 @@ private:
 };
 
 /// Writes the suggested pairs scoring at least `listedFrom` as a table, a row at a time: score,
-/// reason, both rows' numbers in the unmerged tables, the compared fields of table 1 and of
-/// table 2, then whether the pair was accepted (so left the unmerged tables).
+/// reason, each field's part in the score, both rows' numbers in the unmerged tables, the compared
+/// fields of table 1 and of table 2, then whether the pair was accepted (so left the unmerged
+/// tables).
 void writeSuggestions(const std::vector<SuggestedPair>& suggestions, int listedFrom,
                       const AcceptedPairs& accepted, const CompareSlots& slots,
                       const TableGrid& unmerged1, const TableGrid& unmerged2, ByteSink& sink) {
     const std::vector<SlotInUse> columns = UsedSlots(slots.table1Fields, slots.table2Fields);
-    CsvRowWriter out(sink, 6 + 2 * static_cast<int>(columns.size()));
+    CsvRowWriter out(sink, 7 + 2 * static_cast<int>(columns.size()));
     std::vector<std::string_view> row;
-    for (const char* title : {"Score", "Raison", "Ligne1", "Ligne2"}) {
+    for (const char* title : {"Score", "Raison",
+                              "D\xE9tail", // Détail
+                              "Ligne1", "Ligne2"}) {
         row.emplace_back(title);
     }
     for (const SlotInUse& used : columns) {
@@ -236,6 +239,7 @@ void writeSuggestions(const std::vector<SuggestedPair>& suggestions, int listedF
         row.clear();
         row.push_back(score(pair.score));
         row.emplace_back(pair.reason);
+        row.emplace_back(pair.detail);
         row.push_back(row1(pair.row1));
         row.push_back(row2(pair.row2));
         for (const SlotInUse& used : columns) {
@@ -252,15 +256,29 @@ void writeSuggestions(const std::vector<SuggestedPair>& suggestions, int listedF
 
 /// The suggestions for the exact merge's leftovers that the command needs: every one down to the
 /// listed score, or down to the accepted score when that is lower.
-std::vector<SuggestedPair> suggestFor(const MergeCommand& merge, const CompareSlots& slots,
-                                      const TableGrid& unmerged1, const TableGrid& unmerged2) {
+SuggestOutcome suggestFor(const MergeCommand& merge, const CompareSlots& slots,
+                          const std::vector<std::pair<int, int>>& alsoColumns,
+                          const TableGrid& unmerged1, const TableGrid& unmerged2) {
     // Two threads: the same suggestions as on one, in about half the time.
     SuggestRequest request{slots.table1Fields, slots.table2Fields, kLowestListedScore,
                            kSuggestionsPerRow, 2};
     if (merge.acceptSuggestions) {
         request.minScore = std::min(kLowestListedScore, *merge.acceptSuggestions);
     }
-    return SuggestPairs(unmerged1, unmerged2, request);
+    request.alsoCompare = merge.alsoCompare;
+    request.alsoColumns = alsoColumns;
+    return SuggestPairsExplained(unmerged1, unmerged2, request);
+}
+
+/// The summary's line saying what the suggestions compared besides the keys and how their
+/// weights were had, in UTF-8.
+std::string alsoComparedLine(const SuggestOutcome& outcome, const TableGrid& unmerged1,
+                             const TableGrid& unmerged2) {
+    const std::string fields =
+        outcome.alsoCompared.empty()
+            ? std::string("aucun")
+            : Cp1252ToUtf8(SharedFieldsText(outcome.alsoCompared, unmerged1, unmerged2));
+    return "aussi compar\u00e9s : " + fields + " ; " + LearningText(outcome.learning);
 }
 
 /// The suggestion file's content, when the command asks for one.
@@ -385,6 +403,7 @@ struct MergeChoice {
     CompareSlots slots;
     std::vector<FieldItem> items1;
     std::vector<FieldItem> items2;
+    std::vector<std::pair<int, int>> alsoColumns; // --also-compare's pairs, as columns
 };
 
 /// The pipeline's steps for a merge command: the loads' messages held until they can be
@@ -422,6 +441,9 @@ MergeSteps mergeStepsOf(const MergeCommand& merge, const EntChoices& ent, MergeC
                               std::string(table2.cell(column2, 0))};
             slots.table1Fields[k] = column1;
             slots.table2Fields[k] = column2;
+        }
+        for (const std::string& pair : merge.alsoPairs) {
+            choice.alsoColumns.push_back(ResolveKeyPair(table1, table2, pair));
         }
         choice.items1 = TickedFieldItems(table1, merge.add1, 1);
         choice.items2 = TickedFieldItems(table2, merge.add2, 2);
@@ -500,10 +522,13 @@ struct CommandTables {
     const CompareSlots& slots = choice.slots;
     CommandTables tables;
     std::vector<SuggestedPair> suggestions;
+    std::string alsoCompared;
     std::function<void(const TableGrid&, const TableGrid&)> leftovers;
     if (merge.suggestions) {
         leftovers = [&](const TableGrid& left1, const TableGrid& left2) {
-            suggestions = suggestFor(merge, slots, left1, left2);
+            SuggestOutcome outcome = suggestFor(merge, slots, choice.alsoColumns, left1, left2);
+            alsoCompared = alsoComparedLine(outcome, left1, left2);
+            suggestions = std::move(outcome.pairs);
             phases.lap("suggestions");
         };
     }
@@ -517,6 +542,9 @@ struct CommandTables {
                          WriteOutputs(saves);
                      });
     std::cerr << MergeSummaryText(summary) << '\n';
+    if (merge.suggestions) {
+        std::cerr << alsoCompared << '\n';
+    }
     exitKeepingTables();
 }
 
@@ -678,8 +706,11 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
         decisions.replay ? decisions.replay->thatApply(unmerged1, unmerged2) : DecisionsToApply();
     phases.lap("decisions");
     std::vector<SuggestedPair> suggestions;
+    std::string alsoCompared;
     if (merge.acceptSuggestions || merge.suggestions) {
-        suggestions = suggestFor(merge, slots, unmerged1, unmerged2);
+        SuggestOutcome outcome = suggestFor(merge, slots, choice.alsoColumns, unmerged1, unmerged2);
+        alsoCompared = alsoComparedLine(outcome, unmerged1, unmerged2);
+        suggestions = std::move(outcome.pairs);
         // A pair the user refused is never proposed again.
         std::erase_if(suggestions,
                       [&](const SuggestedPair& pair) { return toApply.refuses(pair); });
@@ -763,6 +794,9 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
         warn(*merge.decisions + " : " + warning);
     }
     std::cerr << MergeSummaryText(summary) << '\n';
+    if (!alsoCompared.empty()) {
+        std::cerr << alsoCompared << '\n';
+    }
     if (decisions.replay) {
         std::cerr << "d\u00e9cisions reprises : " << toApply.counts.apply()
                   << ", qui ne s'appliquent plus : " << toApply.counts.noLongerApply << '\n';
@@ -814,8 +848,10 @@ int runMergeCommand(const MergeCommand& merge, const EntChoices& ent) {
     if (merge.dryRun) {
         previewMerge(steps, phases);
     }
-    // A workbook is written from the result's cells, so its result is laid out.
-    if (merge.acceptSuggestions || merge.decisions || merge.report || writesWorkbookResult(merge)) {
+    // A workbook is written from the result's cells, and the fields the suggestions compare
+    // besides the keys are read from the whole leftover rows: their results are laid out.
+    if (merge.acceptSuggestions || merge.decisions || merge.report || writesWorkbookResult(merge) ||
+        (merge.suggestions && merge.alsoCompare != AlsoCompare::None)) {
         mergeLaidOut(merge, steps, choice, phases);
     }
     mergeAndSave(merge, steps, choice, phases);

@@ -114,11 +114,14 @@ FieldOutcome wordCost(std::string_view a, std::string_view b, std::string_view p
     }
     const int edits = EditDistance(plainA, plainB, limit);
     int cost = typoCost(shorter, edits);
+    unsigned vowel = 0;
     if (edits == 1 && onlyAVowelDiffers(plainA, plainB)) {
         cost = std::max(cost, kVowelCost);
+        // Ibrahim and Ibrahima are one name; Mathis and Mathias are two.
+        vowel = shorter <= 6 ? unsigned{kVowel} : 0U;
     }
     if (cost < kNoMatch) {
-        return {cost, kTypo, edits};
+        return {cost, kTypo | vowel, edits};
     }
     return {kNoMatch, 0, 0};
 }
@@ -357,7 +360,75 @@ private:
     std::array<std::array<FieldOutcome, 4>, 4> outcomes_{};
 };
 
+/// A folded name written as it sounds across transliterations: y read as i, ph as f, k as c,
+/// sh as ch, h after t dropped, blanks and doubled letters left out ("Yoana" and "Ioana",
+/// "Maryam" and "Mariam", "Aisha" and "Aicha").
+std::string soundsLike(std::string_view folded) {
+    std::string out;
+    for (size_t i = 0; i < folded.size(); ++i) {
+        char c = folded[i];
+        const char next = i + 1 < folded.size() ? folded[i + 1] : '\0';
+        if (c == ' ') {
+            continue;
+        }
+        if (c == 'y') {
+            c = 'i';
+        } else if (c == 'k') {
+            c = 'c';
+        } else if (c == 'p' && next == 'h') {
+            c = 'f';
+            ++i;
+        } else if (c == 's' && next == 'h') {
+            c = 'c';
+        } else if (c == 'h' && !out.empty() && out.back() == 't') {
+            continue;
+        }
+        if (out.empty() || out.back() != c || c < 'a' || c > 'z') {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+/// Whether one field is a single letter, the first of the other.
+bool isInitialOf(const FieldView& a, const FieldView& b) {
+    return a.joined.size() == 1 && !b.joined.empty() && b.joined.front() == a.joined.front();
+}
+
 } // namespace
+
+NameLevel nameLevel(const FieldView& a, const FieldView& b) {
+    if (a.folded.empty() || b.folded.empty()) {
+        return NameLevel::Missing;
+    }
+    if (sameText(a.folded, b.folded)) {
+        return NameLevel::Exact;
+    }
+    if (isInitialOf(a, b) || isInitialOf(b, a)) {
+        return NameLevel::Initial;
+    }
+    const FieldOutcome outcome = compareField(a, b);
+    if ((outcome.flags & (kPunctuation | kDoubled)) != 0 &&
+        outcome.flags == (outcome.flags & (kPunctuation | kDoubled))) {
+        return NameLevel::Variant;
+    }
+    if (soundsLike(a.folded) == soundsLike(b.folded)) {
+        return NameLevel::Variant;
+    }
+    if ((outcome.flags & kDifferent) != 0 || outcome.cost >= kNoMatch) {
+        return NameLevel::Different;
+    }
+    if ((outcome.flags & kCompound) != 0) {
+        return NameLevel::Compound;
+    }
+    if ((outcome.flags & kVowel) != 0) {
+        return NameLevel::VowelEdit;
+    }
+    if ((outcome.flags & kTypo) != 0) {
+        return outcome.typos >= 2 ? NameLevel::TwoEdits : NameLevel::OneEdit;
+    }
+    return NameLevel::Variant;
+}
 
 Verdict scorePair(const Side& side1, uint32_t a, const Side& side2, uint32_t b, int wanted) {
     return PairScoring(side1, a, side2, b).score(wanted);

@@ -34,6 +34,8 @@ enum ReasonFlag : unsigned {
     kDifferent = 1U << 9,
     kAmbiguous = 1U << 10,
     kClear = 1U << 11,
+    kVowel = 1U << 12,    // the slip is a vowel changed, added or dropped in a short word
+    kDateNear = 1U << 13, // the dates one digit apart, or day and month exchanged
 };
 
 /// The score of a pair of rows and what it rests on.
@@ -47,6 +49,23 @@ struct Verdict {
     int emptySlot = -1;
     std::array<int, 4> assignment{0, 1, 2, 3}; // field of row 2 compared with field k of row 1
 };
+
+/// How two name fields agree, from the closest to the farthest; Missing when either is empty.
+enum class NameLevel : uint8_t {
+    Exact,     ///< the same letters, case and accents aside
+    Variant,   ///< the same once blanks, doubled letters or a transliteration are set aside
+    Compound,  ///< one holds a word more: a compound name shortened
+    Initial,   ///< one is the other's initial
+    OneEdit,   ///< one slip
+    TwoEdits,  ///< two slips in a long word
+    VowelEdit, ///< one vowel changed, added or dropped in a short word: often another name
+    Different,
+    Missing,
+};
+inline constexpr int kNameLevels = 9;
+
+/// The level of agreement of two name fields.
+[[nodiscard]] NameLevel nameLevel(const FieldView& a, const FieldView& b);
 
 /// Scores a pair of profiles. A pair that cannot reach `wanted` may stop early with a score
 /// of 0: with a differing date, or once its names cost too much whichever way they pair.

@@ -93,6 +93,9 @@ std::string describe(const Verdict& verdict, unsigned standing, const std::vecto
     if ((flags & kDateDiffers) != 0) {
         parts.emplace_back("date diff\xE9rente"); // date différente
     }
+    if ((flags & kDateNear) != 0) {
+        parts.emplace_back("date proche");
+    }
     if ((flags & kSwapped) != 0) {
         parts.emplace_back(swapWords(verdict, slots));
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Proposer des correspondances..." in the window, from the unmerged left grid's menu: after
-// "Démarrer", the pairs the dialog starts ticked are the command line's suggestions scoring 90
-// or more, and "Fusionner" leaves the three result tables byte for byte as
-// `jumelix-cli merge --accept-suggestions 90` writes them.
+// "Démarrer", the pairs the dialog starts ticked are the command line's suggestions scoring the
+// default acceptance or more, and "Fusionner" leaves the three result tables byte for byte as
+// `jumelix-cli merge --accept-suggestions` writes them.
 #include "support/WindowDriver.h"
 
 #include "app/GridView.h"
@@ -22,8 +22,8 @@
 namespace {
 
 // Table 1 of the small pair: a pupil found exactly, one found although written with accents, a
-// long name with a typo (suggested at 90 exactly), a pupil whose two names the canteen swapped,
-// one with nobody alike and a compound first name cut short (suggested below 90). Windows-1252.
+// long name with a typo, a pupil whose two names the canteen swapped, one with nobody alike and
+// a compound first name cut short (suggested below the default). Windows-1252.
 const QByteArray kPupils = "Nom;Pr\xE9nom;Classe\r\n"
                            "Durand;Paul;6A\r\n"
                            "Lef\xE8vre;H\xE9l\xE8ne;5B\r\n"
@@ -39,8 +39,8 @@ const QByteArray kCanteen = "NOM;PRENOM;Badge\r\n"
                             "BLANC;LUC;B5\r\n"
                             "BERNARD;MARIE;B6\r\n";
 
-// One suggestion as the dialog shows it and as the command line lists it: score, reason, both
-// row numbers in the unmerged tables, then the compared fields of table 1 and of table 2.
+// One suggestion as the dialog shows it and as the command line lists it: score, reason, detail,
+// both row numbers in the unmerged tables, then the compared fields of table 1 and of table 2.
 using Suggestion = QStringList;
 
 // The suggestions file jumelix-cli writes, one entry a line, its header left out; the last
@@ -134,21 +134,21 @@ void SuggestionsWindowTest::preTickedSuggestionsMergeAsTheCommandLineAccepts() {
     QCOMPARE(asked, questions);
 
     const QString listedPath = dir_->filePath("cli-suggestions.csv");
-    QVERIFY(RunCommandLine(
-        {"merge", table1, table2, "--key", "Nom=NOM", "--key", QString::fromUtf8("Prénom=PRENOM"),
-         "--suggestions", listedPath, "--accept-suggestions", "90", "--merged",
-         dir_->filePath("cli-fusion.csv"), "--unmerged1", dir_->filePath("cli-reste1.csv"),
-         "--unmerged2", dir_->filePath("cli-reste2.csv")}));
+    QVERIFY(RunCommandLine({"merge", table1, table2, "--key", "Nom=NOM", "--key",
+                            QString::fromUtf8("Prénom=PRENOM"), "--suggestions", listedPath,
+                            "--accept-suggestions", "--merged", dir_->filePath("cli-fusion.csv"),
+                            "--unmerged1", dir_->filePath("cli-reste1.csv"), "--unmerged2",
+                            dir_->filePath("cli-reste2.csv")}));
     QList<bool> accepted;
     const QList<Suggestion> listed = ListedSuggestions(ReadFile(listedPath), &accepted);
     QList<Suggestion> expectedTicked;
     for (qsizetype i = 0; i < listed.size(); ++i) {
         const Suggestion& suggestion = listed[i];
-        if (suggestion.value(0).toInt() >= 90) {
+        if (suggestion.value(0).toInt() >= kDefaultAcceptScore) {
             expectedTicked << suggestion;
         }
         // Only a pair ticked at first can have been accepted.
-        QVERIFY(!accepted[i] || suggestion.value(0).toInt() >= 90);
+        QVERIFY(!accepted[i] || suggestion.value(0).toInt() >= kDefaultAcceptScore);
     }
     QVERIFY(accepted.contains(true));
     // Something is merged by the suggestions in every case, or the comparison below proves
@@ -170,13 +170,15 @@ void SuggestionsWindowTest::preTickedSuggestionsMergeAsTheCommandLineAccepts() {
                 continue;
             }
             Suggestion line;
-            line << model->index(r, 0).data().toString() << model->index(r, 1).data().toString();
+            // Score, reason and detail, as the file has them before the row numbers.
+            line << model->index(r, 0).data().toString() << model->index(r, 1).data().toString()
+                 << model->index(r, 2).data().toString();
             // The rows the dialog will merge, in the order it lists them.
             if (next < ticked.size()) {
                 line << QString::number(ticked[next].row1) << QString::number(ticked[next].row2);
             }
             ++next;
-            for (int c = 2; c < model->columnCount(); ++c) {
+            for (int c = 3; c < model->columnCount(); ++c) {
                 line << model->index(r, c).data().toString();
             }
             shownTicked << line;
@@ -187,7 +189,7 @@ void SuggestionsWindowTest::preTickedSuggestionsMergeAsTheCommandLineAccepts() {
     QMenu* menu = OpenMenu();
     QVERIFY(menu != nullptr);
     ClickMenuItem(menu, QStringLiteral("Proposer des correspondances..."));
-    // The dialog lists what the command line lists, the pairs below 90 left unticked.
+    // The dialog lists what the command line lists, the pairs below the default left unticked.
     QCOMPARE(shown, listed.size());
     // The dialog lists best first, the command line by row: the same pairs either way.
     std::sort(shownTicked.begin(), shownTicked.end());

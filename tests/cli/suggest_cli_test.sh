@@ -60,7 +60,7 @@ for file in s m u1 u2; do
 done
 [ "$(grep -ac 'plusieurs candidats' "$work/listed-s.csv")" -eq 4 ] ||
     fail "ragged: suggestions $(cat "$work/listed-s.csv")"
-LC_ALL=C grep -aq $'^96;lettre doubl\xe9e;8;9;Roux;Emma;ROUX;EMA;non\r$' "$work/listed-s.csv" ||
+LC_ALL=C grep -aq $'^98;lettre doubl\xe9e;[^;]*;8;9;Roux;Emma;ROUX;EMA;non\r$' "$work/listed-s.csv" ||
     fail "ragged: row numbers $(cat "$work/listed-s.csv")"
 
 # The last line of the summary counts the rows of the results as written, after the accepted
@@ -83,7 +83,9 @@ expect_status "suggestions accepted" 0 "$cli" merge "$table1" "$table2" "${keys[
 final_counts_true "suggestions accepted"
 grep -qxF 'fusionnées : 9, non fusionnées table 1 : 5, non fusionnées table 2 : 6, ambiguës : 2' \
     "$work/err" || fail "accepted: the exact merge's summary $(cat "$work/err")"
-[ "$(wc -l <"$work/err")" -eq 3 ] || fail "accepted: summary $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 4 ] || fail "accepted: summary $(cat "$work/err")"
+grep -qx 'aussi comparés : aucun ; poids de départ (moins de 50 lignes restantes)' "$work/err" ||
+    fail "accepted: fields also compared $(cat "$work/err")"
 acceptance_column "$here/expected/suggestions.csv" oui non non non non >"$work/want-s.csv"
 cmp -s "$work/s.csv" "$work/want-s.csv" || fail "accepted: suggestions $(cat "$work/s.csv")"
 {
@@ -97,9 +99,9 @@ grep -av '^DURAND;' "$here/expected/unmerged2.csv" >"$work/want-u2.csv"
 cmp -s "$work/u2.csv" "$work/want-u2.csv" || fail "accepted: unmerged 2"
 grep -qx 'suggestions accept.*es : 1' "$work/err" || fail "accepted count: $(cat "$work/err")"
 
-# With birth dates: swapped fields and a compound first name confirmed by the date are merged,
-# a homonym born another day and a brother are not. Row numbers are those of the unmerged
-# tables, each sorted by its first compared field.
+# With birth dates: swapped fields and a compound first name confirmed by the date are merged;
+# a namesake born a day later is listed for a check but not merged, a brother is not even listed.
+# Row numbers are those of the unmerged tables, each sorted by its first compared field.
 printf 'Nom;Pr\xe9nom;N\xe9 le\r\nAbadie;Marc;01/01/2012\r\nLef\xe8vre;Marie;25/06/2012\r\n' >"$work/a.csv"
 printf 'Moreau;Zo\xe9;03/03/2011\r\nPetit;Jules;14/07/2013\r\nPetit;Emma;14/07/2013\r\n' >>"$work/a.csv"
 printf 'Dubois;Hugo;02/02/2012\r\n' >>"$work/a.csv"
@@ -107,7 +109,7 @@ printf 'NOM;PRENOM;NAISSANCE\r\nABADIE;MARC;01/01/2012\r\nLEFEVRE;MARIE HELENE;2
 printf 'ZOE;MOREAU;3/3/11\r\nPETIT;LOUIS;2013-07-14\r\nDUBOIS;HUGO;2012-02-03\r\n' >>"$work/b.csv"
 expect_status "dated" 0 "$cli" merge "$work/a.csv" "$work/b.csv" --key "Nom=NOM" \
     --key "Prénom=PRENOM" --key "Né le=NAISSANCE" --suggestions "$work/ds.csv" \
-    --accept-suggestions 90 --merged "$work/dm.csv" --unmerged1 "$work/du1.csv" \
+    --accept-suggestions 95 --merged "$work/dm.csv" --unmerged1 "$work/du1.csv" \
     --unmerged2 "$work/du2.csv"
 grep -qx 'après les suggestions acceptées, fusionnées : 3, non fusionnées table 1 : 3, non fusionnées table 2 : 2, ambiguës : 0' \
     "$work/err" || fail "dated: final counts $(cat "$work/err")"
@@ -117,10 +119,53 @@ tail -n 2 "$work/dm.csv" >"$work/got"
 cmp -s "$work/got" "$work/want" || fail "dated: accepted rows $(cat "$work/got")"
 printf 'Nom;Pr\xe9nom;N\xe9 le\r\nDubois;Hugo;02/02/2012\r\nPetit;Jules;14/07/2013\r\nPetit;Emma;14/07/2013\r\n' >"$work/want"
 cmp -s "$work/du1.csv" "$work/want" || fail "dated: unmerged 1 $(cat "$work/du1.csv")"
-LC_ALL=C grep -aq $'^[0-9]*;[^;]*;2;2;Lef\xe8vre;Marie;25/06/2012;LEFEVRE;MARIE HELENE;2012-06-25;oui\r$' \
+LC_ALL=C grep -aq $'^[0-9]*;[^;]*;[^;]*;2;2;Lef\xe8vre;Marie;25/06/2012;LEFEVRE;MARIE HELENE;2012-06-25;oui\r$' \
     "$work/ds.csv" || fail "dated: listed row numbers $(cat "$work/ds.csv")"
-grep -aq 'Hugo' "$work/ds.csv" && fail "dated: a homonym born another day is listed"
+LC_ALL=C grep -aq $'^[0-9]*;date proche;[^;]*;1;1;Dubois;Hugo;02/02/2012;DUBOIS;HUGO;2012-02-03;non\r$' \
+    "$work/ds.csv" || fail "dated: a namesake born a day later $(cat "$work/ds.csv")"
 grep -aq 'LOUIS' "$work/ds.csv" && fail "dated: a brother is listed"
+
+# Without a score, --accept-suggestions takes the window's default: the same files as with 95.
+for way in default 95; do
+    score=()
+    [ "$way" = 95 ] && score=(95)
+    expect_status "accept $way" 0 "$cli" merge "$work/a.csv" "$work/b.csv" --key "Nom=NOM" \
+        --key "Prénom=PRENOM" --key "Né le=NAISSANCE" --accept-suggestions "${score[@]}" \
+        --suggestions "$work/$way-s.csv" --merged "$work/$way-m.csv"
+done
+cmp -s "$work/default-s.csv" "$work/95-s.csv" || fail "default score: $(cat "$work/default-s.csv")"
+cmp -s "$work/default-m.csv" "$work/95-m.csv" || fail "default score: merged table"
+grep -qx 'suggestions accept.*es : 2' "$work/err" || fail "default score: $(cat "$work/err")"
+
+# Compared on the names only, the birth dates both tables hold are found and compared by the
+# suggestions: the compound first name the date confirms is accepted, which the names alone do
+# not allow. Named by hand, the same; left out, the pair is not accepted. The summary says which.
+also_compare() { # value of --also-compare, then the summary's line and the pair's acceptance
+    expect_status "also $1" 0 "$cli" merge "$work/a.csv" "$work/b.csv" --key "Nom=NOM" \
+        --key "Prénom=PRENOM" --also-compare "$1" --accept-suggestions \
+        --suggestions "$work/also-s.csv" --merged "$work/also-m.csv"
+    grep -qxF "aussi comparés : $2 ; poids de départ (moins de 50 lignes restantes)" \
+        "$work/err" || fail "also $1: summary $(cat "$work/err")"
+    LC_ALL=C grep -aq $'^[0-9]*;[^;]*;[^;]*;1;1;Lef\xe8vre;Marie;LEFEVRE;MARIE HELENE;'"$3"$'\r$' \
+        "$work/also-s.csv" || fail "also $1: suggestions $(cat "$work/also-s.csv")"
+}
+also_compare auto "Né le = NAISSANCE" oui
+also_compare "Né le=NAISSANCE" "Né le = NAISSANCE" oui
+also_compare none aucun non
+LC_ALL=C grep -aq $';N\xe9 le : identique, autre \xe9criture (++);' "$work/also-s.csv" &&
+    fail "also none: the date still weighed $(cat "$work/also-s.csv")"
+# Listing alone gives the same suggestions as accepting: the found date is read there too.
+expect_status "also listed" 0 "$cli" merge "$work/a.csv" "$work/b.csv" --key "Nom=NOM" \
+    --key "Prénom=PRENOM" --suggestions "$work/listed-also-s.csv"
+grep -qxF "aussi comparés : Né le = NAISSANCE ; poids de départ (moins de 50 lignes restantes)" \
+    "$work/err" || fail "also listed: summary $(cat "$work/err")"
+also_compare auto "Né le = NAISSANCE" oui
+sed 's/;oui\r$/;non\r/' "$work/also-s.csv" >"$work/want"
+cmp -s "$work/listed-also-s.csv" "$work/want" || fail "also listed: $(cat "$work/listed-also-s.csv")"
+for value in "Né le" "Né le=AUCUN" "" "auto,none"; do
+    expect_status "also '$value'" 2 "$cli" merge "$work/a.csv" "$work/b.csv" --key "Nom=NOM" \
+        --key "Prénom=PRENOM" --also-compare "$value"
+done
 
 # Accepting everything from 0 still takes each row once: of two pairs for one row, the one taken
 # (equal scores: the first table-2 row) says "oui", the other "non".
@@ -153,6 +198,7 @@ if on_posix && [ -w /dev/full ]; then
 fi
 "$cli" --help >"$work/help"
 grep -q -- '--suggestions SORTIE' "$work/help" || fail "help lacks --suggestions"
-grep -q -- '--accept-suggestions SCORE' "$work/help" || fail "help lacks --accept-suggestions"
+grep -q -- '--accept-suggestions \[SCORE\]' "$work/help" || fail "help lacks --accept-suggestions"
+grep -q -- '--also-compare auto|none' "$work/help" || fail "help lacks --also-compare"
 
 finish "all suggestion checks passed"

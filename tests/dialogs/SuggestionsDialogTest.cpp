@@ -5,6 +5,8 @@
 #include "support/ModalDriver.h"
 #include "support/ModelTesters.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -73,6 +75,7 @@ private slots:
     void cancellingGivesNothing_data();
     void cancellingGivesNothing();
     void tenThousandLeftoversOpen();
+    void aBirthDateFoundCanBeLeftOut();
 };
 
 void SuggestionsDialogTest::listsBestFirstWithSurePairsTicked() {
@@ -82,15 +85,25 @@ void SuggestionsDialogTest::listsBestFirstWithSurePairsTicked() {
     const auto chosen = ChooseWhile(dialog, tables, [](TSuggestionsDlg& shown) {
         SuggestionsModel& model = *shown.Pairs;
         QCOMPARE(model.rowCount(), 5);
-        QCOMPARE(model.columnCount(), 6);
-        QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Nom"));
-        QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Prénom"));
-        QCOMPARE(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("PRENOM"));
-        QCOMPARE(model.data(model.index(0, 0)).toInt(), 100);
-        QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("Élodie"));
-        QCOMPARE(model.data(model.index(0, 5)).toString(), QStringLiteral("ELODIE"));
+        QCOMPARE(model.columnCount(), 7);
+        QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Détail"));
+        QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Nom"));
+        QCOMPARE(model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Prénom"));
+        QCOMPARE(model.headerData(6, Qt::Horizontal).toString(), QStringLiteral("PRENOM"));
+        QCOMPARE(model.data(model.index(0, 0)).toInt(), 99);
+        QCOMPARE(model.data(model.index(0, 4)).toString(), QStringLiteral("Élodie"));
+        QCOMPARE(model.data(model.index(0, 6)).toString(), QStringLiteral("ELODIE"));
         QVERIFY(model.data(model.index(0, 1)).toString().contains(QStringLiteral("accents")));
+        // Each field's part, in its column and over every cell of the line.
+        const QString detail = model.data(model.index(0, 2)).toString();
+        QVERIFY2(detail.startsWith(QStringLiteral("Nom : identique")), qPrintable(detail));
+        QCOMPARE(model.data(model.index(0, 5), Qt::ToolTipRole).toString(), detail);
         QVERIFY(Ticked(shown, 0));
+        QCOMPARE(shown.Counts->text(), QStringLiteral("5 propositions, 1 cochées (score ≥ 95)"));
+        QVERIFY(!shown.AlsoCompared->isVisibleTo(&shown)); // no field besides the compared ones
+        shown.Pairs->toggle(1);
+        QCOMPARE(shown.Counts->text(), QStringLiteral("5 propositions, 2 cochées (score ≥ 95)"));
+        shown.Pairs->toggle(1);
         for (int row = 1; row < model.rowCount(); ++row) {
             QVERIFY(model.data(model.index(row, 0)).toInt() < kDefaultAcceptScore);
             QVERIFY(!Ticked(shown, row));
@@ -176,6 +189,45 @@ void SuggestionsDialogTest::tenThousandLeftoversOpen() {
     QCOMPARE(chosen->size(), size_t{10000});
     for (const auto& pair : *chosen)
         QCOMPARE(pair.row1, pair.row2);
+}
+
+void SuggestionsDialogTest::aBirthDateFoundCanBeLeftOut() {
+    // Compared on the names, both tables hold the birth date: it confirms a compound first name
+    // cut short, which the names alone leave unticked (a sister may go by its first part).
+    Leftovers tables;
+    tables.left = GridOfRows({{"0", "Nom", "Pr\xE9nom", "N\xE9(e) le"}, // Prénom, Né(e) le
+                              {"1", "Lef\xE8vre", "Marie", "25/06/2012"},
+                              {"2", "Roux", "Paul", "03/02/2011"}});
+    tables.right = GridOfRows({{"0", "NOM", "PRENOM", "NAISSANCE"},
+                               {"1", "LEFEVRE", "MARIE HELENE", "2012-06-25"},
+                               {"2", "GIRARD", "PAUL", "2010-11-14"}});
+    TSuggestionsDlg dialog;
+    const ModelTesters testers = TestModelsUnder(dialog);
+    const auto chosen = ChooseWhile(dialog, tables, [](TSuggestionsDlg& shown) {
+        QVERIFY(shown.AlsoCompared->isVisibleTo(&shown));
+        QCOMPARE(shown.AlsoBoxes.size(), size_t{1});
+        QCheckBox& box = *shown.AlsoBoxes.front();
+        QCOMPARE(box.text(), QStringLiteral("Né(e) le ↔ NAISSANCE"));
+        QVERIFY(box.isChecked());
+        QVERIFY(shown.Pairs->rowCount() >= 1);
+        QVERIFY(Ticked(shown, 0));
+        QVERIFY(shown.Pairs->data(shown.Pairs->index(0, 2))
+                    .toString()
+                    .contains(QStringLiteral("Né(e) le : identique")));
+        // Left out, the date no longer counts: the pair is listed again, unticked.
+        QTest::mouseClick(&box, Qt::LeftButton);
+        QVERIFY(!box.isChecked());
+        QVERIFY(shown.Pairs->rowCount() >= 1);
+        QCOMPARE(shown.Pairs->data(shown.Pairs->index(0, 4)).toString(), QStringLiteral("Marie"));
+        QVERIFY(!Ticked(shown, 0));
+        QVERIFY(!shown.Pairs->data(shown.Pairs->index(0, 2))
+                     .toString()
+                     .contains(QStringLiteral("Né(e) le")));
+        QVERIFY(shown.Counts->text().contains(QStringLiteral(", 0 cochées")));
+        QTest::mouseClick(shown.MergeButton, Qt::LeftButton);
+    });
+    QVERIFY(chosen.has_value());
+    QVERIFY(chosen->empty());
 }
 
 QTEST_MAIN(SuggestionsDialogTest)

@@ -61,7 +61,7 @@ TEST_P(NameVariants, ScoreAndReasonFollowWhatTheNamesDo) {
     }
 }
 
-// Accepted means 90 or more, the score the window ticks at the start.
+// Accepted means kDefaultAcceptScore (95) or more, the score the window ticks at the start.
 const VariantCase kVariants[] = {
     {"upper-case accents",
      {"Durand", "\xC9lodie", ""},
@@ -122,12 +122,14 @@ const VariantCase kVariants[] = {
      90,
      101,
      "pr\xE9nom compos\xE9"},
-    {"compound first name, the only candidate",
+    // A sister, or a parent, may go by the first part of a compound first name: without a date
+    // to tell them apart, listed but never accepted.
+    {"compound first name, the only candidate, no date",
      {"Lef\xE8vre", "Marie", ""},
      {"LEFEVRE", "MARIE HELENE", ""},
-     90,
-     91,
-     "seul candidat"},
+     50,
+     kDefaultAcceptScore,
+     "pr\xE9nom compos\xE9"},
     {"double surname and date",
      {"Dupont", "Paul", "5/6/12"},
      {"DUPONT MARTIN", "PAUL", "05/06/2012"},
@@ -160,9 +162,29 @@ const VariantCase kVariants[] = {
      "1 faute de frappe"},
     {"sibling", {"Dupont", "Jean", ""}, {"DUPONT", "PAUL", ""}, 0, 50, ""},
     {"twin", {"Dupont", "Jean", "05/06/2012"}, {"DUPONT", "PAUL", "05/06/2012"}, 0, 50, ""},
-    {"homonym born another day",
+    // A date one digit off or with day and month exchanged is a slip as often as another person
+    // born close by: with the names identical it is listed high for a check, never accepted.
+    {"identical names born a day apart",
      {"\xC9tienne", "Paul", "05/06/2012"},
      {"ETIENNE", "PAUL", "06/06/2012"},
+     80,
+     kDefaultAcceptScore,
+     "date proche"},
+    {"identical names, day and month exchanged",
+     {"\xC9tienne", "Paul", "05/06/2012"},
+     {"ETIENNE", "PAUL", "06/05/2012"},
+     80,
+     kDefaultAcceptScore,
+     "date proche"},
+    {"a slipped name born a day apart",
+     {"Fournier", "Mathieu", "05/06/2012"},
+     {"FOURNEIR", "MATHIEU", "06/06/2012"},
+     0,
+     50,
+     "date proche"},
+    {"identical names born another year",
+     {"\xC9tienne", "Paul", "05/06/2012"},
+     {"ETIENNE", "PAUL", "05/06/2013"},
      0,
      50,
      "date diff\xE9rente"},
@@ -201,23 +223,35 @@ struct ClearPairCase {
     bool accepted; // whether the pair of the first rows reaches 90
 };
 
-// A compound name against its shorter form is accepted on the names alone only when nothing else
-// left over could be the same person: brothers and sisters named Anne and Anne-Sophie, or two
-// families sharing a first surname, would otherwise be merged.
-TEST(SuggestPairs, ACompoundNameIsAcceptedOnlyWithoutAnyCloseRival) {
+// A compound name against its shorter form is accepted only when the birth date agrees and
+// nothing else left over could be the same person: sisters named Anne and Anne-Sophie, a parent
+// and a child, or two families sharing a first surname, would otherwise be merged.
+TEST(SuggestPairs, ACompoundNameIsAcceptedOnlyWithTheDateAndNoCloseRival) {
     const ClearPairCase cases[] = {
-        {"compound first name, no rival",
+        {"compound first name and the date, no rival",
+         {{"Lef\xE8vre", "Marie", "25/06/2012"}, {"Roux", "Paul", ""}},
+         {{"LEFEVRE", "MARIE HELENE", "2012-06-25"}, {"GIRARD", "PAUL", ""}},
+         true},
+        {"double surname and the date, no rival",
+         {{"Dupont", "Paul", "05/06/2012"}},
+         {{"DUPONT MARTIN", "PAUL", "05/06/2012"}},
+         true},
+        {"compound first name, no rival, no date",
          {{"Lef\xE8vre", "Marie", ""}, {"Roux", "Paul", ""}},
          {{"LEFEVRE", "MARIE HELENE", ""}, {"GIRARD", "PAUL", ""}},
-         true},
-        {"double surname, no rival",
+         false},
+        {"double surname, no rival, no date",
          {{"Dupont", "Paul", ""}},
          {{"DUPONT MARTIN", "PAUL", ""}},
-         true},
-        {"double surname and swapped fields",
+         false},
+        {"double surname and swapped fields, no date",
          {{"Paul", "Dupont", ""}},
          {{"DUPONT MARTIN", "PAUL", ""}},
-         true},
+         false},
+        {"compound first name and the date, an equally good rival",
+         {{"Lef\xE8vre", "Marie", "25/06/2012"}},
+         {{"LEFEVRE", "MARIE HELENE", "25/06/2012"}, {"LEFEVRE", "MARIE CLAIRE", "25/06/2012"}},
+         false},
         {"an equally good rival in table 2",
          {{"Lef\xE8vre", "Marie", ""}},
          {{"LEFEVRE", "MARIE HELENE", ""}, {"LEFEVRE", "MARIE CLAIRE", ""}},
@@ -394,7 +428,9 @@ TEST(SuggestPairs, ThreadsChangeNothingInTheList) {
     Leftovers leftovers(people1, people2);
     leftovers.request.minScore = 50;
     const auto onOne = leftovers.suggest();
-    ASSERT_GT(onOne.size(), 300U);
+    // Families here are one character apart (Dupont0, Dupont1): the weights learned read a
+    // slipped surname as another family, so the slipped pairs fall below the list.
+    ASSERT_GT(onOne.size(), 200U);
     EXPECT_TRUE(std::is_sorted(onOne.begin(), onOne.end(),
                                [](const auto& a, const auto& b) { return a.row1 < b.row1; }));
     for (const int threads : {2, 3, 7}) {
@@ -456,10 +492,10 @@ TEST(SuggestPairs, EveryByteValueIsReadWithoutHarm) {
     ASSERT_FALSE(suggestions.empty());
     EXPECT_EQ(suggestions[0].row1, 1);
     EXPECT_EQ(suggestions[0].row2, 1);
-    EXPECT_EQ(suggestions[0].score, 100);
+    EXPECT_EQ(suggestions[0].score, 99); // all but sure: a probability is never certainty
     for (const auto& s : suggestions) {
         EXPECT_GE(s.score, 0);
-        EXPECT_LE(s.score, 100);
+        EXPECT_LE(s.score, 99);
         EXPECT_FALSE(s.reason.empty());
     }
 }
@@ -563,6 +599,253 @@ TEST(AcceptSuggestions, SuggestedThenAcceptedOnTheExampleLeftovers) {
     EXPECT_EQ(RowsOf(merged), (Rows{{"", "Nom", "PRENOM"}, {"1", "Durand", "ELODIE"}}));
     EXPECT_EQ(unmerged1.rowCount(), 3);
     EXPECT_EQ(unmerged2.cell(0, 1), "3");
+}
+
+} // namespace
+
+namespace {
+
+/// Where the birth date stands in the confounder tables.
+enum class DatePlace { Compared, Shared, Absent };
+
+/// Unmerged tables of 120 people left over with a slip, a shortened name or swapped fields, then
+/// a control pair written alike on both sides and the pair under test: enough rows for the
+/// weights to be learned.
+struct Population {
+    TableGrid left;
+    TableGrid right;
+    SuggestRequest request;
+    int testRow1 = 0;
+    int testRow2 = 0;
+    int controlRow1 = 0;
+    int controlRow2 = 0;
+
+    Population(DatePlace place, const std::vector<std::string>& person1,
+               const std::vector<std::string>& person2) {
+        const char* const surnames[] = {"Bernard",  "Thomas",  "Robert",   "Richard",  "Durand",
+                                        "Dubois",   "Moreau",  "Laurent",  "Simon",    "Michel",
+                                        "Garcia",   "David",   "Bertrand", "Roux",     "Vincent",
+                                        "Fournier", "Morel",   "Girard",   "Andre",    "Mercier",
+                                        "Dupont",   "Lambert", "Bonnet",   "Francois", "Martinez",
+                                        "Legrand",  "Garnier", "Faure",    "Rousseau", "Blanc"};
+        const char* const firstNames[] = {"Lucas", "Emma",    "Hugo",  "Chloe",  "Louis",
+                                          "Lena",  "Gabriel", "Manon", "Arthur", "Camille"};
+        Rows rows1{{"0", "Nom", "Pr\xE9nom", "N\xE9(e) le"}}; // Prénom, Né(e) le
+        Rows rows2{{"0", "NOM", "PRENOM", "NAISSANCE"}};
+        const auto add = [&](Rows& rows, const std::string& surname, const std::string& first,
+                             const std::string& date) {
+            rows.push_back({std::to_string(rows.size()), surname, first, date});
+        };
+        for (int i = 0; i < 120; ++i) {
+            const std::string surname = surnames[i % 30];
+            const std::string first = firstNames[(i / 30 + 3 * i) % 10];
+            const std::string date = std::to_string(10 + i % 18) + "/0" +
+                                     std::to_string(1 + i % 9) + "/" + std::to_string(2008 + i % 7);
+            add(rows1, surname, first, date);
+            switch (i % 3) {
+            case 0:
+                add(rows2, surname + "E", first, date); // a letter more
+                break;
+            case 1:
+                add(rows2, first, surname, date); // fields swapped
+                break;
+            default:
+                add(rows2, surname, first + "-Marie", date); // a compound name in full
+                break;
+            }
+        }
+        controlRow1 = static_cast<int>(rows1.size());
+        controlRow2 = static_cast<int>(rows2.size());
+        add(rows1, "Wojciechowski", "Agathe", "17/03/2012");
+        add(rows2, "WOJCIECHOWSKI", "AGATHE", "17/03/2012");
+        testRow1 = static_cast<int>(rows1.size());
+        testRow2 = static_cast<int>(rows2.size());
+        add(rows1, person1[0], person1[1], person1[2]);
+        add(rows2, person2[0], person2[1], person2[2]);
+        if (place == DatePlace::Absent) {
+            for (Rows* rows : {&rows1, &rows2}) {
+                for (auto& row : *rows) {
+                    row.pop_back();
+                }
+            }
+        }
+        left = GridOf(rows1);
+        right = GridOf(rows2);
+        request.table1Fields = {1, 2, place == DatePlace::Compared ? 3 : 0, 0};
+        request.table2Fields = request.table1Fields;
+        request.minScore = 0;
+    }
+
+    [[nodiscard]] int scoreOf(const std::vector<SuggestedPair>& pairs, int row1, int row2) const {
+        for (const SuggestedPair& pair : pairs) {
+            if (pair.row1 == row1 && pair.row2 == row2) {
+                return pair.score;
+            }
+        }
+        return 0;
+    }
+};
+
+struct ConfounderCase {
+    const char* what;
+    std::vector<std::string> person1;
+    std::vector<std::string> person2;
+};
+
+class Confounders : public testing::TestWithParam<std::tuple<ConfounderCase, DatePlace>> {};
+
+// Two people of one family, named alike, are never pre-ticked, wherever the birth date stands:
+// it tells them apart when there is one; without it, the names alone must not decide.
+TEST_P(Confounders, AreNeverPreTicked) {
+    const auto& [c, place] = GetParam();
+    const Population population(place, c.person1, c.person2);
+    const SuggestOutcome outcome =
+        SuggestPairsExplained(population.left, population.right, population.request);
+    const int score = population.scoreOf(outcome.pairs, population.testRow1, population.testRow2);
+    EXPECT_LT(score, kDefaultAcceptScore) << c.what;
+    for (const SuggestedPair& chosen : ChooseOneToOne(outcome.pairs, kDefaultAcceptScore)) {
+        EXPECT_FALSE(chosen.row1 == population.testRow1 && chosen.row2 == population.testRow2)
+            << c.what;
+    }
+    // The tables are not such that nothing is pre-ticked: a rare name written alike is, with a
+    // date or without.
+    EXPECT_GE(population.scoreOf(outcome.pairs, population.controlRow1, population.controlRow2),
+              kDefaultAcceptScore)
+        << c.what;
+    // Where the date is not compared, it is found and used.
+    if (place == DatePlace::Shared) {
+        ASSERT_EQ(outcome.alsoCompared.size(), 1U);
+        EXPECT_EQ(outcome.alsoCompared.front().kind, SharedKind::Date);
+    }
+}
+
+const ConfounderCase kConfounders[] = {
+    {"sisters: one goes by the first part of the other's compound name",
+     {"Diallo", "Marie-Anne", "04/05/2013"},
+     {"DIALLO", "MARIE", "11/09/2016"}},
+    {"a pupil and a parent named alike",
+     {"Petit", "Jean-Baptiste", "21/03/2011"},
+     {"PETIT", "JEAN", "02/12/1975"}},
+    {"twins one vowel apart",
+     {"Leroy", "Mathis", "08/10/2014"},
+     {"LEROY", "MATHIAS", "08/10/2014"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Suggestions, Confounders,
+                         testing::Combine(testing::ValuesIn(kConfounders),
+                                          testing::Values(DatePlace::Compared, DatePlace::Shared,
+                                                          DatePlace::Absent)));
+
+} // namespace
+
+namespace {
+
+/// Rows of (Nom, Prénom, one more column) under these headers.
+TableGrid GridWithColumn(const char* header, const Rows& people, bool upper) {
+    Rows rows{{"0", upper ? "NOM" : "Nom", upper ? "PRENOM" : "Pr\xE9nom", header}};
+    for (size_t i = 0; i < people.size(); ++i) {
+        rows.push_back({std::to_string(i + 1)});
+        rows.back().insert(rows.back().end(), people[i].begin(), people[i].end());
+    }
+    return GridOf(rows);
+}
+
+struct SharedCase {
+    const char* what;
+    const char* header1;
+    const char* header2;
+    Rows people1;
+    Rows people2;
+    std::vector<SharedKind> found; // the kinds of the fields found besides the names
+};
+
+// Fields are paired by what they hold: a column that tells nothing, or two columns holding
+// different things, are never compared.
+TEST(SuggestPairs, SharedFieldsArePairedByContentOnly) {
+    const Rows dated{{"Lef\xE8vre", "Marie", "25/06/2012"},
+                     {"Roux", "Paul", "03/02/2011"},
+                     {"Blanc", "Zo\xE9", "14/11/2013"}};
+    const Rows datedRight{{"LEFEVRE", "MARIE HELENE", "2012-06-25"},
+                          {"GIRARD", "PAUL", "2010-11-14"},
+                          {"BLANC", "ZOE", "2013-11-14"}};
+    const Rows classes{
+        {"LEFEVRE", "MARIE HELENE", "6A"}, {"GIRARD", "PAUL", "5B"}, {"BLANC", "ZOE", "6A"}};
+    const Rows codes{{"Lef\xE8vre", "Marie", "A-2012-17"},
+                     {"Roux", "Paul", "B-2011-03"},
+                     {"Blanc", "Zo\xE9", "C-2013-44"}};
+    const Rows oneClass{
+        {"Lef\xE8vre", "Marie", "6A"}, {"Roux", "Paul", "6A"}, {"Blanc", "Zo\xE9", "6A"}};
+    const Rows oneClassRight{
+        {"LEFEVRE", "MARIE HELENE", "6A"}, {"GIRARD", "PAUL", "6A"}, {"BLANC", "ZOE", "6A"}};
+    const SharedCase cases[] = {
+        {"a date on each side", "N\xE9(e) le", "NAISSANCE", dated, datedRight, {SharedKind::Date}},
+        {"a birth date against a day of registration",
+         "N\xE9(e) le",
+         "INSCRIT LE",
+         dated,
+         {{"LEFEVRE", "MARIE HELENE", "02/09/2024"},
+          {"GIRARD", "PAUL", "03/09/2024"},
+          {"BLANC", "ZOE", "04/09/2024"}},
+         {}},
+        {"a date on one side, a class on the other", "N\xE9(e) le", "CLASSE", dated, classes, {}},
+        {"a 'date' column of codes against dates", "Date", "NAISSANCE", codes, datedRight, {}},
+        {"one class for every row", "Classe", "DIVISION", oneClass, oneClassRight, {}},
+    };
+    for (const SharedCase& c : cases) {
+        const TableGrid left = GridWithColumn(c.header1, c.people1, false);
+        const TableGrid right = GridWithColumn(c.header2, c.people2, true);
+        const SuggestOutcome outcome =
+            SuggestPairsExplained(left, right, {{1, 2, 0, 0}, {1, 2, 0, 0}, 0, 3});
+        std::vector<SharedKind> kinds;
+        for (const SharedField& field : outcome.alsoCompared) {
+            kinds.push_back(field.kind);
+        }
+        EXPECT_EQ(kinds, c.found) << c.what;
+        ASSERT_FALSE(outcome.pairs.empty()) << c.what;
+        // The compound first name is pre-ticked only where the date is found and agrees.
+        const bool dateFound = !c.found.empty();
+        EXPECT_EQ(outcome.pairs.front().score >= kDefaultAcceptScore, dateFound)
+            << c.what << ": " << outcome.pairs.front().score;
+    }
+}
+
+TEST(SuggestPairs, AColumnOfOneValueGetsNoWeightEvenWhenNamed) {
+    const TableGrid left = GridWithColumn(
+        "Classe",
+        {{"Lef\xE8vre", "Marie", "6A"}, {"Roux", "Paul", "6A"}, {"Blanc", "Zo\xE9", "6A"}}, false);
+    const TableGrid right = GridWithColumn(
+        "DIVISION",
+        {{"LEFEVRE", "MARIE HELENE", "6A"}, {"GIRARD", "PAUL", "6A"}, {"BLANC", "ZOE", "6A"}},
+        true);
+    SuggestRequest request{{1, 2, 0, 0}, {1, 2, 0, 0}, 0, 3};
+    request.alsoCompare = AlsoCompare::None;
+    const auto without = SuggestPairs(left, right, request);
+    request.alsoCompare = AlsoCompare::Given;
+    request.alsoColumns = {{3, 3}};
+    const auto with = SuggestPairs(left, right, request);
+    ASSERT_EQ(with.size(), without.size());
+    for (size_t i = 0; i < with.size(); ++i) {
+        EXPECT_EQ(with[i].score, without[i].score);
+        EXPECT_NE(with[i].detail.find("Classe : identique (=)"), std::string::npos)
+            << with[i].detail;
+    }
+}
+
+TEST(SuggestPairs, OneLeftoverRowOnASideIsWeighedWithTheStartingWeights) {
+    Rows many;
+    for (int i = 0; i < 200; ++i) {
+        many.push_back({"Famille" + std::to_string(i), "Jean", "01/01/2012"});
+    }
+    many.push_back({"LEFEVRE", "MARIE HELENE", "25/06/2012"});
+    const TableGrid left =
+        GridWithColumn("N\xE9(e) le", {{"Lef\xE8vre", "Marie", "25/06/2012"}}, false);
+    const TableGrid right = GridWithColumn("NAISSANCE", many, true);
+    const SuggestOutcome outcome =
+        SuggestPairsExplained(left, right, {{1, 2, 3, 0}, {1, 2, 3, 0}, 0, 3});
+    EXPECT_EQ(outcome.learning, suggest::Learning::TooFew);
+    ASSERT_FALSE(outcome.pairs.empty());
+    EXPECT_EQ(outcome.pairs.front().row2, 201);
+    EXPECT_GE(outcome.pairs.front().score, kDefaultAcceptScore);
 }
 
 } // namespace
