@@ -540,23 +540,22 @@ std::optional<DecisionsRead> readDecisions(const std::string& path) {
     return std::nullopt;
 }
 
-/// Adds this run's decisions to what the file holds now (another program may have written it
-/// since it was read: its decisions are kept, ours replace theirs on the same pairs), then saves
-/// it. A file that is no longer a decisions file of this version is left as it is.
-void saveDecisions(const std::string& path, const std::vector<Decision>& added) {
-    const std::optional<DecisionsRead> now = readDecisions(path);
-    if (!now) {
-        return;
+/// Adds this run's decisions to the file, keeping what another program wrote there meanwhile. A
+/// file that can no longer be written is told; the results are saved already.
+void saveDecisions(const std::string& path, DecisionsRead read,
+                   const std::vector<Decision>& added) {
+    const std::string notSaved =
+        " ; les d\u00e9cisions de cette fusion ne sont pas enregistr\u00e9es";
+    try {
+        if (SaveDecisionsFile(path, std::move(read), added) == DecisionsSaved::LeftAlone) {
+            warn(path + " : ce n'est plus un fichier de d\u00e9cisions de cette version" +
+                 notSaved);
+        }
+    } catch (const JumelixError& error) {
+        warn(path + " : " + error.what() + notSaved);
+    } catch (const std::bad_alloc&) {
+        warn(path + " : " + JumelixError::tooLarge().what() + notSaved);
     }
-    if (!now->canRewrite()) {
-        warn(path + " : les d\u00e9cisions de cette fusion ne sont pas enregistr\u00e9es");
-        return;
-    }
-    DecisionList list = now->decisions;
-    for (const Decision& decision : added) {
-        list.add(decision);
-    }
-    SaveSafely(path, [&](ByteSink& sink) { WriteDecisions(list, now->damagedLines, sink); });
 }
 
 /// What the report tells of the pairs made after the exact merge.
@@ -640,6 +639,7 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     CommandDecisions decisions;
     if (merge.decisions) {
         decisions.read = readDecisions(*merge.decisions);
+        phases.lap("decisions read");
     }
     const bool replaying = merge.replay && decisions.read;
     // The tables' header rows name the fields decisions record, before the rows move out.
@@ -749,7 +749,8 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     WriteOutputs(saves);
     phases.lap("write");
     if (merge.decisions && decisions.read) {
-        saveDecisions(*merge.decisions, added);
+        saveDecisions(*merge.decisions, std::move(*decisions.read), added);
+        phases.lap("decisions save");
     }
     for (const std::string& warning : warnings) {
         warn(*merge.decisions + " : " + warning);

@@ -5,6 +5,8 @@
 #include "platform/FileIdentity.h"
 #include "platform/JumelixError.h"
 #include "platform/OpenFile.h"
+#include "platform/SaveInterruption.h"
+#include "platform/StagedFile.h"
 #include "table/Cp1252.h"
 
 #include <array>
@@ -355,6 +357,37 @@ std::string readBytes(ByteSource& source, unsigned long long limit) {
     return bytes;
 }
 
+/// The file's bytes, none when there is no file. Throws JumelixError.
+std::optional<std::string> bytesOfFile(const std::string& path) {
+    int error = 0;
+    if (!StatusOfPath(path, error) && error == ENOENT) {
+        return std::nullopt;
+    }
+    FileForReading file = OpenForReading(path);
+    if (file.kind != InputKind::Regular) {
+        throw JumelixError("ce n'est pas un fichier ordinaire");
+    }
+    FileByteSource source(file.fd.get(), file.size);
+    return readBytes(source, file.size);
+}
+
+std::optional<DecisionsFilePrint> printOfFile(const std::string& path) {
+    const std::optional<std::string> bytes = bytesOfFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return DecisionsFilePrint{bytes->size(), HashBytes(*bytes)};
+}
+
+/// Whether writing the decisions read would only give the file back: each decision once.
+bool holdsEachOnce(const DecisionsRead& read) {
+    return read.print &&
+           static_cast<size_t>(read.lines) == read.decisions.size() + read.damagedLines.size();
+}
+
+/// Tries of a save that another program keeps changing the file under.
+constexpr int kSaveTries = 5;
+
 } // namespace
 
 bool SamePair(const Decision& a, const Decision& b) {
@@ -433,6 +466,7 @@ const std::vector<Decision>& DecisionList::all() const {
 
 DecisionsRead ReadDecisions(std::string_view bytes) {
     DecisionsRead read;
+    read.print = DecisionsFilePrint{bytes.size(), HashBytes(bytes)};
     std::string_view text = withoutByteOrderMark(bytes);
     const size_t firstEnd = text.find('\n');
     const std::optional<int> version =
@@ -508,6 +542,50 @@ void WriteDecisions(const DecisionList& decisions, const std::vector<std::string
         sink.write(line);
         sink.write("\r\n");
     }
+}
+
+DecisionsSaved SaveDecisionsFile(const std::string& path, DecisionsRead read,
+                                 const std::vector<Decision>& added,
+                                 const std::function<void()>& meanwhile) {
+    for (int tries = 0; tries < kSaveTries; ++tries) {
+        // Read again only when another program has written it since: it is usually as it was.
+        if (printOfFile(path) != read.print) {
+            read = ReadDecisionsFile(path);
+        }
+        if (!read.canRewrite()) {
+            return DecisionsSaved::LeftAlone;
+        }
+        if (added.empty() && holdsEachOnce(read)) {
+            return DecisionsSaved::AlreadyThere;
+        }
+        // Adding again after a try that failed changes nothing: the same pairs are replaced.
+        for (const Decision& decision : added) {
+            read.decisions.add(decision);
+        }
+        const SaveContent content = [&](ByteSink& sink) {
+            WriteDecisions(read.decisions, read.damagedLines, sink);
+        };
+        const SaveInterruptions interruptions;
+        const std::unique_ptr<StagedFile> staged = StagedFile::ofPath(path, content);
+        staged->stage();
+        if (meanwhile) {
+            meanwhile();
+        }
+        // What another program wrote while the new content was made would be lost to it.
+        if (printOfFile(path) != read.print) {
+            continue;
+        }
+        try {
+            const HeldInterruptions held;
+            staged->commit();
+            return DecisionsSaved::Written;
+        } catch (const JumelixError& error) {
+            if (std::string_view(error.what()) != TargetChangedMeanwhile().what()) {
+                throw;
+            }
+        }
+    }
+    throw JumelixError("un autre programme l'\u00e9crit sans cesse");
 }
 
 std::string DecisionTimeNow() {
