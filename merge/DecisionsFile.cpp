@@ -445,20 +445,28 @@ void DecisionList::forget(size_t at) const {
 
 const std::vector<Decision>& DecisionList::all() const {
     if (droppedCount_ > 0) {
-        std::vector<Decision> kept;
-        kept.reserve(decisions_.size() - droppedCount_);
+        // The kept decisions move up; the indexes keep their keys and only learn the new places.
+        std::vector<size_t> placeOf(decisions_.size());
+        size_t kept = 0;
         for (size_t i = 0; i < decisions_.size(); ++i) {
             if (!dropped_[i]) {
-                kept.push_back(std::move(decisions_[i]));
+                placeOf[i] = kept;
+                if (kept != i) {
+                    decisions_[kept] = std::move(decisions_[i]);
+                }
+                ++kept;
             }
         }
-        decisions_ = std::move(kept);
-        dropped_.assign(decisions_.size(), false);
+        decisions_.resize(kept);
+        dropped_.assign(kept, false);
         droppedCount_ = 0;
-        byIdentifiers_.clear();
-        byCompared_.clear();
-        for (size_t i = 0; i < decisions_.size(); ++i) {
-            index(i);
+        for (auto& [key, at] : byIdentifiers_) {
+            at = placeOf[at];
+        }
+        for (auto& [key, places] : byCompared_) {
+            for (size_t& at : places) {
+                at = placeOf[at];
+            }
         }
     }
     return decisions_;

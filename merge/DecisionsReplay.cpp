@@ -26,11 +26,18 @@ std::string keyOfValues(const std::vector<NamedValue>& values) {
     return key;
 }
 
-std::string keyOfCells(const TableGrid& table, int row, const std::vector<int>& columns) {
-    std::string key;
+/// The key of a row's cells, made in `key` (a buffer kept from row to row).
+void keyOfCells(const TableGrid& table, int row, const std::vector<int>& columns,
+                std::string& key) {
+    key.clear();
     for (const int column : columns) {
         appendPart(table.cell(column, row), key);
     }
+}
+
+std::string keyOfCells(const TableGrid& table, int row, const std::vector<int>& columns) {
+    std::string key;
+    keyOfCells(table, row, columns, key);
     return key;
 }
 
@@ -128,16 +135,27 @@ std::string renamedText(const RowFacts& facts, const TableGrid& table, int row,
 }
 
 constexpr int kRepeated = -1;
+constexpr int kNowhere = 0; // row 0 is the header row
 
 /// The data rows of one table by the values decisions are keyed on, each key once: a key that
-/// stands on several rows names none of them.
+/// stands on several rows names none of them. Only the compared values some decision names are
+/// kept: the rows are looked up in them, so that the work is one look-up a row.
 class RowIndex {
 public:
-    RowIndex(const TableGrid& table, SideFields side) : table_(table), side_(std::move(side)) {
+    RowIndex(const TableGrid& table, SideFields side, const std::vector<std::string>& wanted)
+        : table_(table), side_(std::move(side)) {
         const int rows = table.rowCount();
-        byCompared_.reserve(static_cast<size_t>(rows));
-        for (int row = 1; row < rows; ++row) {
-            note(byCompared_, keyOfCells(table, row, side_.compared), row);
+        byCompared_.reserve(wanted.size());
+        for (const std::string& key : wanted) {
+            byCompared_.try_emplace(key, kNowhere);
+        }
+        std::string key;
+        for (int row = 1; row < rows && !byCompared_.empty(); ++row) {
+            keyOfCells(table, row, side_.compared, key);
+            const auto found = byCompared_.find(key);
+            if (found != byCompared_.end()) {
+                found->second = found->second == kNowhere ? row : kRepeated;
+            }
         }
         if (side_.identifiers.empty()) {
             return;
@@ -172,7 +190,7 @@ public:
         const auto& map = byIdentifiers ? byIdentifiers_ : byCompared_;
         const auto found =
             map.find(keyOfValues(byIdentifiers ? facts.identifiers : facts.compared));
-        if (found == map.end() || found->second == kRepeated) {
+        if (found == map.end() || found->second == kRepeated || found->second == kNowhere) {
             return {};
         }
         const int row = found->second;
@@ -191,11 +209,9 @@ private:
     void note(Map& map, std::string key, int row) {
         const auto [at, added] = map.try_emplace(key, row);
         if (!added) {
-            if (&map == &byIdentifiers_) {
-                // Rows of a repeated identifier: the first one counted when the second comes.
-                auto& count = repeatedRows_[key];
-                count = count == 0 ? 2 : count + 1;
-            }
+            // Rows of a repeated identifier: the first one counted when the second comes.
+            auto& count = repeatedRows_[key];
+            count = count == 0 ? 2 : count + 1;
             at->second = kRepeated;
         }
     }
@@ -361,8 +377,18 @@ ResolveAmbiguity DecisionReplay::resolver(const TableGrid& table1, const TableGr
 
 DecisionsToApply DecisionReplay::thatApply(const TableGrid& unmerged1,
                                            const TableGrid& unmerged2) const {
-    const RowIndex index1(unmerged1, sideOf(fields_, Side::Table1));
-    const RowIndex index2(unmerged2, sideOf(fields_, Side::Table2));
+    const SideFields side1 = sideOf(fields_, Side::Table1);
+    const SideFields side2 = sideOf(fields_, Side::Table2);
+    std::vector<std::string> wanted1;
+    std::vector<std::string> wanted2;
+    for (size_t i = 0; i < decisions_.size(); ++i) {
+        if (!answeredQuestion_[i] && forTheseFields(decisions_[i], fields_)) {
+            wanted1.push_back(keyOfValues(decisions_[i].row1.compared));
+            wanted2.push_back(keyOfValues(decisions_[i].row2.compared));
+        }
+    }
+    const RowIndex index1(unmerged1, side1, wanted1);
+    const RowIndex index2(unmerged2, side2, wanted2);
     DecisionsToApply toApply;
     DecisionCounts& counts = toApply.counts;
     counts.answers = answers_;
