@@ -5,9 +5,12 @@
 #include "cli/FieldChoice.h"
 #include "cli/OutputPaths.h"
 #include "cli/OutputSet.h"
+#include "files/ByteSource.h"
 #include "files/DelimitedReader.h"
 #include "files/OutputEncoding.h"
 #include "files/TableExport.h"
+#include "files/TextDecoding.h"
+#include "files/Workbook.h"
 #include "files/XlsxWriter.h"
 #include "load/TableCopy.h"
 #include "load/TableLoad.h"
@@ -24,6 +27,7 @@
 #include "platform/Console.h"
 #include "platform/FileIdentity.h"
 #include "platform/JumelixError.h"
+#include "platform/OpenFile.h"
 #include "platform/ProcessMemory.h"
 #include "table/Cp1252.h"
 #include "table/SortGridByColumn.h"
@@ -399,6 +403,9 @@ struct MergeChoice {
     CompareSlots slots;
     std::vector<FieldItem> items1;
     std::vector<FieldItem> items2;
+    /// Data rows of each table as loaded.
+    int rows1 = 0;
+    int rows2 = 0;
 };
 
 /// The pipeline's steps for a merge command: the loads' messages held until they can be
@@ -439,6 +446,8 @@ MergeSteps mergeStepsOf(const MergeCommand& merge, const EntChoices& ent, MergeC
         }
         choice.items1 = TickedFieldItems(table1, merge.add1, 1);
         choice.items2 = TickedFieldItems(table2, merge.add2, 2);
+        choice.rows1 = table1.rowCount() - 1;
+        choice.rows2 = table2.rowCount() - 1;
         MergeSettings settings{slots.table1Fields, slots.table2Fields, choice.items1,
                                choice.items2,      merge.options,      ResolveAmbiguity()};
         if (merge.ambiguous == AmbiguityPolicy::First) {
@@ -575,9 +584,67 @@ std::string rowText(const TableGrid& table, int row, const std::vector<SlotInUse
     return text;
 }
 
+/// A question the exact merge asked, as the report tells it.
+struct QuestionAsked {
+    std::string row1;
+    std::vector<std::string> candidates;
+    std::string answer;
+};
+
+/// The name of the encoding a text input was read in, as the load decides it: a signature, the
+/// zero bytes of UTF-16, else UTF-8 when its bytes bear it out, else Windows-1252. A workbook has
+/// none; standard input cannot be read twice.
+std::string encodingRead(const std::string& path, TextEncoding requested) {
+    try {
+        if (path == "-") {
+            return "d\u00e9duit \u00e0 la lecture";
+        }
+        const FileForReading file = OpenForReading(path);
+        FileByteSource source(file.fd.get(), file.size);
+        if (file.kind == InputKind::Regular && IsWorkbook(FileTypeOf(source))) {
+            return "classeur";
+        }
+        const TextPlan plan = PlanText(source, requested);
+        TextEncoding encoding = plan.layout.encoding;
+        if (plan.utf8Guessed) {
+            TextOutline outline;
+            DecodeReport report;
+            constexpr size_t kLongestLine = 4096;
+            encoding = OutlineUtf8(source, plan, kLongestLine, outline, report)
+                           ? TextEncoding::Utf8
+                           : TextEncoding::Windows1252;
+        }
+        switch (encoding) {
+        case TextEncoding::Utf8:
+            return "UTF-8";
+        case TextEncoding::Utf16Le:
+            return "UTF-16LE";
+        case TextEncoding::Utf16Be:
+            return "UTF-16BE";
+        default:
+            return "Windows-1252";
+        }
+    } catch (const std::exception&) {
+        // Read once already: a file that changed since is told as the load's choice.
+        return "d\u00e9duit \u00e0 la lecture";
+    }
+}
+
+/// The names of the ticked fields, UTF-8, separated by commas.
+std::string tickedNames(const std::vector<FieldItem>& items) {
+    std::string names;
+    for (const FieldItem& item : items) {
+        if (item.ticked) {
+            names += (names.empty() ? "" : ", ") + Cp1252ToUtf8(item.text);
+        }
+    }
+    return names.empty() ? "aucun" : names;
+}
+
 std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
                      const MergeSummary& exact, const MergeSummary& now,
                      const DecisionCounts& counts, int replayed, int accepted,
+                     const std::vector<QuestionAsked>& questions,
                      const std::vector<PairMade>& pairs, const std::vector<std::string>& warnings) {
     std::string text = "Compte rendu de la fusion (jumelix-cli " JUMELIX_VERSION ")\n\n";
     const auto yes = [](bool value) { return value ? "oui" : "non"; };
@@ -585,7 +652,8 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
          {std::tuple{1, &merge.table1, &choice.feedback1, merge.encoding1},
           std::tuple{2, &merge.table2, &choice.feedback2, merge.encoding2}}) {
         text += "Table " + std::to_string(number) + " : " + *path + " (codage " +
-                (encoding == TextEncoding::Auto ? "d\u00e9duit" : "impos\u00e9") + ")\n";
+                encodingRead(*path, encoding) +
+                (encoding == TextEncoding::Auto ? ", d\u00e9duit" : ", impos\u00e9") + ")\n";
         for (const std::string& message : feedback->messages) {
             text += "  avertissement : " + message + '\n';
         }
@@ -596,8 +664,8 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
             text += "  " + Cp1252ToUtf8(names[0]) + " = " + Cp1252ToUtf8(names[1]) + '\n';
         }
     }
-    text += "Champs repris : table 1 " + std::to_string(TickedCount(choice.items1)) + ", table 2 " +
-            std::to_string(TickedCount(choice.items2)) + '\n';
+    text += "Champs repris de la table 1 : " + tickedNames(choice.items1) + '\n';
+    text += "Champs repris de la table 2 : " + tickedNames(choice.items2) + '\n';
     text += std::string("Options : supprimer les espaces ") + yes(merge.options.SuppressSpaces) +
             ", remplacer les caract\u00e8res sp\u00e9ciaux " + yes(merge.options.ReplaceSpecial) +
             ", premier mot seulement " + yes(merge.options.FirstWordSlot2) + ", questions " +
@@ -607,8 +675,8 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     const auto line = [&](const std::string& what, int n) {
         text += "  " + what + " : " + std::to_string(n) + '\n';
     };
-    line("lignes de la table 1", exact.mergedRows + exact.unmergedRows1);
-    line("lignes de la table 2", exact.mergedRows + exact.unmergedRows2);
+    line("lignes de la table 1", choice.rows1);
+    line("lignes de la table 2", choice.rows2);
     line("fusions exactes (questions comprises)", exact.mergedRows);
     line("questions", exact.ambiguousRows);
     line("questions r\u00e9pondues par les d\u00e9cisions", counts.answers);
@@ -621,6 +689,14 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     line("lignes restantes de la table 2", now.unmergedRows2);
     for (const std::string& warning : warnings) {
         text += "  avertissement : " + warning + '\n';
+    }
+    text += "\nQuestions et r\u00e9ponses (num\u00e9ros dans les tables lues) :\n";
+    for (const QuestionAsked& question : questions) {
+        text += "  " + question.row1 + " ? ";
+        for (size_t i = 0; i < question.candidates.size(); ++i) {
+            text += (i > 0 ? " | " : "") + std::to_string(i + 1) + ") " + question.candidates[i];
+        }
+        text += " : " + question.answer + '\n';
     }
     text += "\nPaires faites apr\u00e8s la fusion exacte (num\u00e9ros dans les tables lues) :\n";
     for (const PairMade& pair : pairs) {
@@ -642,6 +718,8 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
         phases.lap("decisions read");
     }
     const bool replaying = merge.replay && decisions.read;
+    bool policyAsked = false;
+    std::vector<QuestionAsked> questions;
     // The tables' header rows name the fields decisions record, before the rows move out.
     steps.settle = [&, settle = steps.settle](const TableGrid& table1, const TableGrid& table2) {
         MergeSettings settings = settle(table1, table2);
@@ -655,10 +733,44 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
         }
         decisions.fields = DecisionFieldsOf(table1, table2, settings.table1Fields,
                                             settings.table2Fields, identifiers1, identifiers2);
+        // The policy (or nobody) answers what the remembered decisions do not.
+        ResolveAmbiguity policy = [&policyAsked, policy = settings.resolve](
+                                      int row, std::span<const int> candidates,
+                                      QuestionNumber question) -> std::optional<int> {
+            policyAsked = true;
+            return policy ? policy(row, candidates, question) : std::nullopt;
+        };
+        if (merge.report) {
+            settings.resolve = policy;
+        }
         if (replaying) {
             decisions.replay =
                 std::make_unique<DecisionReplay>(decisions.read->decisions, *decisions.fields);
-            settings.resolve = decisions.replay->resolver(table1, table2, settings.resolve);
+            settings.resolve = decisions.replay->resolver(table1, table2, policy);
+        }
+        if (merge.report) {
+            settings.resolve = [&, ask = settings.resolve,
+                                used = UsedSlots(settings.table1Fields, settings.table2Fields)](
+                                   int row, std::span<const int> candidates,
+                                   QuestionNumber question) -> std::optional<int> {
+                policyAsked = false;
+                const std::optional<int> answer = ask(row, candidates, question);
+                QuestionAsked asked{rowText(table1, row, used, Side::Table1), {}, {}};
+                for (const int candidate : candidates) {
+                    asked.candidates.push_back(rowText(table2, candidate, used, Side::Table2));
+                }
+                const auto taken =
+                    answer ? std::ranges::find(candidates, *answer) : candidates.end();
+                asked.answer = taken != candidates.end()
+                                   ? "candidat " + std::to_string(taken - candidates.begin() + 1)
+                                   : std::string("aucun, la ligne reste non fusionn\u00e9e");
+                asked.answer += !policyAsked ? " (d\u00e9cision m\u00e9moris\u00e9e)"
+                                : merge.ambiguous == AmbiguityPolicy::First
+                                    ? " (premier candidat)"
+                                    : " (question laiss\u00e9e)";
+                questions.push_back(std::move(asked));
+                return answer;
+            };
         }
         return settings;
     };
@@ -737,7 +849,7 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     std::string report;
     if (merge.report) {
         report = reportOf(merge, choice, summary, now, toApply.counts, replayed, accepted,
-                          pairsMade, warnings);
+                          questions, pairsMade, warnings);
         saves.push_back({*merge.report, [&](ByteSink& sink) { sink.write(report); }});
     }
     addResultOutputs(saves, merge, [&](MergeResult which, ByteSink& sink) {
