@@ -124,6 +124,12 @@ for policy in skip first; do
 done
 grep -q "^  1 Dupont Jean ? 1) 1 DUPONT JEAN | 2) 2 DUPONT JEAN : candidat 1 (premier candidat)$" "$work/q.txt" ||
     fail "question answered by the policy [$(cat "$work/q.txt")]"
+# The policy's answer is not the user's: not recorded.
+rm -f "$work/qf.csv"
+run "$cli" merge "$work/q1.csv" "$work/q2.csv" --key Nom=NOM --key Prenom=PRENOM \
+    --ambiguous first --merged "$work/qm.csv" --decisions "$work/qf.csv"
+expect "policy not recorded" 0
+[ "$(grep -c '' "$work/qf.csv")" = 2 ] || fail "policy answer recorded [$(cat "$work/qf.csv")]"
 # Remembered by its identifier: the second candidate is the same person; the policy is not asked.
 printf '\xef\xbb\xbfD\xc3\xa9cisions de Jumelix;version;1\r\nh\r\nm\xc3\xaame personne;question;2025-09-03T10:15:00;Nom;Dupont;NOM;DUPONT;Prenom;Jean;PRENOM;JEAN;;;;;;;;;;;UID;u9\r\n' >"$work/qd.csv"
 run "$cli" merge "$work/q1.csv" "$work/q2.csv" --key Nom=NOM --key Prenom=PRENOM --id2 UID \
