@@ -818,10 +818,12 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     std::vector<Decision> added;
     std::vector<PairMade> pairsMade;
     const std::vector<SlotInUse> used = UsedSlots(slots.table1Fields, slots.table2Fields);
-    for (const SuggestedPair& pair : toApply.pairs) {
-        pairsMade.push_back({"d\u00e9cision m\u00e9moris\u00e9e",
-                             rowText(unmerged1, pair.row1, used, Side::Table1),
-                             rowText(unmerged2, pair.row2, used, Side::Table2)});
+    if (merge.report) { // only the report tells the pairs
+        for (const SuggestedPair& pair : toApply.pairs) {
+            pairsMade.push_back({"d\u00e9cision m\u00e9moris\u00e9e",
+                                 rowText(unmerged1, pair.row1, used, Side::Table1),
+                                 rowText(unmerged2, pair.row2, used, Side::Table2)});
+        }
     }
     for (const SuggestedPair& pair : chosen) {
         if (decisions.fields) {

@@ -9,6 +9,7 @@
 #include "platform/StagedFile.h"
 #include "table/Cp1252.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -159,51 +160,56 @@ struct Record {
     std::string_view raw;
 };
 
-/// Cuts the next record from `text` at `at`: a line feed inside quotes belongs to the cell.
+/// Cuts the next record from `text` at `at`: a line feed inside quotes belongs to the cell. A
+/// cell is taken whole between its separators; only a quoted one is looked at byte by byte.
 Record nextRecord(std::string_view text, size_t& at) {
     Record record;
+    record.cells.reserve(kColumns);
     const size_t start = at;
-    std::string cell;
-    bool inQuotes = false;
-    bool wasQuoted = false;
-    while (at < text.size()) {
-        const char c = text[at];
-        if (inQuotes) {
-            if (c == '"') {
-                if (at + 1 < text.size() && text[at + 1] == '"') {
+    while (true) {
+        std::string cell;
+        if (at < text.size() && text[at] == '"') {
+            ++at;
+            while (true) {
+                const size_t quote = text.find('"', at);
+                if (quote == std::string_view::npos) {
+                    // Never closed: the rest of the text is the cell.
+                    cell.append(text.substr(at));
+                    at = text.size();
+                    break;
+                }
+                cell.append(text.substr(at, quote - at));
+                at = quote + 1;
+                if (at < text.size() && text[at] == '"') {
                     cell += '"';
                     ++at;
                 } else {
-                    inQuotes = false;
+                    break;
                 }
-            } else {
-                cell += c;
             }
-        } else if (c == '"' && cell.empty() && !wasQuoted) {
-            inQuotes = true;
-            wasQuoted = true;
-        } else if (c == ';') {
-            record.cells.push_back(std::move(cell));
-            cell.clear();
-            wasQuoted = false;
-        } else if (c == '\n') {
-            break;
-        } else {
-            cell += c;
         }
-        ++at;
+        // Unquoted text, or what follows a closing quote, is taken as it stands.
+        const size_t end = std::min(text.find_first_of(";\n", at), text.size());
+        std::string_view rest = text.substr(at, end - at);
+        at = end;
+        const bool lineEnds = at >= text.size() || text[at] == '\n';
+        if (lineEnds && rest.ends_with('\r')) {
+            rest.remove_suffix(1);
+        }
+        cell.append(rest);
+        record.cells.push_back(std::move(cell));
+        if (lineEnds) {
+            break;
+        }
+        ++at; // the separator
     }
     size_t end = at;
     if (at < text.size()) {
         ++at; // the line feed
     }
-    if (!inQuotes && !wasQuoted && !cell.empty() && cell.back() == '\r') {
-        cell.pop_back();
-    }
     if (end > start && text[end - 1] == '\r') {
         --end;
     }
-    record.cells.push_back(std::move(cell));
     record.raw = text.substr(start, end - start);
     return record;
 }
@@ -399,11 +405,14 @@ bool SamePair(const Decision& a, const Decision& b) {
 
 void DecisionList::add(Decision decision) {
     // Looked up by key, never by a pass over the list: a file may hold many thousands.
-    const std::string compared = comparedKey(decision);
-    std::vector<size_t> replaced;
+    std::string compared = comparedKey(decision);
+    std::optional<std::string> identifiers;
     if (hasIdentifiers(decision)) {
-        if (const auto found = byIdentifiers_.find(identifierKey(decision));
-            found != byIdentifiers_.end()) {
+        identifiers = identifierKey(decision);
+    }
+    std::vector<size_t> replaced;
+    if (identifiers) {
+        if (const auto found = byIdentifiers_.find(*identifiers); found != byIdentifiers_.end()) {
             replaced.push_back(found->second);
         }
     }
@@ -421,17 +430,13 @@ void DecisionList::add(Decision decision) {
             forget(index);
         }
     }
+    const size_t at = decisions_.size();
     decisions_.push_back(std::move(decision));
     dropped_.push_back(false);
-    index(decisions_.size() - 1);
-}
-
-void DecisionList::index(size_t at) const {
-    const Decision& decision = decisions_[at];
-    if (hasIdentifiers(decision)) {
-        byIdentifiers_[identifierKey(decision)] = at;
+    if (identifiers) {
+        byIdentifiers_[std::move(*identifiers)] = at;
     }
-    byCompared_[comparedKey(decision)].push_back(at);
+    byCompared_[std::move(compared)].push_back(at);
 }
 
 void DecisionList::forget(size_t at) const {

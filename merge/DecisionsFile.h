@@ -73,7 +73,6 @@ public:
     [[nodiscard]] size_t size() const noexcept { return decisions_.size() - droppedCount_; }
 
 private:
-    void index(size_t at) const;
     void forget(size_t at) const;
     // A replaced decision is only marked, and the list closed up when it is next read: many
     // replacements cost one pass, not one each.

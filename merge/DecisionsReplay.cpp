@@ -41,13 +41,11 @@ std::string keyOfCells(const TableGrid& table, int row, const std::vector<int>& 
     return key;
 }
 
-std::vector<std::string> namesOf(const std::vector<NamedValue>& values) {
-    std::vector<std::string> names;
-    names.reserve(values.size());
-    for (const NamedValue& named : values) {
-        names.push_back(named.name);
-    }
-    return names;
+/// Whether the values are named as the fields are, in the same order.
+bool namedAs(const std::vector<NamedValue>& values, const std::vector<std::string>& names) {
+    return std::equal(
+        values.begin(), values.end(), names.begin(), names.end(),
+        [](const NamedValue& value, const std::string& name) { return value.name == name; });
 }
 
 /// One table's side of the run: its compared and identifier columns and their names.
@@ -74,7 +72,7 @@ SideFields sideOf(const DecisionFields& fields, Side side) {
 /// Whether a side of a decision is found by its identifiers in this run: the run names
 /// identifiers for the table and the decision recorded the same ones.
 bool keyedByIdentifiers(const RowFacts& facts, const SideFields& side) {
-    return !side.identifiers.empty() && namesOf(facts.identifiers) == side.identifierNames;
+    return !side.identifiers.empty() && namedAs(facts.identifiers, side.identifierNames);
 }
 
 std::string sideKey(const RowFacts& facts, const SideFields& side) {
@@ -82,8 +80,8 @@ std::string sideKey(const RowFacts& facts, const SideFields& side) {
 }
 
 bool forTheseFields(const Decision& decision, const DecisionFields& fields) {
-    return namesOf(decision.row1.compared) == fields.comparedNames1 &&
-           namesOf(decision.row2.compared) == fields.comparedNames2;
+    return namedAs(decision.row1.compared, fields.comparedNames1) &&
+           namedAs(decision.row2.compared, fields.comparedNames2);
 }
 
 /// Whether a value reads as the recorded one written another way (accents, case, a letter or
@@ -185,11 +183,12 @@ public:
         int row = 0;
     };
 
-    [[nodiscard]] Found find(const RowFacts& facts) const {
+    /// The row of a decision's side; `comparedKey` is the key of its compared values.
+    [[nodiscard]] Found find(const RowFacts& facts, const std::string& comparedKey) const {
         const bool byIdentifiers = keyedByIdentifiers(facts, side_);
+        const auto found = byIdentifiers ? byIdentifiers_.find(keyOfValues(facts.identifiers))
+                                         : byCompared_.find(comparedKey);
         const auto& map = byIdentifiers ? byIdentifiers_ : byCompared_;
-        const auto found =
-            map.find(keyOfValues(byIdentifiers ? facts.identifiers : facts.compared));
         if (found == map.end() || found->second == kRepeated || found->second == kNowhere) {
             return {};
         }
@@ -396,6 +395,7 @@ DecisionsToApply DecisionReplay::thatApply(const TableGrid& unmerged1,
     counts.unusableIdentifiers2 = index2.unusableIdentifiers();
     std::vector<bool> taken1(static_cast<size_t>(unmerged1.rowCount()), false);
     std::vector<bool> taken2(static_cast<size_t>(unmerged2.rowCount()), false);
+    size_t wantedAt = 0; // the place of a decision's keys among the wanted ones
     for (size_t i = 0; i < decisions_.size(); ++i) {
         if (answeredQuestion_[i]) {
             continue;
@@ -405,8 +405,9 @@ DecisionsToApply DecisionReplay::thatApply(const TableGrid& unmerged1,
             ++counts.otherFields;
             continue;
         }
-        const RowIndex::Found found1 = index1.find(decision.row1);
-        const RowIndex::Found found2 = index2.find(decision.row2);
+        const RowIndex::Found found1 = index1.find(decision.row1, wanted1[wantedAt]);
+        const RowIndex::Found found2 = index2.find(decision.row2, wanted2[wantedAt]);
+        ++wantedAt;
         using Outcome = RowIndex::Outcome;
         if (found1.outcome == Outcome::Renamed || found2.outcome == Outcome::Renamed) {
             const bool first = found1.outcome == Outcome::Renamed;

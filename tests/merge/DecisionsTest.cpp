@@ -116,6 +116,32 @@ TEST(DecisionsFile, HandWrittenLinesThatCannotBeReadAreKeptAndCounted) {
     EXPECT_EQ(plain.decisions.all()[0].row2.compared[0], (NamedValue{"NOM", "DUPONT"}));
 }
 
+TEST(DecisionsFile, QuotedCellsAreReadAsASpreadsheetWritesThem) {
+    const std::string start = "m\u00eame personne;question;2025-09-03T10:15:00;Nom;";
+    struct Case {
+        const char* what;
+        std::string rest; // from the table-1 value on, line end included
+        std::string value1;
+        std::string value2;
+    };
+    const std::vector<Case> cases{
+        {"quoted last cell, CR LF", "A;NOM;\"B;C\"\r\n", "A", "B;C"},
+        {"quoted last cell, LF", "A;NOM;\"B\"\n", "A", "B"},
+        {"quoted line feed and CR", "\"A\r\nB\";NOM;C\r\n", "A\r\nB", "C"},
+        {"doubled quotes", "\"\"\"A\"\"\";NOM;\"\"\r\n", "\"A\"", ""},
+        {"quote inside a plain cell", "A\"B;NOM;C\r\n", "A\"B", "C"},
+        {"text after the closing quote", "\"A\"B;NOM;C\r\n", "AB", "C"},
+        {"no line end", "A;NOM;\"B\"", "A", "B"},
+    };
+    for (const Case& c : cases) {
+        const DecisionsRead read = ReadDecisions(kTop + start + c.rest);
+        ASSERT_EQ(read.decisions.size(), 1u) << c.what;
+        const Decision& decision = read.decisions.all()[0];
+        EXPECT_EQ(decision.row1.compared[0].value, c.value1) << c.what;
+        EXPECT_EQ(decision.row2.compared[0].value, c.value2) << c.what;
+    }
+}
+
 TEST(DecisionsFile, ANewerVersionOrAnotherTextIsReadAsNothingAndNotRewritten) {
     const DecisionsRead newer =
         ReadDecisions("D\u00e9cisions de Jumelix;version;2\r\nh\r\nm\u00eame personne;question;"
