@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Times a merge of the 1M x 1M benchmark tables with 100,000 remembered decisions against the
 # same merge without them, side by side in one hyperfine run, and prints the ratio of their means
-# (wall clock, then CPU time: user + system).
+# (wall clock, then CPU time: user + system), and the same merge with a report only.
 #
 # usage: bench/decisions-bench.sh [BUILD_DIR [DATA_DIR]]
 #   BUILD_DIR  a Release build with the benchmarks (default: build-bench beside this folder)
@@ -33,18 +33,22 @@ if [[ ! -s $decisions ]]; then
     # One run writes each pair once, as a file kept from term to term holds them.
     $merge --merged m.csv --decisions "$decisions"
 fi
-# Each timed run starts from the same file: a run may write it back.
+# Each timed run starts from the same file: a run may write it back. The report alone takes the
+# same laid-out merge as the decisions: its time tells the layout's share from the decisions'.
 hyperfine --shell bash --runs "$runs" --export-json results/decisions.json \
     --prepare "cp $decisions d.csv" \
     -n merge "$merge --merged m.csv --unmerged1 u1.csv --unmerged2 u2.csv" \
-    -n decisions "$merge --merged dm.csv --unmerged1 du1.csv --unmerged2 du2.csv --decisions d.csv"
+    -n decisions "$merge --merged dm.csv --unmerged1 du1.csv --unmerged2 du2.csv --decisions d.csv" \
+    -n report "$merge --merged rm.csv --unmerged1 ru1.csv --unmerged2 ru2.csv --report r.txt"
 python3 - results/decisions.json <<'PY'
 import json, sys
 runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-plain, decided = runs["merge"], runs["decisions"]
+plain = runs["merge"]
 def cpu(r):
     return r["user"] + r["system"]
-print(f"--decisions / merge: wall {decided['mean'] / plain['mean']:.2f}, "
-      f"cpu {cpu(decided) / cpu(plain):.2f} "
-      f"({decided['mean']:.2f} s against {plain['mean']:.2f} s)")
+for name in ("decisions", "report"):
+    other = runs[name]
+    print(f"--{name} / merge: wall {other['mean'] / plain['mean']:.2f}, "
+          f"cpu {cpu(other) / cpu(plain):.2f} "
+          f"({other['mean']:.2f} s against {plain['mean']:.2f} s)")
 PY

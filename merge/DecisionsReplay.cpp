@@ -306,11 +306,11 @@ DecisionReplay::~DecisionReplay() = default;
 
 ResolveAmbiguity DecisionReplay::resolver(const TableGrid& table1, const TableGrid& table2,
                                           ResolveAmbiguity otherwise) {
-    return [this, &table1, &table2,
+    // The sides are made once: a large merge asks thousands of questions.
+    return [this, &table1, &table2, side1 = sideOf(fields_, Side::Table1),
+            side2 = sideOf(fields_, Side::Table2),
             otherwise = std::move(otherwise)](int table1Row, std::span<const int> candidates,
                                               QuestionNumber question) -> std::optional<int> {
-        const SideFields side1 = sideOf(fields_, Side::Table1);
-        const SideFields side2 = sideOf(fields_, Side::Table2);
         // The table-1 row may be keyed on its identifiers or on its compared values, as each
         // decision recorded it.
         std::vector<size_t> found;
