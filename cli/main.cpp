@@ -5,9 +5,12 @@
 #include "cli/FieldChoice.h"
 #include "cli/OutputPaths.h"
 #include "cli/OutputSet.h"
+#include "files/ByteSource.h"
 #include "files/DelimitedReader.h"
 #include "files/OutputEncoding.h"
 #include "files/TableExport.h"
+#include "files/TextDecoding.h"
+#include "files/Workbook.h"
 #include "files/XlsxWriter.h"
 #include "load/TableCopy.h"
 #include "load/TableLoad.h"
@@ -24,6 +27,7 @@
 #include "platform/Console.h"
 #include "platform/FileIdentity.h"
 #include "platform/JumelixError.h"
+#include "platform/OpenFile.h"
 #include "platform/ProcessMemory.h"
 #include "table/Cp1252.h"
 #include "table/SortGridByColumn.h"
@@ -404,6 +408,9 @@ struct MergeChoice {
     std::vector<FieldItem> items1;
     std::vector<FieldItem> items2;
     std::vector<std::pair<int, int>> alsoColumns; // --also-compare's pairs, as columns
+    /// Data rows of each table as loaded.
+    int rows1 = 0;
+    int rows2 = 0;
 };
 
 /// The pipeline's steps for a merge command: the loads' messages held until they can be
@@ -447,6 +454,8 @@ MergeSteps mergeStepsOf(const MergeCommand& merge, const EntChoices& ent, MergeC
         }
         choice.items1 = TickedFieldItems(table1, merge.add1, 1);
         choice.items2 = TickedFieldItems(table2, merge.add2, 2);
+        choice.rows1 = table1.rowCount() - 1;
+        choice.rows2 = table2.rowCount() - 1;
         MergeSettings settings{slots.table1Fields, slots.table2Fields, choice.items1,
                                choice.items2,      merge.options,      ResolveAmbiguity()};
         if (merge.ambiguous == AmbiguityPolicy::First) {
@@ -575,23 +584,22 @@ std::optional<DecisionsRead> readDecisions(const std::string& path) {
     return std::nullopt;
 }
 
-/// Adds this run's decisions to what the file holds now (another program may have written it
-/// since it was read: its decisions are kept, ours replace theirs on the same pairs), then saves
-/// it. A file that is no longer a decisions file of this version is left as it is.
-void saveDecisions(const std::string& path, const std::vector<Decision>& added) {
-    const std::optional<DecisionsRead> now = readDecisions(path);
-    if (!now) {
-        return;
+/// Adds this run's decisions to the file, keeping what another program wrote there meanwhile. A
+/// file that can no longer be written is told; the results are saved already.
+void saveDecisions(const std::string& path, DecisionsRead read,
+                   const std::vector<Decision>& added) {
+    const std::string notSaved =
+        " ; les d\u00e9cisions de cette fusion ne sont pas enregistr\u00e9es";
+    try {
+        if (SaveDecisionsFile(path, std::move(read), added) == DecisionsSaved::LeftAlone) {
+            warn(path + " : ce n'est plus un fichier de d\u00e9cisions de cette version" +
+                 notSaved);
+        }
+    } catch (const JumelixError& error) {
+        warn(path + " : " + error.what() + notSaved);
+    } catch (const std::bad_alloc&) {
+        warn(path + " : " + JumelixError::tooLarge().what() + notSaved);
     }
-    if (!now->canRewrite()) {
-        warn(path + " : les d\u00e9cisions de cette fusion ne sont pas enregistr\u00e9es");
-        return;
-    }
-    DecisionList list = now->decisions;
-    for (const Decision& decision : added) {
-        list.add(decision);
-    }
-    SaveSafely(path, [&](ByteSink& sink) { WriteDecisions(list, now->damagedLines, sink); });
 }
 
 /// What the report tells of the pairs made after the exact merge.
@@ -611,9 +619,67 @@ std::string rowText(const TableGrid& table, int row, const std::vector<SlotInUse
     return text;
 }
 
+/// A question the exact merge asked, as the report tells it.
+struct QuestionAsked {
+    std::string row1;
+    std::vector<std::string> candidates;
+    std::string answer;
+};
+
+/// The name of the encoding a text input was read in, as the load decides it: a signature, the
+/// zero bytes of UTF-16, else UTF-8 when its bytes bear it out, else Windows-1252. A workbook has
+/// none; standard input cannot be read twice.
+std::string encodingRead(const std::string& path, TextEncoding requested) {
+    try {
+        if (path == "-") {
+            return "d\u00e9duit \u00e0 la lecture";
+        }
+        const FileForReading file = OpenForReading(path);
+        FileByteSource source(file.fd.get(), file.size);
+        if (file.kind == InputKind::Regular && IsWorkbook(FileTypeOf(source))) {
+            return "classeur";
+        }
+        const TextPlan plan = PlanText(source, requested);
+        TextEncoding encoding = plan.layout.encoding;
+        if (plan.utf8Guessed) {
+            TextOutline outline;
+            DecodeReport report;
+            constexpr size_t kLongestLine = 4096;
+            encoding = OutlineUtf8(source, plan, kLongestLine, outline, report)
+                           ? TextEncoding::Utf8
+                           : TextEncoding::Windows1252;
+        }
+        switch (encoding) {
+        case TextEncoding::Utf8:
+            return "UTF-8";
+        case TextEncoding::Utf16Le:
+            return "UTF-16LE";
+        case TextEncoding::Utf16Be:
+            return "UTF-16BE";
+        default:
+            return "Windows-1252";
+        }
+    } catch (const std::exception&) {
+        // Read once already: a file that changed since is told as the load's choice.
+        return "d\u00e9duit \u00e0 la lecture";
+    }
+}
+
+/// The names of the ticked fields, UTF-8, separated by commas.
+std::string tickedNames(const std::vector<FieldItem>& items) {
+    std::string names;
+    for (const FieldItem& item : items) {
+        if (item.ticked) {
+            names += (names.empty() ? "" : ", ") + Cp1252ToUtf8(item.text);
+        }
+    }
+    return names.empty() ? "aucun" : names;
+}
+
 std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
                      const MergeSummary& exact, const MergeSummary& now,
                      const DecisionCounts& counts, int replayed, int accepted,
+                     const std::vector<QuestionAsked>& questions,
                      const std::vector<PairMade>& pairs, const std::vector<std::string>& warnings) {
     std::string text = "Compte rendu de la fusion (jumelix-cli " JUMELIX_VERSION ")\n\n";
     const auto yes = [](bool value) { return value ? "oui" : "non"; };
@@ -621,7 +687,8 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
          {std::tuple{1, &merge.table1, &choice.feedback1, merge.encoding1},
           std::tuple{2, &merge.table2, &choice.feedback2, merge.encoding2}}) {
         text += "Table " + std::to_string(number) + " : " + *path + " (codage " +
-                (encoding == TextEncoding::Auto ? "d\u00e9duit" : "impos\u00e9") + ")\n";
+                encodingRead(*path, encoding) +
+                (encoding == TextEncoding::Auto ? ", d\u00e9duit" : ", impos\u00e9") + ")\n";
         for (const std::string& message : feedback->messages) {
             text += "  avertissement : " + message + '\n';
         }
@@ -632,8 +699,8 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
             text += "  " + Cp1252ToUtf8(names[0]) + " = " + Cp1252ToUtf8(names[1]) + '\n';
         }
     }
-    text += "Champs repris : table 1 " + std::to_string(TickedCount(choice.items1)) + ", table 2 " +
-            std::to_string(TickedCount(choice.items2)) + '\n';
+    text += "Champs repris de la table 1 : " + tickedNames(choice.items1) + '\n';
+    text += "Champs repris de la table 2 : " + tickedNames(choice.items2) + '\n';
     text += std::string("Options : supprimer les espaces ") + yes(merge.options.SuppressSpaces) +
             ", remplacer les caract\u00e8res sp\u00e9ciaux " + yes(merge.options.ReplaceSpecial) +
             ", premier mot seulement " + yes(merge.options.FirstWordSlot2) + ", questions " +
@@ -643,8 +710,8 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     const auto line = [&](const std::string& what, int n) {
         text += "  " + what + " : " + std::to_string(n) + '\n';
     };
-    line("lignes de la table 1", exact.mergedRows + exact.unmergedRows1);
-    line("lignes de la table 2", exact.mergedRows + exact.unmergedRows2);
+    line("lignes de la table 1", choice.rows1);
+    line("lignes de la table 2", choice.rows2);
     line("fusions exactes (questions comprises)", exact.mergedRows);
     line("questions", exact.ambiguousRows);
     line("questions r\u00e9pondues par les d\u00e9cisions", counts.answers);
@@ -657,6 +724,14 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     line("lignes restantes de la table 2", now.unmergedRows2);
     for (const std::string& warning : warnings) {
         text += "  avertissement : " + warning + '\n';
+    }
+    text += "\nQuestions et r\u00e9ponses (num\u00e9ros dans les tables lues) :\n";
+    for (const QuestionAsked& question : questions) {
+        text += "  " + question.row1 + " ? ";
+        for (size_t i = 0; i < question.candidates.size(); ++i) {
+            text += (i > 0 ? " | " : "") + std::to_string(i + 1) + ") " + question.candidates[i];
+        }
+        text += " : " + question.answer + '\n';
     }
     text += "\nPaires faites apr\u00e8s la fusion exacte (num\u00e9ros dans les tables lues) :\n";
     for (const PairMade& pair : pairs) {
@@ -675,8 +750,11 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     CommandDecisions decisions;
     if (merge.decisions) {
         decisions.read = readDecisions(*merge.decisions);
+        phases.lap("decisions read");
     }
     const bool replaying = merge.replay && decisions.read;
+    bool policyAsked = false;
+    std::vector<QuestionAsked> questions;
     // The tables' header rows name the fields decisions record, before the rows move out.
     steps.settle = [&, settle = steps.settle](const TableGrid& table1, const TableGrid& table2) {
         MergeSettings settings = settle(table1, table2);
@@ -690,10 +768,44 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
         }
         decisions.fields = DecisionFieldsOf(table1, table2, settings.table1Fields,
                                             settings.table2Fields, identifiers1, identifiers2);
+        // The policy (or nobody) answers what the remembered decisions do not.
+        ResolveAmbiguity policy = [&policyAsked, policy = settings.resolve](
+                                      int row, std::span<const int> candidates,
+                                      QuestionNumber question) -> std::optional<int> {
+            policyAsked = true;
+            return policy ? policy(row, candidates, question) : std::nullopt;
+        };
+        if (merge.report) {
+            settings.resolve = policy;
+        }
         if (replaying) {
             decisions.replay =
                 std::make_unique<DecisionReplay>(decisions.read->decisions, *decisions.fields);
-            settings.resolve = decisions.replay->resolver(table1, table2, settings.resolve);
+            settings.resolve = decisions.replay->resolver(table1, table2, policy);
+        }
+        if (merge.report) {
+            settings.resolve = [&, ask = settings.resolve,
+                                used = UsedSlots(settings.table1Fields, settings.table2Fields)](
+                                   int row, std::span<const int> candidates,
+                                   QuestionNumber question) -> std::optional<int> {
+                policyAsked = false;
+                const std::optional<int> answer = ask(row, candidates, question);
+                QuestionAsked asked{rowText(table1, row, used, Side::Table1), {}, {}};
+                for (const int candidate : candidates) {
+                    asked.candidates.push_back(rowText(table2, candidate, used, Side::Table2));
+                }
+                const auto taken =
+                    answer ? std::ranges::find(candidates, *answer) : candidates.end();
+                asked.answer = taken != candidates.end()
+                                   ? "candidat " + std::to_string(taken - candidates.begin() + 1)
+                                   : std::string("aucun, la ligne reste non fusionn\u00e9e");
+                asked.answer += !policyAsked ? " (d\u00e9cision m\u00e9moris\u00e9e)"
+                                : merge.ambiguous == AmbiguityPolicy::First
+                                    ? " (premier candidat)"
+                                    : " (question laiss\u00e9e)";
+                questions.push_back(std::move(asked));
+                return answer;
+            };
         }
         return settings;
     };
@@ -744,10 +856,12 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     std::vector<Decision> added;
     std::vector<PairMade> pairsMade;
     const std::vector<SlotInUse> used = UsedSlots(slots.table1Fields, slots.table2Fields);
-    for (const SuggestedPair& pair : toApply.pairs) {
-        pairsMade.push_back({"d\u00e9cision m\u00e9moris\u00e9e",
-                             rowText(unmerged1, pair.row1, used, Side::Table1),
-                             rowText(unmerged2, pair.row2, used, Side::Table2)});
+    if (merge.report) { // only the report tells the pairs
+        for (const SuggestedPair& pair : toApply.pairs) {
+            pairsMade.push_back({"d\u00e9cision m\u00e9moris\u00e9e",
+                                 rowText(unmerged1, pair.row1, used, Side::Table1),
+                                 rowText(unmerged2, pair.row2, used, Side::Table2)});
+        }
     }
     for (const SuggestedPair& pair : chosen) {
         if (decisions.fields) {
@@ -775,7 +889,7 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     std::string report;
     if (merge.report) {
         report = reportOf(merge, choice, summary, now, toApply.counts, replayed, accepted,
-                          pairsMade, warnings);
+                          questions, pairsMade, warnings);
         saves.push_back({*merge.report, [&](ByteSink& sink) { sink.write(report); }});
     }
     const MergeResults laidOut = tables.results();
@@ -788,7 +902,8 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     WriteOutputs(saves);
     phases.lap("write");
     if (merge.decisions && decisions.read) {
-        saveDecisions(*merge.decisions, added);
+        saveDecisions(*merge.decisions, std::move(*decisions.read), added);
+        phases.lap("decisions save");
     }
     for (const std::string& warning : warnings) {
         warn(*merge.decisions + " : " + warning);

@@ -5,8 +5,11 @@
 #include "platform/FileIdentity.h"
 #include "platform/JumelixError.h"
 #include "platform/OpenFile.h"
+#include "platform/SaveInterruption.h"
+#include "platform/StagedFile.h"
 #include "table/Cp1252.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -157,51 +160,56 @@ struct Record {
     std::string_view raw;
 };
 
-/// Cuts the next record from `text` at `at`: a line feed inside quotes belongs to the cell.
+/// Cuts the next record from `text` at `at`: a line feed inside quotes belongs to the cell. A
+/// cell is taken whole between its separators; only a quoted one is looked at byte by byte.
 Record nextRecord(std::string_view text, size_t& at) {
     Record record;
+    record.cells.reserve(kColumns);
     const size_t start = at;
-    std::string cell;
-    bool inQuotes = false;
-    bool wasQuoted = false;
-    while (at < text.size()) {
-        const char c = text[at];
-        if (inQuotes) {
-            if (c == '"') {
-                if (at + 1 < text.size() && text[at + 1] == '"') {
+    while (true) {
+        std::string cell;
+        if (at < text.size() && text[at] == '"') {
+            ++at;
+            while (true) {
+                const size_t quote = text.find('"', at);
+                if (quote == std::string_view::npos) {
+                    // Never closed: the rest of the text is the cell.
+                    cell.append(text.substr(at));
+                    at = text.size();
+                    break;
+                }
+                cell.append(text.substr(at, quote - at));
+                at = quote + 1;
+                if (at < text.size() && text[at] == '"') {
                     cell += '"';
                     ++at;
                 } else {
-                    inQuotes = false;
+                    break;
                 }
-            } else {
-                cell += c;
             }
-        } else if (c == '"' && cell.empty() && !wasQuoted) {
-            inQuotes = true;
-            wasQuoted = true;
-        } else if (c == ';') {
-            record.cells.push_back(std::move(cell));
-            cell.clear();
-            wasQuoted = false;
-        } else if (c == '\n') {
-            break;
-        } else {
-            cell += c;
         }
-        ++at;
+        // Unquoted text, or what follows a closing quote, is taken as it stands.
+        const size_t end = std::min(text.find_first_of(";\n", at), text.size());
+        std::string_view rest = text.substr(at, end - at);
+        at = end;
+        const bool lineEnds = at >= text.size() || text[at] == '\n';
+        if (lineEnds && rest.ends_with('\r')) {
+            rest.remove_suffix(1);
+        }
+        cell.append(rest);
+        record.cells.push_back(std::move(cell));
+        if (lineEnds) {
+            break;
+        }
+        ++at; // the separator
     }
     size_t end = at;
     if (at < text.size()) {
         ++at; // the line feed
     }
-    if (!inQuotes && !wasQuoted && !cell.empty() && cell.back() == '\r') {
-        cell.pop_back();
-    }
     if (end > start && text[end - 1] == '\r') {
         --end;
     }
-    record.cells.push_back(std::move(cell));
     record.raw = text.substr(start, end - start);
     return record;
 }
@@ -355,6 +363,37 @@ std::string readBytes(ByteSource& source, unsigned long long limit) {
     return bytes;
 }
 
+/// The file's bytes, none when there is no file. Throws JumelixError.
+std::optional<std::string> bytesOfFile(const std::string& path) {
+    int error = 0;
+    if (!StatusOfPath(path, error) && error == ENOENT) {
+        return std::nullopt;
+    }
+    FileForReading file = OpenForReading(path);
+    if (file.kind != InputKind::Regular) {
+        throw JumelixError("ce n'est pas un fichier ordinaire");
+    }
+    FileByteSource source(file.fd.get(), file.size);
+    return readBytes(source, file.size);
+}
+
+std::optional<DecisionsFilePrint> printOfFile(const std::string& path) {
+    const std::optional<std::string> bytes = bytesOfFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return DecisionsFilePrint{bytes->size(), HashBytes(*bytes)};
+}
+
+/// Whether writing the decisions read would only give the file back: each decision once.
+bool holdsEachOnce(const DecisionsRead& read) {
+    return read.print &&
+           static_cast<size_t>(read.lines) == read.decisions.size() + read.damagedLines.size();
+}
+
+/// Tries of a save that another program keeps changing the file under.
+constexpr int kSaveTries = 5;
+
 } // namespace
 
 bool SamePair(const Decision& a, const Decision& b) {
@@ -366,11 +405,14 @@ bool SamePair(const Decision& a, const Decision& b) {
 
 void DecisionList::add(Decision decision) {
     // Looked up by key, never by a pass over the list: a file may hold many thousands.
-    const std::string compared = comparedKey(decision);
-    std::vector<size_t> replaced;
+    std::string compared = comparedKey(decision);
+    std::optional<std::string> identifiers;
     if (hasIdentifiers(decision)) {
-        if (const auto found = byIdentifiers_.find(identifierKey(decision));
-            found != byIdentifiers_.end()) {
+        identifiers = identifierKey(decision);
+    }
+    std::vector<size_t> replaced;
+    if (identifiers) {
+        if (const auto found = byIdentifiers_.find(*identifiers); found != byIdentifiers_.end()) {
             replaced.push_back(found->second);
         }
     }
@@ -388,17 +430,13 @@ void DecisionList::add(Decision decision) {
             forget(index);
         }
     }
+    const size_t at = decisions_.size();
     decisions_.push_back(std::move(decision));
     dropped_.push_back(false);
-    index(decisions_.size() - 1);
-}
-
-void DecisionList::index(size_t at) const {
-    const Decision& decision = decisions_[at];
-    if (hasIdentifiers(decision)) {
-        byIdentifiers_[identifierKey(decision)] = at;
+    if (identifiers) {
+        byIdentifiers_[std::move(*identifiers)] = at;
     }
-    byCompared_[comparedKey(decision)].push_back(at);
+    byCompared_[std::move(compared)].push_back(at);
 }
 
 void DecisionList::forget(size_t at) const {
@@ -412,20 +450,28 @@ void DecisionList::forget(size_t at) const {
 
 const std::vector<Decision>& DecisionList::all() const {
     if (droppedCount_ > 0) {
-        std::vector<Decision> kept;
-        kept.reserve(decisions_.size() - droppedCount_);
+        // The kept decisions move up; the indexes keep their keys and only learn the new places.
+        std::vector<size_t> placeOf(decisions_.size());
+        size_t kept = 0;
         for (size_t i = 0; i < decisions_.size(); ++i) {
             if (!dropped_[i]) {
-                kept.push_back(std::move(decisions_[i]));
+                placeOf[i] = kept;
+                if (kept != i) {
+                    decisions_[kept] = std::move(decisions_[i]);
+                }
+                ++kept;
             }
         }
-        decisions_ = std::move(kept);
-        dropped_.assign(decisions_.size(), false);
+        decisions_.resize(kept);
+        dropped_.assign(kept, false);
         droppedCount_ = 0;
-        byIdentifiers_.clear();
-        byCompared_.clear();
-        for (size_t i = 0; i < decisions_.size(); ++i) {
-            index(i);
+        for (auto& [key, at] : byIdentifiers_) {
+            at = placeOf[at];
+        }
+        for (auto& [key, places] : byCompared_) {
+            for (size_t& at : places) {
+                at = placeOf[at];
+            }
         }
     }
     return decisions_;
@@ -433,6 +479,7 @@ const std::vector<Decision>& DecisionList::all() const {
 
 DecisionsRead ReadDecisions(std::string_view bytes) {
     DecisionsRead read;
+    read.print = DecisionsFilePrint{bytes.size(), HashBytes(bytes)};
     std::string_view text = withoutByteOrderMark(bytes);
     const size_t firstEnd = text.find('\n');
     const std::optional<int> version =
@@ -508,6 +555,50 @@ void WriteDecisions(const DecisionList& decisions, const std::vector<std::string
         sink.write(line);
         sink.write("\r\n");
     }
+}
+
+DecisionsSaved SaveDecisionsFile(const std::string& path, DecisionsRead read,
+                                 const std::vector<Decision>& added,
+                                 const std::function<void()>& meanwhile) {
+    for (int tries = 0; tries < kSaveTries; ++tries) {
+        // Read again only when another program has written it since: it is usually as it was.
+        if (printOfFile(path) != read.print) {
+            read = ReadDecisionsFile(path);
+        }
+        if (!read.canRewrite()) {
+            return DecisionsSaved::LeftAlone;
+        }
+        if (added.empty() && holdsEachOnce(read)) {
+            return DecisionsSaved::AlreadyThere;
+        }
+        // Adding again after a try that failed changes nothing: the same pairs are replaced.
+        for (const Decision& decision : added) {
+            read.decisions.add(decision);
+        }
+        const SaveContent content = [&](ByteSink& sink) {
+            WriteDecisions(read.decisions, read.damagedLines, sink);
+        };
+        const SaveInterruptions interruptions;
+        const std::unique_ptr<StagedFile> staged = StagedFile::ofPath(path, content);
+        staged->stage();
+        if (meanwhile) {
+            meanwhile();
+        }
+        // What another program wrote while the new content was made would be lost to it.
+        if (printOfFile(path) != read.print) {
+            continue;
+        }
+        try {
+            const HeldInterruptions held;
+            staged->commit();
+            return DecisionsSaved::Written;
+        } catch (const JumelixError& error) {
+            if (std::string_view(error.what()) != TargetChangedMeanwhile().what()) {
+                throw;
+            }
+        }
+    }
+    throw JumelixError("un autre programme l'\u00e9crit sans cesse");
 }
 
 std::string DecisionTimeNow() {

@@ -7,6 +7,9 @@
 #include "platform/ByteSink.h"
 #include "table/SeededHash.h"
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,7 +73,6 @@ public:
     [[nodiscard]] size_t size() const noexcept { return decisions_.size() - droppedCount_; }
 
 private:
-    void index(size_t at) const;
     void forget(size_t at) const;
     // A replaced decision is only marked, and the list closed up when it is next read: many
     // replacements cost one pass, not one each.
@@ -79,6 +81,14 @@ private:
     mutable size_t droppedCount_ = 0;
     mutable std::unordered_map<std::string, size_t, SeededTextHash> byIdentifiers_;
     mutable std::unordered_map<std::string, std::vector<size_t>, SeededTextHash> byCompared_;
+};
+
+/// What a file's bytes were when read, so that a save can tell whether another program has
+/// written the file since.
+struct DecisionsFilePrint {
+    size_t size = 0;
+    uint64_t hash = 0;
+    bool operator==(const DecisionsFilePrint&) const = default;
 };
 
 /// What reading a decisions file gave.
@@ -93,6 +103,8 @@ struct DecisionsRead {
     std::vector<std::string> damagedLines;
     /// Decision lines the file held, whether or not they could be read.
     int lines = 0;
+    /// The bytes read; none when there was no file.
+    std::optional<DecisionsFilePrint> print;
     /// Whether writing the decisions back would keep everything the file held.
     [[nodiscard]] bool canRewrite() const noexcept { return !notDecisions && newerVersion == 0; }
 };
@@ -107,6 +119,23 @@ struct DecisionsRead {
 /// Writes the decisions in the file's form, then the damaged lines kept as they were.
 void WriteDecisions(const DecisionList& decisions, const std::vector<std::string>& damagedLines,
                     ByteSink& sink);
+
+/// What saving a decisions file did.
+enum class DecisionsSaved {
+    Written,
+    AlreadyThere, ///< nothing to add, and the file holds each decision once: left as it is
+    LeftAlone,    ///< no longer a decisions file of this version: left as it is
+};
+
+/// Adds a run's decisions to the file at `path` and saves it safely, losing nothing another
+/// program writes there meanwhile: the file read before the run (`read`) is read again when it
+/// has changed, the decisions are added to what it holds now, and just before the new content
+/// takes the file's place the file is checked once more; had it changed, all of it is done again
+/// (a bounded number of times). `meanwhile` is called between the new content's making and that
+/// last check. Throws JumelixError, the file left as it is.
+DecisionsSaved SaveDecisionsFile(const std::string& path, DecisionsRead read,
+                                 const std::vector<Decision>& added,
+                                 const std::function<void()>& meanwhile = {});
 
 /// The local date and time now, as a decision records it.
 [[nodiscard]] std::string DecisionTimeNow();

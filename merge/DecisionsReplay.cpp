@@ -26,21 +26,26 @@ std::string keyOfValues(const std::vector<NamedValue>& values) {
     return key;
 }
 
-std::string keyOfCells(const TableGrid& table, int row, const std::vector<int>& columns) {
-    std::string key;
+/// The key of a row's cells, made in `key` (a buffer kept from row to row).
+void keyOfCells(const TableGrid& table, int row, const std::vector<int>& columns,
+                std::string& key) {
+    key.clear();
     for (const int column : columns) {
         appendPart(table.cell(column, row), key);
     }
+}
+
+std::string keyOfCells(const TableGrid& table, int row, const std::vector<int>& columns) {
+    std::string key;
+    keyOfCells(table, row, columns, key);
     return key;
 }
 
-std::vector<std::string> namesOf(const std::vector<NamedValue>& values) {
-    std::vector<std::string> names;
-    names.reserve(values.size());
-    for (const NamedValue& named : values) {
-        names.push_back(named.name);
-    }
-    return names;
+/// Whether the values are named as the fields are, in the same order.
+bool namedAs(const std::vector<NamedValue>& values, const std::vector<std::string>& names) {
+    return std::equal(
+        values.begin(), values.end(), names.begin(), names.end(),
+        [](const NamedValue& value, const std::string& name) { return value.name == name; });
 }
 
 /// One table's side of the run: its compared and identifier columns and their names.
@@ -67,7 +72,7 @@ SideFields sideOf(const DecisionFields& fields, Side side) {
 /// Whether a side of a decision is found by its identifiers in this run: the run names
 /// identifiers for the table and the decision recorded the same ones.
 bool keyedByIdentifiers(const RowFacts& facts, const SideFields& side) {
-    return !side.identifiers.empty() && namesOf(facts.identifiers) == side.identifierNames;
+    return !side.identifiers.empty() && namedAs(facts.identifiers, side.identifierNames);
 }
 
 std::string sideKey(const RowFacts& facts, const SideFields& side) {
@@ -75,8 +80,8 @@ std::string sideKey(const RowFacts& facts, const SideFields& side) {
 }
 
 bool forTheseFields(const Decision& decision, const DecisionFields& fields) {
-    return namesOf(decision.row1.compared) == fields.comparedNames1 &&
-           namesOf(decision.row2.compared) == fields.comparedNames2;
+    return namedAs(decision.row1.compared, fields.comparedNames1) &&
+           namedAs(decision.row2.compared, fields.comparedNames2);
 }
 
 /// Whether a value reads as the recorded one written another way (accents, case, a letter or
@@ -128,16 +133,27 @@ std::string renamedText(const RowFacts& facts, const TableGrid& table, int row,
 }
 
 constexpr int kRepeated = -1;
+constexpr int kNowhere = 0; // row 0 is the header row
 
 /// The data rows of one table by the values decisions are keyed on, each key once: a key that
-/// stands on several rows names none of them.
+/// stands on several rows names none of them. Only the compared values some decision names are
+/// kept: the rows are looked up in them, so that the work is one look-up a row.
 class RowIndex {
 public:
-    RowIndex(const TableGrid& table, SideFields side) : table_(table), side_(std::move(side)) {
+    RowIndex(const TableGrid& table, SideFields side, const std::vector<std::string>& wanted)
+        : table_(table), side_(std::move(side)) {
         const int rows = table.rowCount();
-        byCompared_.reserve(static_cast<size_t>(rows));
-        for (int row = 1; row < rows; ++row) {
-            note(byCompared_, keyOfCells(table, row, side_.compared), row);
+        byCompared_.reserve(wanted.size());
+        for (const std::string& key : wanted) {
+            byCompared_.try_emplace(key, kNowhere);
+        }
+        std::string key;
+        for (int row = 1; row < rows && !byCompared_.empty(); ++row) {
+            keyOfCells(table, row, side_.compared, key);
+            const auto found = byCompared_.find(key);
+            if (found != byCompared_.end()) {
+                found->second = found->second == kNowhere ? row : kRepeated;
+            }
         }
         if (side_.identifiers.empty()) {
             return;
@@ -167,12 +183,13 @@ public:
         int row = 0;
     };
 
-    [[nodiscard]] Found find(const RowFacts& facts) const {
+    /// The row of a decision's side; `comparedKey` is the key of its compared values.
+    [[nodiscard]] Found find(const RowFacts& facts, const std::string& comparedKey) const {
         const bool byIdentifiers = keyedByIdentifiers(facts, side_);
+        const auto found = byIdentifiers ? byIdentifiers_.find(keyOfValues(facts.identifiers))
+                                         : byCompared_.find(comparedKey);
         const auto& map = byIdentifiers ? byIdentifiers_ : byCompared_;
-        const auto found =
-            map.find(keyOfValues(byIdentifiers ? facts.identifiers : facts.compared));
-        if (found == map.end() || found->second == kRepeated) {
+        if (found == map.end() || found->second == kRepeated || found->second == kNowhere) {
             return {};
         }
         const int row = found->second;
@@ -191,11 +208,9 @@ private:
     void note(Map& map, std::string key, int row) {
         const auto [at, added] = map.try_emplace(key, row);
         if (!added) {
-            if (&map == &byIdentifiers_) {
-                // Rows of a repeated identifier: the first one counted when the second comes.
-                auto& count = repeatedRows_[key];
-                count = count == 0 ? 2 : count + 1;
-            }
+            // Rows of a repeated identifier: the first one counted when the second comes.
+            auto& count = repeatedRows_[key];
+            count = count == 0 ? 2 : count + 1;
             at->second = kRepeated;
         }
     }
@@ -291,11 +306,11 @@ DecisionReplay::~DecisionReplay() = default;
 
 ResolveAmbiguity DecisionReplay::resolver(const TableGrid& table1, const TableGrid& table2,
                                           ResolveAmbiguity otherwise) {
-    return [this, &table1, &table2,
+    // The sides are made once: a large merge asks thousands of questions.
+    return [this, &table1, &table2, side1 = sideOf(fields_, Side::Table1),
+            side2 = sideOf(fields_, Side::Table2),
             otherwise = std::move(otherwise)](int table1Row, std::span<const int> candidates,
                                               QuestionNumber question) -> std::optional<int> {
-        const SideFields side1 = sideOf(fields_, Side::Table1);
-        const SideFields side2 = sideOf(fields_, Side::Table2);
         // The table-1 row may be keyed on its identifiers or on its compared values, as each
         // decision recorded it.
         std::vector<size_t> found;
@@ -367,8 +382,18 @@ ResolveAmbiguity DecisionReplay::resolver(const TableGrid& table1, const TableGr
 
 DecisionsToApply DecisionReplay::thatApply(const TableGrid& unmerged1,
                                            const TableGrid& unmerged2) const {
-    const RowIndex index1(unmerged1, sideOf(fields_, Side::Table1));
-    const RowIndex index2(unmerged2, sideOf(fields_, Side::Table2));
+    const SideFields side1 = sideOf(fields_, Side::Table1);
+    const SideFields side2 = sideOf(fields_, Side::Table2);
+    std::vector<std::string> wanted1;
+    std::vector<std::string> wanted2;
+    for (size_t i = 0; i < decisions_.size(); ++i) {
+        if (!answeredQuestion_[i] && forTheseFields(decisions_[i], fields_)) {
+            wanted1.push_back(keyOfValues(decisions_[i].row1.compared));
+            wanted2.push_back(keyOfValues(decisions_[i].row2.compared));
+        }
+    }
+    const RowIndex index1(unmerged1, side1, wanted1);
+    const RowIndex index2(unmerged2, side2, wanted2);
     DecisionsToApply toApply;
     DecisionCounts& counts = toApply.counts;
     counts.answers = answers_;
@@ -376,6 +401,7 @@ DecisionsToApply DecisionReplay::thatApply(const TableGrid& unmerged1,
     counts.unusableIdentifiers2 = index2.unusableIdentifiers();
     std::vector<bool> taken1(static_cast<size_t>(unmerged1.rowCount()), false);
     std::vector<bool> taken2(static_cast<size_t>(unmerged2.rowCount()), false);
+    size_t wantedAt = 0; // the place of a decision's keys among the wanted ones
     for (size_t i = 0; i < decisions_.size(); ++i) {
         if (answeredQuestion_[i]) {
             continue;
@@ -385,8 +411,9 @@ DecisionsToApply DecisionReplay::thatApply(const TableGrid& unmerged1,
             ++counts.otherFields;
             continue;
         }
-        const RowIndex::Found found1 = index1.find(decision.row1);
-        const RowIndex::Found found2 = index2.find(decision.row2);
+        const RowIndex::Found found1 = index1.find(decision.row1, wanted1[wantedAt]);
+        const RowIndex::Found found2 = index2.find(decision.row2, wanted2[wantedAt]);
+        ++wantedAt;
         using Outcome = RowIndex::Outcome;
         if (found1.outcome == Outcome::Renamed || found2.outcome == Outcome::Renamed) {
             const bool first = found1.outcome == Outcome::Renamed;

@@ -109,6 +109,34 @@ expect "concurrent writer" 0
 head -1 "$work/shared.csv" | grep -q 'version;1' || fail "concurrent: not a decisions file"
 grep -q 'MARTINN' "$work/shared.csv" || fail "concurrent: the earlier decision was lost"
 
+# The report names the encoding each input was read in, the fields by name and every question
+# with its answer and who gave it.
+printf 'Nom;Prenom;INE\r\nDupont;Jean;i1\r\nMartin;L\xc3\xa9a;i2\r\n' >"$work/q1.csv"
+printf 'NOM;PRENOM;UID\r\nDUPONT;JEAN;u1\r\nDUPONT;JEAN;u9\r\nMARTIN;L\xe9A;u2\r\n' >"$work/q2.csv"
+for policy in skip first; do
+    run "$cli" merge "$work/q1.csv" "$work/q2.csv" --key Nom=NOM --key Prenom=PRENOM --add2 UID \
+        --ambiguous "$policy" --report "$work/q.txt" --merged "$work/qm.csv"
+    expect "report questions $policy" 0
+    grep -q "^Table 1 : .*q1.csv (codage UTF-8, déduit)$" "$work/q.txt" || fail "$policy: encoding 1 [$(cat "$work/q.txt")]"
+    grep -q "^Table 2 : .*q2.csv (codage Windows-1252, déduit)$" "$work/q.txt" || fail "$policy: encoding 2"
+    grep -q "^Champs repris de la table 2 : UID$" "$work/q.txt" || fail "$policy: fields taken"
+    grep -q "^  lignes de la table 2 : 3$" "$work/q.txt" || fail "$policy: rows of table 2"
+done
+grep -q "^  1 Dupont Jean ? 1) 1 DUPONT JEAN | 2) 2 DUPONT JEAN : candidat 1 (premier candidat)$" "$work/q.txt" ||
+    fail "question answered by the policy [$(cat "$work/q.txt")]"
+# The policy's answer is not the user's: not recorded.
+rm -f "$work/qf.csv"
+run "$cli" merge "$work/q1.csv" "$work/q2.csv" --key Nom=NOM --key Prenom=PRENOM \
+    --ambiguous first --merged "$work/qm.csv" --decisions "$work/qf.csv"
+expect "policy not recorded" 0
+[ "$(grep -c '' "$work/qf.csv")" = 2 ] || fail "policy answer recorded [$(cat "$work/qf.csv")]"
+# Remembered by its identifier: the second candidate is the same person; the policy is not asked.
+printf '\xef\xbb\xbfD\xc3\xa9cisions de Jumelix;version;1\r\nh\r\nm\xc3\xaame personne;question;2025-09-03T10:15:00;Nom;Dupont;NOM;DUPONT;Prenom;Jean;PRENOM;JEAN;;;;;;;;;;;UID;u9\r\n' >"$work/qd.csv"
+run "$cli" merge "$work/q1.csv" "$work/q2.csv" --key Nom=NOM --key Prenom=PRENOM --id2 UID \
+    --ambiguous first --report "$work/q.txt" --merged "$work/qm.csv" --decisions "$work/qd.csv"
+expect "report remembered answer" 0
+grep -q ": candidat 2 (décision mémorisée)$" "$work/q.txt" || fail "remembered answer [$(cat "$work/q.txt")]"
+
 # The report: plain French text whose counts are the result files' rows, on random runs.
 for seed in 1 2 3 4 5 6; do
     RANDOM=$seed

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -114,6 +116,32 @@ TEST(DecisionsFile, HandWrittenLinesThatCannotBeReadAreKeptAndCounted) {
     EXPECT_EQ(plain.decisions.all()[0].row2.compared[0], (NamedValue{"NOM", "DUPONT"}));
 }
 
+TEST(DecisionsFile, QuotedCellsAreReadAsASpreadsheetWritesThem) {
+    const std::string start = "m\u00eame personne;question;2025-09-03T10:15:00;Nom;";
+    struct Case {
+        const char* what;
+        std::string rest; // from the table-1 value on, line end included
+        std::string value1;
+        std::string value2;
+    };
+    const std::vector<Case> cases{
+        {"quoted last cell, CR LF", "A;NOM;\"B;C\"\r\n", "A", "B;C"},
+        {"quoted last cell, LF", "A;NOM;\"B\"\n", "A", "B"},
+        {"quoted line feed and CR", "\"A\r\nB\";NOM;C\r\n", "A\r\nB", "C"},
+        {"doubled quotes", "\"\"\"A\"\"\";NOM;\"\"\r\n", "\"A\"", ""},
+        {"quote inside a plain cell", "A\"B;NOM;C\r\n", "A\"B", "C"},
+        {"text after the closing quote", "\"A\"B;NOM;C\r\n", "AB", "C"},
+        {"no line end", "A;NOM;\"B\"", "A", "B"},
+    };
+    for (const Case& c : cases) {
+        const DecisionsRead read = ReadDecisions(kTop + start + c.rest);
+        ASSERT_EQ(read.decisions.size(), 1u) << c.what;
+        const Decision& decision = read.decisions.all()[0];
+        EXPECT_EQ(decision.row1.compared[0].value, c.value1) << c.what;
+        EXPECT_EQ(decision.row2.compared[0].value, c.value2) << c.what;
+    }
+}
+
 TEST(DecisionsFile, ANewerVersionOrAnotherTextIsReadAsNothingAndNotRewritten) {
     const DecisionsRead newer =
         ReadDecisions("D\u00e9cisions de Jumelix;version;2\r\nh\r\nm\u00eame personne;question;"
@@ -140,6 +168,102 @@ TEST(DecisionsFile, FilesThatCannotBeReadFailWithAFrenchMessage) {
     const std::string garbage(8 << 20, '\x9F');
     WriteBytes(dir.file("garbage.csv"), garbage);
     EXPECT_TRUE(ReadDecisionsFile(dir.file("garbage.csv")).notDecisions);
+}
+
+// ---- Saving while another program writes the file
+
+/// A decisions file holding these decisions.
+std::string fileOf(const std::vector<Decision>& decisions) {
+    DecisionList list;
+    for (const Decision& decision : decisions) {
+        list.add(decision);
+    }
+    return written(list);
+}
+
+/// Another program's way of adding a decision: a line appended to the file as it stands.
+void appendLine(const std::string& path, const std::string& surname) {
+    DecisionList one;
+    one.add(sample(Verdict::DifferentPeople, DecidedBy::Question, surname, "X"));
+    const std::string whole = written(one);
+    // The last line of a one-decision file is that decision.
+    const size_t start = whole.rfind("\r\n", whole.size() - 3) + 2;
+    WriteBytes(path, ReadBytes(path) + whole.substr(start));
+}
+
+std::vector<std::string> surnamesIn(const std::string& path) {
+    std::vector<std::string> names;
+    for (const Decision& decision : ReadDecisionsFile(path).decisions.all()) {
+        names.push_back(decision.row1.compared[0].value);
+    }
+    return names;
+}
+
+TEST(DecisionsFile, ASaveKeepsWhatAnotherProgramWritesWhileItRuns) {
+    TempDir dir;
+    const std::string path = dir.file("d.csv");
+    WriteBytes(path, fileOf({sample(Verdict::SamePerson, DecidedBy::Hand, "Roux", "ROUX")}));
+    DecisionsRead read = ReadDecisionsFile(path);
+    // Written once before the save reads the file again, then once while the new content is
+    // made: neither may be lost, and ours is added to both.
+    appendLine(path, "Avant");
+    int writes = 0;
+    const DecisionsSaved saved = SaveDecisionsFile(
+        path, std::move(read),
+        {sample(Verdict::SamePerson, DecidedBy::AcceptedSuggestion, "Ours", "OURS")}, [&] {
+            if (writes++ == 0) {
+                appendLine(path, "Pendant");
+            }
+        });
+    EXPECT_EQ(saved, DecisionsSaved::Written);
+    EXPECT_EQ(writes, 2); // the first new content was dropped and made again
+    const std::vector<std::string> names = surnamesIn(path);
+    EXPECT_EQ(names, (std::vector<std::string>{"Roux", "Avant", "Pendant", "Ours"}));
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"d.csv"});
+}
+
+TEST(DecisionsFile, ASaveGivesUpOnAFileThatNeverStopsChangingAndLeavesItAsWritten) {
+    TempDir dir;
+    const std::string path = dir.file("d.csv");
+    WriteBytes(path, fileOf({sample(Verdict::SamePerson, DecidedBy::Hand, "Roux", "ROUX")}));
+    int writes = 0;
+    const std::string message = ErrorOf([&] {
+        (void)SaveDecisionsFile(path, ReadDecisionsFile(path),
+                                {sample(Verdict::SamePerson, DecidedBy::Hand, "Ours", "OURS")},
+                                [&] { appendLine(path, "Autre" + std::to_string(writes++)); });
+    });
+    EXPECT_NE(message.find("sans cesse"), std::string::npos) << message;
+    EXPECT_GT(writes, 1);
+    // Every line the other program wrote is there; ours is not, nothing beside the file.
+    const std::vector<std::string> names = surnamesIn(path);
+    EXPECT_EQ(names.size(), 1u + static_cast<size_t>(writes));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Ours"), 0);
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"d.csv"});
+}
+
+TEST(DecisionsFile, ASaveWithNothingNewLeavesACompactFileUntouchedAndCompactsTheOthers) {
+    TempDir dir;
+    const std::string path = dir.file("d.csv");
+    const Decision roux = sample(Verdict::SamePerson, DecidedBy::Hand, "Roux", "ROUX");
+    const std::string compact = fileOf({roux});
+    // By hand, with LF line ends: read the same, and left as the user wrote it.
+    std::string byHand = compact;
+    for (size_t at = 0; (at = byHand.find("\r\n", at)) != std::string::npos;) {
+        byHand.erase(at, 1);
+    }
+    WriteBytes(path, byHand);
+    EXPECT_EQ(SaveDecisionsFile(path, ReadDecisionsFile(path), {}), DecisionsSaved::AlreadyThere);
+    EXPECT_EQ(ReadBytes(path), byHand);
+    // The same pair twice: written again, once.
+    WriteBytes(path, compact + compact.substr(compact.rfind("\r\n", compact.size() - 3) + 2));
+    ASSERT_EQ(ReadDecisionsFile(path).lines, 2);
+    EXPECT_EQ(SaveDecisionsFile(path, ReadDecisionsFile(path), {}), DecisionsSaved::Written);
+    EXPECT_EQ(ReadBytes(path), compact);
+    // No file yet: made, even with nothing to add.
+    const std::string fresh = dir.file("new.csv");
+    EXPECT_EQ(SaveDecisionsFile(fresh, ReadDecisionsFile(fresh), {}), DecisionsSaved::Written);
+    EXPECT_TRUE(ReadDecisionsFile(fresh).canRewrite());
+    EXPECT_TRUE(ReadDecisionsFile(fresh).print.has_value());
 }
 
 // ---- Replay
