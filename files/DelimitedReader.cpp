@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/DelimitedReader.h"
 
+#include "files/EmptiedOnFailure.h"
 #include "files/LineCutter.h"
 #include "files/LoadNotes.h"
 #include "files/MemoryBudget.h"
@@ -307,17 +308,7 @@ void readTable(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFeed
 
 void readGuarded(TableGrid& grid, ByteSource& raw, TextEncoding encoding, LoadFeedback& feedback,
                  const TextMeasure& measure) {
-    try {
-        readTable(grid, raw, encoding, feedback, measure);
-    } catch (const std::bad_alloc&) {
-        EmptyGrid(grid);
-        feedback.progressHide();
-        throw JumelixError::tooLarge();
-    } catch (...) {
-        EmptyGrid(grid);
-        feedback.progressHide();
-        throw;
-    }
+    EmptiedOnFailure(grid, feedback, [&] { readTable(grid, raw, encoding, feedback, measure); });
 }
 
 /// Makes the open file a source of bytes and hands it to use. A pipe or a device is read to

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/Workbook.h"
 
+#include "files/EmptiedOnFailure.h"
 #include "files/WorkbookReaders.h"
 #include "platform/JumelixError.h"
 
@@ -180,7 +181,7 @@ std::vector<std::string> ListSheets(const std::string& path, ByteSource& source,
 std::string LoadWorkbook(TableGrid& grid, const std::string& path, ByteSource& source,
                          TableFileType kind, const SheetChoice& choice, LoadFeedback& feedback,
                          const TextMeasure& measure) {
-    try {
+    return EmptiedOnFailure(grid, feedback, [&] {
         WorkbookRows rows(grid, feedback);
         std::string name;
         if (kind == TableFileType::Xls) {
@@ -196,13 +197,5 @@ std::string LoadWorkbook(TableGrid& grid, const std::string& path, ByteSource& s
         rows.finish();
         FitColumnWidths(grid, measure);
         return name;
-    } catch (const std::bad_alloc&) {
-        EmptyGrid(grid);
-        feedback.progressHide();
-        throw JumelixError::tooLarge();
-    } catch (...) {
-        EmptyGrid(grid);
-        feedback.progressHide();
-        throw;
-    }
+    });
 }

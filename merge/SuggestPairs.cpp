@@ -289,8 +289,7 @@ public:
     /// "Nom : identique, rare (++), Prénom : 1 lettre différente (-)", in Windows-1252.
     [[nodiscard]] std::string detail(const Weighed& w) const {
         static const char* const kNameWords[] = {"identique",
-                                                 "\xE9"
-                                                 "crit autrement", // écrit
+                                                 "\351crit autrement", // écrit
                                                  "un mot en plus",
                                                  "initiale",
                                                  "1 lettre diff\xE9rente", // différente
@@ -299,9 +298,8 @@ public:
                                                  "diff\xE9rent",
                                                  "vide"};
         static const char* const kDateWords[] = {"identique",
-                                                 "identique, autre \xE9"
-                                                 "criture",                  // écriture
-                                                 "jour et mois invers\xE9s", // inversés
+                                                 "identique, autre \351criture", // écriture
+                                                 "jour et mois invers\xE9s",     // inversés
                                                  "1 chiffre diff\xE9rent",
                                                  "diff\xE9rente",
                                                  "absente"};

@@ -119,19 +119,7 @@ void SuggestionsWindowTest::preTickedSuggestionsMergeAsTheCommandLineAccepts() {
     QVERIFY(form_->SpeedButton3->isEnabled());
 
     // Each ambiguous row is given up ("Annuler"), as the command line does by default.
-    int asked = 0;
-    std::function<void(QWidget&)> giveUp = [&](QWidget& modal) {
-        ++asked;
-        if (asked < questions) {
-            WhenModalShown<TOKBottomDlg>(giveUp);
-        }
-        QTest::mouseClick(static_cast<TOKBottomDlg&>(modal).CancelBtn, Qt::LeftButton);
-    };
-    if (questions > 0) {
-        WhenModalShown<TOKBottomDlg>(giveUp);
-    }
-    QTest::mouseClick(form_->SpeedButton3, Qt::LeftButton);
-    QCOMPARE(asked, questions);
+    StartGivingUpQuestions(*form_, questions);
 
     const QString listedPath = dir_->filePath("cli-suggestions.csv");
     QVERIFY(RunCommandLine({"merge", table1, table2, "--key", "Nom=NOM", "--key",

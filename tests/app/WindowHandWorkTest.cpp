@@ -78,19 +78,7 @@ void WindowHandWorkTest::loadExamplesAndCompareNames() {
 }
 
 void WindowHandWorkTest::start(int questions) {
-    int asked = 0;
-    std::function<void(QWidget&)> giveUp = [&](QWidget& modal) {
-        ++asked;
-        if (asked < questions) {
-            WhenModalShown<TOKBottomDlg>(giveUp);
-        }
-        QTest::mouseClick(static_cast<TOKBottomDlg&>(modal).CancelBtn, Qt::LeftButton);
-    };
-    if (questions > 0) {
-        WhenModalShown<TOKBottomDlg>(giveUp);
-    }
-    QTest::mouseClick(form_->SpeedButton3, Qt::LeftButton);
-    QCOMPARE(asked, questions);
+    StartGivingUpQuestions(*form_, questions);
 }
 
 Saves WindowHandWorkTest::saveAll(const QString& prefix) {

@@ -11,6 +11,7 @@
 #include "app/GridView.h"
 #include "app/StartUp.h"
 #include "app/Unit1.h"
+#include "merge/Unit2.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <functional>
 #include <initializer_list>
 
 // Table 1 of the window tests: three pupils; "Prénom" in Windows-1252.
@@ -166,6 +168,24 @@ inline void TickAllAndCompare(TForm1& form, std::initializer_list<int> columns, 
     for (const int column : columns) {
         DoubleClickCell(form.StringGrid2, row, column);
     }
+}
+
+/// Presses "Démarrer" and gives up each of the ambiguity questions it asks ("Annuler"), as the
+/// command line does by default; checks that exactly `questions` were asked.
+inline void StartGivingUpQuestions(TForm1& form, int questions) {
+    int asked = 0;
+    std::function<void(QWidget&)> giveUp = [&](QWidget& modal) {
+        ++asked;
+        if (asked < questions) {
+            WhenModalShown<TOKBottomDlg>(giveUp);
+        }
+        QTest::mouseClick(static_cast<TOKBottomDlg&>(modal).CancelBtn, Qt::LeftButton);
+    };
+    if (questions > 0) {
+        WhenModalShown<TOKBottomDlg>(giveUp);
+    }
+    QTest::mouseClick(form.SpeedButton3, Qt::LeftButton);
+    QCOMPARE(asked, questions);
 }
 
 /// Saves a grid through its right-click menu's item with this caption, to this path.
