@@ -740,24 +740,24 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     return text;
 }
 
-/// A merge whose results are laid out whole, for what works on the leftovers: remembered
-/// decisions replayed, suggestions accepted (they join the results as merges by hand), a report.
-/// The exact merge's own rows stay.
-[[noreturn]] void mergeLaidOut(const MergeCommand& merge, MergeSteps steps,
-                               const MergeChoice& choice, PhaseTimer& phases) {
-    const CompareSlots& slots = choice.slots;
-    CommandTables tables;
-    CommandDecisions decisions;
-    if (merge.decisions) {
-        decisions.read = readDecisions(*merge.decisions);
-        phases.lap("decisions read");
-    }
-    const bool replaying = merge.replay && decisions.read;
+/// What the questions of a laid-out merge need beyond the policy: the remembered answers, and
+/// for a report, each question and who answered it.
+struct QuestionsOfRun {
+    CommandDecisions& decisions;
+    std::vector<QuestionAsked>& asked;
     bool policyAsked = false;
-    std::vector<QuestionAsked> questions;
-    // The tables' header rows name the fields decisions record, before the rows move out.
-    steps.settle = [&, settle = steps.settle](const TableGrid& table1, const TableGrid& table2) {
+};
+
+/// The settling of a laid-out merge: the decision fields named from the tables' header rows
+/// (before the rows move out), the remembered answers put before the policy, and each question
+/// kept for the report.
+std::function<MergeSettings(const TableGrid&, const TableGrid&)>
+settleWithDecisions(const MergeCommand& merge, QuestionsOfRun& run, bool replaying,
+                    std::function<MergeSettings(const TableGrid&, const TableGrid&)> settle) {
+    return [&merge, &run, replaying, settle = std::move(settle)](const TableGrid& table1,
+                                                                 const TableGrid& table2) {
         MergeSettings settings = settle(table1, table2);
+        CommandDecisions& decisions = run.decisions;
         std::vector<int> identifiers1;
         std::vector<int> identifiers2;
         for (const std::string& name : merge.identifiers1) {
@@ -769,10 +769,10 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
         decisions.fields = DecisionFieldsOf(table1, table2, settings.table1Fields,
                                             settings.table2Fields, identifiers1, identifiers2);
         // The policy (or nobody) answers what the remembered decisions do not.
-        ResolveAmbiguity policy = [&policyAsked, policy = settings.resolve](
-                                      int row, std::span<const int> candidates,
-                                      QuestionNumber question) -> std::optional<int> {
-            policyAsked = true;
+        ResolveAmbiguity policy =
+            [&run, policy = settings.resolve](int row, std::span<const int> candidates,
+                                              QuestionNumber question) -> std::optional<int> {
+            run.policyAsked = true;
             return policy ? policy(row, candidates, question) : std::nullopt;
         };
         if (merge.report) {
@@ -784,11 +784,11 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
             settings.resolve = decisions.replay->resolver(table1, table2, policy);
         }
         if (merge.report) {
-            settings.resolve = [&, ask = settings.resolve,
+            settings.resolve = [&merge, &run, &table1, &table2, ask = settings.resolve,
                                 used = UsedSlots(settings.table1Fields, settings.table2Fields)](
                                    int row, std::span<const int> candidates,
                                    QuestionNumber question) -> std::optional<int> {
-                policyAsked = false;
+                run.policyAsked = false;
                 const std::optional<int> answer = ask(row, candidates, question);
                 QuestionAsked asked{rowText(table1, row, used, Side::Table1), {}, {}};
                 for (const int candidate : candidates) {
@@ -799,33 +799,41 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
                 asked.answer = taken != candidates.end()
                                    ? "candidat " + std::to_string(taken - candidates.begin() + 1)
                                    : std::string("aucun, la ligne reste non fusionn\u00e9e");
-                asked.answer += !policyAsked ? " (d\u00e9cision m\u00e9moris\u00e9e)"
+                asked.answer += !run.policyAsked ? " (d\u00e9cision m\u00e9moris\u00e9e)"
                                 : merge.ambiguous == AmbiguityPolicy::First
                                     ? " (premier candidat)"
                                     : " (question laiss\u00e9e)";
-                questions.push_back(std::move(asked));
+                run.asked.push_back(std::move(asked));
                 return answer;
             };
         }
         return settings;
     };
-    const MergeSummary summary =
-        MergeAndLayOut(tables.table1, tables.table2, steps, tables.results());
-    TableGrid& merged = tables.merged;
-    TableGrid& unmerged1 = tables.unmerged1;
-    TableGrid& unmerged2 = tables.unmerged2;
-    const DecisionsToApply toApply =
-        decisions.replay ? decisions.replay->thatApply(unmerged1, unmerged2) : DecisionsToApply();
-    phases.lap("decisions");
+}
+
+/// The suggestions of the leftovers, those refused by a remembered decision left out, and the
+/// ones accepted: never a row a remembered decision pairs.
+struct LeftoverChoice {
     std::vector<SuggestedPair> suggestions;
+    std::vector<SuggestedPair> chosen;
     std::string alsoCompared;
+};
+
+LeftoverChoice chooseAmongLeftovers(const MergeCommand& merge, const MergeChoice& choice,
+                                    const DecisionsToApply& toApply, const TableGrid& unmerged1,
+                                    const TableGrid& unmerged2) {
+    LeftoverChoice made;
     if (merge.acceptSuggestions || merge.suggestions) {
-        SuggestOutcome outcome = suggestFor(merge, slots, choice.alsoColumns, unmerged1, unmerged2);
-        alsoCompared = alsoComparedLine(outcome, unmerged1, unmerged2);
-        suggestions = std::move(outcome.pairs);
+        SuggestOutcome outcome =
+            suggestFor(merge, choice.slots, choice.alsoColumns, unmerged1, unmerged2);
+        made.alsoCompared = alsoComparedLine(outcome, unmerged1, unmerged2);
+        made.suggestions = std::move(outcome.pairs);
         // A pair the user refused is never proposed again.
-        std::erase_if(suggestions,
+        std::erase_if(made.suggestions,
                       [&](const SuggestedPair& pair) { return toApply.refuses(pair); });
+    }
+    if (!merge.acceptSuggestions) {
+        return made;
     }
     // Rows the decisions pair are not proposed to anyone else.
     std::vector<bool> replayed1(static_cast<size_t>(unmerged1.rowCount()), false);
@@ -834,14 +842,61 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
         replayed1[static_cast<size_t>(pair.row1)] = true;
         replayed2[static_cast<size_t>(pair.row2)] = true;
     }
-    std::vector<SuggestedPair> chosen;
-    if (merge.acceptSuggestions) {
-        chosen = ChooseOneToOne(suggestions, *merge.acceptSuggestions);
-        std::erase_if(chosen, [&](const SuggestedPair& pair) {
-            return replayed1[static_cast<size_t>(pair.row1)] ||
-                   replayed2[static_cast<size_t>(pair.row2)];
-        });
+    made.chosen = ChooseOneToOne(made.suggestions, *merge.acceptSuggestions);
+    std::erase_if(made.chosen, [&](const SuggestedPair& pair) {
+        return replayed1[static_cast<size_t>(pair.row1)] ||
+               replayed2[static_cast<size_t>(pair.row2)];
+    });
+    return made;
+}
+
+/// The summary of a laid-out merge on standard error: the exact merge's counts, then what the
+/// leftovers gave.
+void tellLaidOutSummary(const MergeCommand& merge, const MergeSummary& exact,
+                        const MergeSummary& now, const LeftoverChoice& made,
+                        const DecisionsToApply& toApply, bool replayed, int accepted) {
+    std::cerr << MergeSummaryText(exact) << '\n';
+    if (!made.alsoCompared.empty()) {
+        std::cerr << made.alsoCompared << '\n';
     }
+    if (replayed) {
+        std::cerr << "d\u00e9cisions reprises : " << toApply.counts.apply()
+                  << ", qui ne s'appliquent plus : " << toApply.counts.noLongerApply << '\n';
+    }
+    if (merge.acceptSuggestions) {
+        std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';
+    }
+    if (merge.acceptSuggestions || replayed) {
+        // The rows the results hold once the pairs have left the unmerged tables.
+        std::cerr << "apr\u00e8s les suggestions accept\u00e9es, " << MergeSummaryText(now) << '\n';
+    }
+}
+
+/// A merge whose results are laid out whole, for what works on the leftovers: remembered
+/// decisions replayed, suggestions accepted (they join the results as merges by hand), a report.
+/// The exact merge's own rows stay.
+[[noreturn]] void mergeLaidOut(const MergeCommand& merge, MergeSteps steps,
+                               const MergeChoice& choice, PhaseTimer& phases) {
+    CommandTables tables;
+    CommandDecisions decisions;
+    if (merge.decisions) {
+        decisions.read = readDecisions(*merge.decisions);
+        phases.lap("decisions read");
+    }
+    std::vector<QuestionAsked> questions;
+    QuestionsOfRun run{decisions, questions};
+    steps.settle = settleWithDecisions(merge, run, merge.replay && decisions.read.has_value(),
+                                       std::move(steps.settle));
+    const MergeSummary summary =
+        MergeAndLayOut(tables.table1, tables.table2, steps, tables.results());
+    TableGrid& merged = tables.merged;
+    TableGrid& unmerged1 = tables.unmerged1;
+    TableGrid& unmerged2 = tables.unmerged2;
+    const DecisionsToApply toApply =
+        decisions.replay ? decisions.replay->thatApply(unmerged1, unmerged2) : DecisionsToApply();
+    phases.lap("decisions");
+    const LeftoverChoice made = chooseAmongLeftovers(merge, choice, toApply, unmerged1, unmerged2);
+    const std::vector<SuggestedPair>& chosen = made.chosen;
     // The suggestion file numbers the rows of the unmerged tables before any pair leaves them:
     // it is made now and written with the results.
     std::vector<OutputContent> saves;
@@ -849,13 +904,14 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     if (merge.suggestions) {
         TextSink kept(suggestionFile);
         EncodingSink encoded(kept, merge.outputEncoding);
-        writeSuggestions(suggestions, kLowestListedScore, AcceptedPairs(chosen), slots, unmerged1,
-                         unmerged2, encoded);
+        writeSuggestions(made.suggestions, kLowestListedScore, AcceptedPairs(chosen), choice.slots,
+                         unmerged1, unmerged2, encoded);
         saves.push_back({*merge.suggestions, [&](ByteSink& sink) { sink.write(suggestionFile); }});
     }
     std::vector<Decision> added;
     std::vector<PairMade> pairsMade;
-    const std::vector<SlotInUse> used = UsedSlots(slots.table1Fields, slots.table2Fields);
+    const std::vector<SlotInUse> used =
+        UsedSlots(choice.slots.table1Fields, choice.slots.table2Fields);
     if (merge.report) { // only the report tells the pairs
         for (const SuggestedPair& pair : toApply.pairs) {
             pairsMade.push_back({"d\u00e9cision m\u00e9moris\u00e9e",
@@ -908,21 +964,7 @@ std::string reportOf(const MergeCommand& merge, const MergeChoice& choice,
     for (const std::string& warning : warnings) {
         warn(*merge.decisions + " : " + warning);
     }
-    std::cerr << MergeSummaryText(summary) << '\n';
-    if (!alsoCompared.empty()) {
-        std::cerr << alsoCompared << '\n';
-    }
-    if (decisions.replay) {
-        std::cerr << "d\u00e9cisions reprises : " << toApply.counts.apply()
-                  << ", qui ne s'appliquent plus : " << toApply.counts.noLongerApply << '\n';
-    }
-    if (merge.acceptSuggestions) {
-        std::cerr << "suggestions accept\u00e9es : " << accepted << '\n';
-    }
-    if (merge.acceptSuggestions || decisions.replay) {
-        // The rows the results hold once the pairs have left the unmerged tables.
-        std::cerr << "apr\u00e8s les suggestions accept\u00e9es, " << MergeSummaryText(now) << '\n';
-    }
+    tellLaidOutSummary(merge, summary, now, made, toApply, decisions.replay != nullptr, accepted);
     exitKeepingTables();
 }
 
