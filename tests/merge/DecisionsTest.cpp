@@ -193,7 +193,9 @@ void appendLine(const std::string& path, const std::string& surname) {
 
 std::vector<std::string> surnamesIn(const std::string& path) {
     std::vector<std::string> names;
-    for (const Decision& decision : ReadDecisionsFile(path).decisions.all()) {
+    // Held for the loop: the list lives in what was read.
+    const DecisionsRead read = ReadDecisionsFile(path);
+    for (const Decision& decision : read.decisions.all()) {
         names.push_back(decision.row1.compared[0].value);
     }
     return names;
