@@ -850,6 +850,29 @@ LeftoverChoice chooseAmongLeftovers(const MergeCommand& merge, const MergeChoice
     return made;
 }
 
+/// The pairs the report tells were made after the exact merge, rows named as the user knows them:
+/// the remembered decisions first, then the accepted suggestions with their score and reason.
+std::vector<PairMade> pairsMadeAfterExact(const MergeChoice& choice,
+                                          const DecisionsToApply& toApply,
+                                          const std::vector<SuggestedPair>& chosen,
+                                          const TableGrid& unmerged1, const TableGrid& unmerged2) {
+    const std::vector<SlotInUse> used =
+        UsedSlots(choice.slots.table1Fields, choice.slots.table2Fields);
+    std::vector<PairMade> made;
+    for (const SuggestedPair& pair : toApply.pairs) {
+        made.push_back({"d\u00e9cision m\u00e9moris\u00e9e",
+                        rowText(unmerged1, pair.row1, used, Side::Table1),
+                        rowText(unmerged2, pair.row2, used, Side::Table2)});
+    }
+    for (const SuggestedPair& pair : chosen) {
+        made.push_back({"proposition accept\u00e9e (score " + std::to_string(pair.score) + ", " +
+                            Cp1252ToUtf8(pair.reason) + ")",
+                        rowText(unmerged1, pair.row1, used, Side::Table1),
+                        rowText(unmerged2, pair.row2, used, Side::Table2)});
+    }
+    return made;
+}
+
 /// The summary of a laid-out merge on standard error: the exact merge's counts, then what the
 /// leftovers gave.
 void tellLaidOutSummary(const MergeCommand& merge, const MergeSummary& exact,
@@ -909,27 +932,16 @@ void tellLaidOutSummary(const MergeCommand& merge, const MergeSummary& exact,
         saves.push_back({*merge.suggestions, [&](ByteSink& sink) { sink.write(suggestionFile); }});
     }
     std::vector<Decision> added;
-    std::vector<PairMade> pairsMade;
-    const std::vector<SlotInUse> used =
-        UsedSlots(choice.slots.table1Fields, choice.slots.table2Fields);
-    if (merge.report) { // only the report tells the pairs
-        for (const SuggestedPair& pair : toApply.pairs) {
-            pairsMade.push_back({"d\u00e9cision m\u00e9moris\u00e9e",
-                                 rowText(unmerged1, pair.row1, used, Side::Table1),
-                                 rowText(unmerged2, pair.row2, used, Side::Table2)});
-        }
-    }
-    for (const SuggestedPair& pair : chosen) {
-        if (decisions.fields) {
+    if (decisions.fields) {
+        for (const SuggestedPair& pair : chosen) {
             added.push_back(DecisionAbout(Verdict::SamePerson, DecidedBy::AcceptedSuggestion,
                                           *decisions.fields, unmerged1, pair.row1, unmerged2,
                                           pair.row2));
         }
-        pairsMade.push_back({"proposition accept\u00e9e (score " + std::to_string(pair.score) +
-                                 ", " + Cp1252ToUtf8(pair.reason) + ")",
-                             rowText(unmerged1, pair.row1, used, Side::Table1),
-                             rowText(unmerged2, pair.row2, used, Side::Table2)});
     }
+    const std::vector<PairMade> pairsMade =
+        merge.report ? pairsMadeAfterExact(choice, toApply, chosen, unmerged1, unmerged2)
+                     : std::vector<PairMade>();
     std::vector<SuggestedPair> pairs = toApply.pairs;
     pairs.insert(pairs.end(), chosen.begin(), chosen.end());
     const int mergedAfter =
